@@ -1,0 +1,6 @@
+#include "orvale/platform/PlatformInfo.h"
+
+QString PlatformInfo::name()
+{
+    return QStringLiteral("linux");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The state sent to every viewer, fields in wire order.
+struct BrowserState {
+    QStringList words;
+    qint64 highlightedCharCount = 0;
+    qint64 totalCharCount = 0;
+    QVector<double> audioLevels;
+    bool isListening = false;
+    bool isDone = false;
+    QString fontColor;
+    QString cueColor;
+    bool hasNextPage = false;
+    bool isActive = false;
+    bool highlightWords = true;
+    QString lastSpokenText;
+
+    // What every viewer is sent when a session ends.
+    static BrowserState inactive();
+    bool operator==(const BrowserState&) const = default;
+};

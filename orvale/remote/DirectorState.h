@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The state sent to an authenticated director, fields in wire order.
+struct DirectorState {
+    QStringList words;
+    qint64 highlightedCharCount = 0;
+    qint64 totalCharCount = 0;
+    bool isActive = false;
+    bool isDone = false;
+    bool isListening = false;
+    QString fontColor;
+    QString cueColor;
+    QString lastSpokenText;
+    QVector<double> audioLevels;
+
+    // What the director is sent when a session ends.
+    static DirectorState inactive();
+    bool operator==(const DirectorState&) const = default;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QMainWindow>
+
+// The script window.
+class ContentView : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ContentView(QWidget* parent = nullptr);
+};
