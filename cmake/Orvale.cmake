@@ -8,6 +8,15 @@ function(orvale_library name)
     target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Adds every listed subfolder that has a CMakeLists.txt of its own.
+macro(orvale_optional_subdirectories)
+    foreach(dir ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endmacro()
+
 # One Qt Test executable per behaviour area, run on the offscreen platform.
 function(orvale_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
@@ -16,6 +25,6 @@ function(orvale_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVALE_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVALE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVALE_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
         TIMEOUT 300)
 endfunction()

@@ -1,0 +1,7 @@
+#include "orvale/app/core/AppSignals.h"
+
+AppSignals& AppSignals::instance()
+{
+    static AppSignals* signalsHub = new AppSignals;
+    return *signalsHub;
+}
