@@ -146,6 +146,18 @@ QString NotchSettings::currentLocaleIdentifier()
     return name;
 }
 
+QVariant NotchSettings::value(Key key) const
+{
+    switch (key) {
+#define ORVALE_VALUE(type, name, setter, def, rule)                                                          \
+    case Key::name:                                                                                          \
+        return toStored(m_##name);
+        ORVALE_NOTCH_SETTINGS(ORVALE_VALUE)
+#undef ORVALE_VALUE
+    }
+    return {};
+}
+
 template <typename T>
 void NotchSettings::assign(Key key, T& field, const T& value)
 {

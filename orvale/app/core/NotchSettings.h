@@ -64,6 +64,8 @@ public:
     static NotchSettings& shared();
 
     static QString keyName(Key key);
+    // A setting's value in its stored form (options by case name).
+    QVariant value(Key key) const;
     // The user's locale identifier; the POSIX "C" locale reads as en_US, the one model installed.
     static QString currentLocaleIdentifier();
 

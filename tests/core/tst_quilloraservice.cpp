@@ -1,0 +1,511 @@
+#include "orvale/app/QuilloraService.h"
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/display/ExternalDisplayController.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Every fake appends what it was asked to one shared journal, so the order across
+// collaborators can be checked.
+using Journal = QStringList;
+
+class FakeRecognizer : public SpeechRecognizer {
+public:
+    explicit FakeRecognizer(Journal& journal) : m_journal(journal) {}
+    void start(const QString&) override { m_journal << "recognizer.start"; }
+    void stop() override
+    {
+        setIsListening(false);
+        m_journal << "recognizer.stop";
+    }
+    void resume() override
+    {
+        setIsListening(true);
+        m_journal << "recognizer.resume";
+    }
+    void cleanupRecognition() override
+    {
+        m_journal << QStringLiteral("recognizer.cleanup listening=%1").arg(isListening());
+    }
+    void stopAudioEngine() override { m_journal << "recognizer.stopAudioEngine"; }
+    void updateText(const QString& text, qint64 preserve) override
+    {
+        m_journal << QStringLiteral("recognizer.updateText %1 %2").arg(text).arg(preserve);
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeOverlay : public NotchOverlayController {
+public:
+    explicit FakeOverlay(Journal& journal)
+        : NotchOverlayController(std::make_unique<FakeRecognizer>(journal)), m_journal(journal)
+    {
+    }
+    void show(const QString& text, bool hasNext, std::function<void()> done) override
+    {
+        m_journal << QStringLiteral("overlay.show %1 next=%2").arg(text).arg(hasNext);
+        NotchOverlayController::show(text, hasNext, std::move(done));
+    }
+    void updateContent(const QString& text, bool hasNext) override
+    {
+        m_journal << QStringLiteral("overlay.update %1 next=%2").arg(text).arg(hasNext);
+        NotchOverlayController::updateContent(text, hasNext);
+    }
+    // Runs the completion at once, as the real controller does after its teardown.
+    void dismiss() override
+    {
+        m_journal << "overlay.dismiss";
+        if (auto done = std::exchange(m_onComplete, nullptr))
+            done();
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeExternal : public ExternalDisplayController {
+public:
+    explicit FakeExternal(Journal& journal) : m_journal(journal) {}
+    void show(SpeechRecognizer* r, const QStringList& words, qint64 total, bool hasNext) override
+    {
+        m_journal << QStringLiteral("external.show %1 %2 next=%3").arg(words.join('|')).arg(total).arg(hasNext);
+        ExternalDisplayController::show(r, words, total, hasNext);
+    }
+    void hide() override { m_journal << "external.hide"; }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeViewer : public BrowserServer {
+public:
+    explicit FakeViewer(Journal& journal) : m_journal(journal) {}
+    bool listening = false;
+    QList<BrowserState> sent;
+    bool hasHttpListener() const override { return listening; }
+    void stop() override
+    {
+        listening = false;
+        m_journal << "viewer.stop";
+    }
+    void startHTTPListener() override
+    {
+        listening = true;
+        m_journal << "viewer.http";
+    }
+    void startWebSocketListener() override { m_journal << "viewer.websocket"; }
+    void startBroadcastTimer() override { m_journal << "viewer.timer"; }
+    void stopBroadcastTimer() override { m_journal << "viewer.stopTimer"; }
+    void broadcast(const BrowserState& state) override
+    {
+        sent << state;
+        m_journal << "viewer.broadcast";
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeDirector : public DirectorServer {
+public:
+    explicit FakeDirector(Journal& journal) : m_journal(journal) {}
+    bool listening = false;
+    QList<DirectorState> sent;
+    bool hasHttpListener() const override { return listening; }
+    void stop() override
+    {
+        listening = false;
+        m_journal << "director.stop";
+    }
+    void startHTTPListener() override
+    {
+        listening = true;
+        m_journal << "director.http";
+    }
+    void startWebSocketListener() override { m_journal << "director.websocket"; }
+    void startBroadcastTimer() override { m_journal << "director.timer"; }
+    void stopBroadcastTimer() override { m_journal << "director.stopTimer"; }
+    void sendState(const DirectorState& state) override { sent << state; }
+
+private:
+    Journal& m_journal;
+};
+
+} // namespace
+
+class QuilloraServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void nextPageSkipsBlankPages();
+    void currentPageBeyondTheEnd();
+    void blankTextsChangeNothing();
+    void readCurrentPageRunsTheRoad();
+    void goToPageRefusesBadTargets_data();
+    void goToPageRefusesBadTargets();
+    void pageChangeWhileListeningPausesAndResumes();
+    void pageChangeWhileIdleSchedulesNothing();
+    void previews_data();
+    void previews();
+    void sessionEndWithoutViewerListenerStillEndsTheFeed();
+    void viewerIsFedWhileListening();
+    void unsavedRuleUsesCanonicalEquivalence();
+    void hideMainWindowsWaitsForTheNextTurn();
+    void browserSwitch_data();
+    void browserSwitch();
+    void directorSwitchStartsWithFreshTokens();
+    void directorSessionForcesWordTrackingAndRestores();
+    void directorEditKeepsThePosition();
+    void readingStartedDuringADirectorSessionEndsIt();
+
+private:
+    QuilloraService& make();
+
+    Journal m_journal;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<NotchSettings> m_settings;
+    std::unique_ptr<QuilloraService> m_service;
+    FakeOverlay* m_overlay = nullptr;
+    FakeViewer* m_viewer = nullptr;
+    FakeDirector* m_director = nullptr;
+};
+
+void QuilloraServiceTest::init()
+{
+    m_journal.clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<NotchSettings>(
+        std::make_unique<QSettingsBackend>(m_dir->filePath(QStringLiteral("orvale.conf"))));
+}
+
+void QuilloraServiceTest::cleanup()
+{
+    m_service.reset();
+    m_settings.reset();
+}
+
+QuilloraService& QuilloraServiceTest::make()
+{
+    auto overlay = std::make_unique<FakeOverlay>(m_journal);
+    auto viewer = std::make_unique<FakeViewer>(m_journal);
+    auto director = std::make_unique<FakeDirector>(m_journal);
+    m_overlay = overlay.get();
+    m_viewer = viewer.get();
+    m_director = director.get();
+    m_service = std::make_unique<QuilloraService>(
+        *m_settings, QuilloraService::Parts{std::move(overlay), std::make_unique<FakeExternal>(m_journal),
+                                            std::move(viewer), std::move(director)});
+    return *m_service;
+}
+
+void QuilloraServiceTest::nextPageSkipsBlankPages()
+{
+    QuilloraService& service = make();
+    service.setPages({"first", "", "  \n\t", "last"});
+    QVERIFY(service.hasNextPage());
+    service.advanceToNextPage();
+    QCOMPARE(service.currentPageIndex(), qint64(3));
+    QVERIFY(!service.hasNextPage());
+    service.advanceToNextPage();
+    QCOMPARE(service.currentPageIndex(), qint64(3));
+}
+
+void QuilloraServiceTest::currentPageBeyondTheEnd()
+{
+    QuilloraService& service = make();
+    service.setPages({"a", "b"});
+    service.setCurrentPageIndex(5);
+    QCOMPARE(service.currentPageText(), QString());
+    QVERIFY(!service.hasNextPage());
+    service.setCurrentPageIndex(-3);
+    QCOMPARE(service.currentPageText(), QString());
+}
+
+void QuilloraServiceTest::blankTextsChangeNothing()
+{
+    QuilloraService& service = make();
+    service.setPages({" \n "});
+    service.readText(QStringLiteral("  \n\t"));
+    service.readCurrentPage();
+    QVERIFY(m_journal.isEmpty());
+    QVERIFY(!service.launchedExternally());
+    QVERIFY(service.readPages().isEmpty());
+}
+
+void QuilloraServiceTest::readCurrentPageRunsTheRoad()
+{
+    QuilloraService& service = make();
+    service.setPages({"  Hello there \n", "next page"});
+    int ended = 0;
+    service.onOverlayDismissed = [&] { ++ended; };
+
+    service.readCurrentPage();
+    QVERIFY(service.launchedExternally());
+    QCOMPARE(service.readPages(), QSet<qint64>{0});
+    QCOMPARE(m_journal, (Journal{"overlay.show Hello there next=1", "external.show Hello|there 11 next=1"}));
+    const OverlayContent& content = service.overlayController().overlayContent();
+    QCOMPARE(content.pageCount(), qint64(2));
+    QCOMPARE(content.pagePreviews(), (QStringList{"Hello there", "next page"}));
+
+    m_journal.clear();
+    service.overlayController().dismiss();
+    QCOMPARE(m_journal, (Journal{"overlay.dismiss", "external.hide", "viewer.stopTimer", "viewer.broadcast"}));
+    QCOMPARE(ended, 1);
+}
+
+void QuilloraServiceTest::goToPageRefusesBadTargets_data()
+{
+    QTest::addColumn<qint64>("index");
+    QTest::newRow("negative") << qint64(-1);
+    QTest::newRow("one past the end") << qint64(3);
+    QTest::newRow("blank page") << qint64(1);
+}
+
+void QuilloraServiceTest::goToPageRefusesBadTargets()
+{
+    QFETCH(qint64, index);
+    QuilloraService& service = make();
+    service.setPages({"a", "   ", "c"});
+    service.overlayController().speechRecognizer().setIsListening(true);
+    service.goToPage(index);
+    QCOMPARE(service.currentPageIndex(), qint64(0));
+    QVERIFY(m_journal.isEmpty());
+    QVERIFY(service.overlayController().speechRecognizer().isListening());
+}
+
+void QuilloraServiceTest::pageChangeWhileListeningPausesAndResumes()
+{
+    QuilloraService& service = make();
+    service.setPages({"one", "two words", "three"});
+    SpeechRecognizer& recognizer = service.overlayController().speechRecognizer();
+    recognizer.setIsListening(true);
+
+    service.goToPage(1);
+    QCOMPARE(m_journal, (Journal{"recognizer.cleanup listening=0", "recognizer.stopAudioEngine",
+                                 "overlay.update two words next=1"}));
+    QCOMPARE(service.currentPageIndex(), qint64(1));
+    QCOMPARE(service.readPages(), QSet<qint64>{1});
+    const OverlayContent& external = service.externalDisplayController().overlayContent();
+    QCOMPARE(external.words(), (QStringList{"two", "words"}));
+    QCOMPARE(external.totalCharCount(), qint64(9));
+
+    QTRY_COMPARE(m_journal.count("recognizer.resume"), 1);
+    QTest::qWait(400);
+    QCOMPARE(m_journal.count("recognizer.resume"), 1);
+}
+
+void QuilloraServiceTest::pageChangeWhileIdleSchedulesNothing()
+{
+    QuilloraService& service = make();
+    service.setPages({"one", "two"});
+    service.goToPage(1);
+    QTest::qWait(400);
+    QCOMPARE(m_journal.count("recognizer.resume"), 0);
+    QCOMPARE(m_journal.filter("recognizer.").count(), 0);
+}
+
+void QuilloraServiceTest::previews_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("preview");
+    // Each "é" is two code points, so a code-unit cut would show in these rows.
+    const QString e = QString::fromUtf8("e\u0301");
+    QTest::newRow("forty characters unchanged") << e.repeated(40) << e.repeated(40);
+    QTest::newRow("forty-one characters cut") << e.repeated(41) << e.repeated(40) + QChar(0x2026);
+    QTest::newRow("blank page") << " \n " << "";
+    QTest::newRow("trimmed before counting") << "  " + QString("x").repeated(40) + "\n" << QString("x").repeated(40);
+}
+
+void QuilloraServiceTest::previews()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, preview);
+    QCOMPARE(QuilloraService::pagePreview(page), preview);
+}
+
+void QuilloraServiceTest::sessionEndWithoutViewerListenerStillEndsTheFeed()
+{
+    QuilloraService& service = make();
+    service.readText(QStringLiteral("hello"));
+    QCOMPARE(m_journal.filter("viewer.").count(), 0);
+    QVERIFY(!m_viewer->contentActive);
+
+    m_viewer->contentActive = true;
+    service.readingEnded();
+    QVERIFY(!m_viewer->contentActive);
+    QCOMPARE(m_viewer->sent.size(), 1);
+    const BrowserState& final = m_viewer->sent.first();
+    QCOMPARE(final, BrowserState::inactive());
+    QVERIFY(!final.isActive);
+    QVERIFY(final.highlightWords);
+    QCOMPARE(final.fontColor, QStringLiteral("#ffffff"));
+}
+
+void QuilloraServiceTest::viewerIsFedWhileListening()
+{
+    QuilloraService& service = make();
+    m_viewer->listening = true;
+    service.setPages({"alpha beta", "gamma"});
+    service.readCurrentPage();
+    QCOMPARE(m_viewer->words, (QStringList{"alpha", "beta"}));
+    QCOMPARE(m_viewer->totalCharCount, qint64(10));
+    QVERIFY(m_viewer->hasNextPage);
+    QVERIFY(m_viewer->contentActive);
+    QCOMPARE(m_viewer->speechRecognizer.data(), &service.overlayController().speechRecognizer());
+    QCOMPARE(m_journal.count("viewer.timer"), 1);
+
+    m_viewer->timerWordProgress = 1.5;
+    service.advanceToNextPage();
+    QCOMPARE(m_viewer->words, (QStringList{"gamma"}));
+    QCOMPARE(m_viewer->timerWordProgress, 0.0);
+    QVERIFY(!m_viewer->hasNextPage);
+    QCOMPARE(m_journal.count("viewer.timer"), 1);
+}
+
+void QuilloraServiceTest::unsavedRuleUsesCanonicalEquivalence()
+{
+    QuilloraService& service = make();
+    QVERIFY(!service.hasUnsavedChanges());
+    service.setSavedPages({QString::fromUtf8("caf\u00e9")});
+    service.setPages({QString::fromUtf8("cafe\u0301")});
+    QVERIFY(!service.hasUnsavedChanges());
+    service.setPages({QString::fromUtf8("cafe\u0301"), ""});
+    QVERIFY(service.hasUnsavedChanges());
+}
+
+void QuilloraServiceTest::hideMainWindowsWaitsForTheNextTurn()
+{
+    QuilloraService& service = make();
+    QWidget window;
+    QWidget panel;
+    window.show();
+    panel.show();
+    service.registerMainWindow(&window);
+    service.readText(QStringLiteral("go"));
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(panel.isVisible());
+}
+
+void QuilloraServiceTest::browserSwitch_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("assigned");
+    QTest::addColumn<Journal>("calls");
+    QTest::newRow("on while listening leaves it alone") << true << true << Journal{};
+    QTest::newRow("on while stopped starts both listeners")
+        << false << true << Journal{"viewer.stop", "viewer.http", "viewer.websocket"};
+    QTest::newRow("off while stopped still stops") << false << false << Journal{"viewer.stop"};
+    QTest::newRow("off while listening stops") << true << false << Journal{"viewer.stop"};
+}
+
+void QuilloraServiceTest::browserSwitch()
+{
+    QFETCH(bool, listening);
+    QFETCH(bool, assigned);
+    QFETCH(Journal, calls);
+    make();
+    m_viewer->listening = listening;
+    m_settings->setBrowserServerEnabled(assigned);
+    QCOMPARE(m_journal, calls);
+}
+
+void QuilloraServiceTest::directorSwitchStartsWithFreshTokens()
+{
+    make();
+    m_settings->setDirectorModeEnabled(true);
+    const QString first = m_director->authToken;
+    QCOMPARE(first.size(), 64);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
+    QVERIFY(m_director->onSetText && m_director->onUpdateText && m_director->onStop);
+
+    // Assigning true again while running keeps the token.
+    m_settings->setDirectorModeEnabled(true);
+    QCOMPARE(m_director->authToken, first);
+    m_settings->setDirectorModeEnabled(false);
+    QVERIFY(!m_director->listening);
+    m_settings->setDirectorModeEnabled(true);
+    QVERIFY(m_director->authToken != first);
+}
+
+void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
+{
+    QuilloraService& service = make();
+    m_settings->setDirectorModeEnabled(true);
+    service.setPages({"my own script", "page two"});
+    service.setCurrentPageIndex(1);
+    m_settings->setListeningMode(ListeningMode::classic);
+    int ended = 0;
+    service.onOverlayDismissed = [&] { ++ended; };
+
+    m_director->onSetText(QStringLiteral("   "));
+    QVERIFY(!service.directorIsReading());
+
+    m_director->onSetText(QStringLiteral(" Director text "));
+    QVERIFY(service.directorIsReading());
+    QCOMPARE(service.pages(), QStringList{"Director text"});
+    QCOMPARE(m_settings->listeningMode(), ListeningMode::wordTracking);
+    QVERIFY(!service.launchedExternally());
+    QVERIFY(m_director->contentActive);
+    QCOMPARE(m_director->words, (QStringList{"Director", "text"}));
+
+    // A second text keeps the mode remembered by the first.
+    m_director->onSetText(QStringLiteral("Second text"));
+    m_director->onStop();
+    QVERIFY(!service.directorIsReading());
+    QCOMPARE(m_settings->listeningMode(), ListeningMode::classic);
+    QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
+    QCOMPARE(service.currentPageIndex(), qint64(1));
+    QVERIFY(!m_director->contentActive);
+    QCOMPARE(m_director->sent.last(), DirectorState::inactive());
+    QCOMPARE(ended, 0);
+}
+
+void QuilloraServiceTest::directorEditKeepsThePosition()
+{
+    QuilloraService& service = make();
+    m_settings->setDirectorModeEnabled(true);
+    m_director->onUpdateText(QStringLiteral("ignored without a session"), 0);
+    QCOMPARE(m_journal.filter("recognizer.updateText").count(), 0);
+
+    m_director->onSetText(QStringLiteral("one two three"));
+    service.overlayController().speechRecognizer().setRecognizedCharCount(4);
+    m_journal.clear();
+    m_director->onUpdateText(QStringLiteral("one two four five"), 4);
+    QCOMPARE(m_journal, Journal{"recognizer.updateText one two four five 4"});
+    QCOMPARE(service.overlayController().overlayContent().words(), (QStringList{"one", "two", "four", "five"}));
+    QCOMPARE(service.externalDisplayController().overlayContent().totalCharCount(), qint64(17));
+    QCOMPARE(m_director->totalCharCount, qint64(17));
+}
+
+void QuilloraServiceTest::readingStartedDuringADirectorSessionEndsIt()
+{
+    QuilloraService& service = make();
+    m_settings->setDirectorModeEnabled(true);
+    service.setPages({"mine"});
+    m_settings->setListeningMode(ListeningMode::silencePaused);
+    m_director->onSetText(QStringLiteral("theirs"));
+
+    // The new session replaces the director's completion, so the director's end happens now.
+    service.readText(QStringLiteral("from a link"));
+    QVERIFY(!service.directorIsReading());
+    QCOMPARE(m_settings->listeningMode(), ListeningMode::silencePaused);
+    QCOMPARE(service.pages(), QStringList{"mine"});
+    QVERIFY(!m_director->contentActive);
+}
+
+QTEST_MAIN(QuilloraServiceTest)
+#include "tst_quilloraservice.moc"
