@@ -1,32 +1,293 @@
 #include "orvale/remote/BrowserServer.h"
 
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/app/core/SharedColors.h"
+#include "orvale/app/core/TextRules.h"
+#include "orvale/remote/JsonWriter.h"
+#include "orvale/remote/RemoteTransport.h"
+#include "orvale/remote/WebPages.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
-BrowserServer::BrowserServer(QObject* parent) : QObject(parent) {}
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int tickMs = 100;
+
+} // namespace
+
+BrowserServer::BrowserServer(QObject* parent) : QObject(parent)
+{
+    init();
+}
+
+BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(&settings)
+{
+    init();
+}
+
+void BrowserServer::init()
+{
+    m_transport = new RemoteTransport(RemoteTransport::Options{QByteArrayLiteral("no-cache"),
+                                                               [](int port) { return pageHTML(port); },
+                                                               maxIncomingMessage},
+                                      this);
+    connect(m_transport, &RemoteTransport::listenersChanged, this, &BrowserServer::listenersChanged);
+    connect(m_transport, &RemoteTransport::webSocketAdmitted, this,
+            &BrowserServer::acceptWebSocketConnection);
+}
 
 BrowserServer::~BrowserServer() = default;
 
+NotchSettings& BrowserServer::settings() const
+{
+    return m_settings ? *m_settings : NotchSettings::shared();
+}
+
 bool BrowserServer::hasHttpListener() const
 {
-    return false;
+    return m_transport->hasPageListener();
+}
+
+bool BrowserServer::hasWebSocketListener() const
+{
+    return m_transport->hasWebSocketListener();
 }
 
 bool BrowserServer::hasBroadcastTimer() const
 {
-    return false;
+    return m_broadcastTimer != nullptr;
+}
+
+QString BrowserServer::lastError() const
+{
+    return m_transport->lastError();
+}
+
+int BrowserServer::pagePort() const
+{
+    return m_transport->pagePort();
+}
+
+int BrowserServer::webSocketPort() const
+{
+    return m_transport->webSocketPort();
 }
 
 void BrowserServer::stop()
 {
+    stopBroadcastTimer();
+    m_transport->stop();
+    const QList<QPointer<QWebSocket>> connections = std::exchange(m_connections, {});
+    for (const QPointer<QWebSocket>& socket : connections) {
+        if (socket) {
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    if (!connections.isEmpty())
+        emit connectionCountChanged();
     contentActive = false;
 }
 
-void BrowserServer::startHTTPListener() {}
+void BrowserServer::startHTTPListener()
+{
+    m_transport->startPageListener(int(settings().browserServerPort()));
+}
 
-void BrowserServer::startWebSocketListener() {}
+void BrowserServer::startWebSocketListener()
+{
+    m_transport->startWebSocketListener(int(settings().browserServerPort()) + 1);
+}
 
-void BrowserServer::startBroadcastTimer() {}
+void BrowserServer::acceptWebSocketConnection(QWebSocket* socket)
+{
+    if (m_connections.size() >= maxViewers) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(this);
+    m_connections.append(socket);
+    // Viewers have nothing to say; their messages are dropped.
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] { removeConnection(socket); });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket] { removeConnection(socket); });
+    emit connectionCountChanged();
+    // A viewer that comes back between readings (after a restart, say) must not keep
+    // showing the text it had before.
+    if (!contentActive) {
+        const QByteArray bytes = encode(BrowserState::inactive());
+        if (!bytes.isEmpty())
+            socket->sendTextMessage(QString::fromUtf8(bytes));
+    }
+}
 
-void BrowserServer::stopBroadcastTimer() {}
+void BrowserServer::removeConnection(QWebSocket* socket)
+{
+    if (m_connections.removeAll(socket) == 0)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    emit connectionCountChanged();
+}
 
-void BrowserServer::broadcast(const BrowserState&) {}
+void BrowserServer::startBroadcastTimer()
+{
+    stopBroadcastTimer();
+    auto* timer = new QTimer(this);
+    timer->setInterval(tickMs);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, &BrowserServer::broadcastCurrentState);
+    timer->start();
+    m_broadcastTimer = timer;
+}
+
+void BrowserServer::stopBroadcastTimer()
+{
+    if (m_broadcastTimer) {
+        m_broadcastTimer->stop();
+        delete m_broadcastTimer.data();
+    }
+}
+
+const QVector<qint64>& BrowserServer::wordLengths()
+{
+    if (m_lengthsFor != words || m_wordLengths.size() != words.size()) {
+        m_lengthsFor = words;
+        m_wordLengths.clear();
+        m_wordLengths.reserve(words.size());
+        for (const QString& word : words)
+            m_wordLengths.append(graphemeCount(word));
+    }
+    return m_wordLengths;
+}
+
+qint64 BrowserServer::charCount(double wordPosition)
+{
+    const QVector<qint64>& lengths = wordLengths();
+    const double whole = std::floor(wordPosition);
+    const qint64 count = qint64(lengths.size());
+    const qint64 index = whole >= double(count) ? count : qint64(whole);
+    qint64 sum = 0;
+    for (qint64 i = 0; i < index; ++i)
+        sum += lengths.at(i) + 1;
+    if (index >= count)
+        return std::min(totalCharCount, sum);
+    const qint64 partial = qint64(std::floor((wordPosition - whole) * double(lengths.at(index))));
+    return std::min(totalCharCount, sum + partial);
+}
+
+void BrowserServer::broadcastCurrentState()
+{
+    if (!contentActive || m_connections.isEmpty())
+        return;
+    NotchSettings& store = settings();
+    const ListeningMode mode = store.listeningMode();
+    const bool finished = totalCharCount >= 1 && charCount(timerWordProgress) >= totalCharCount;
+    SpeechRecognizer* recognizer = speechRecognizer.data();
+
+    qint64 highlighted = 0;
+    switch (mode) {
+    case ListeningMode::wordTracking:
+        highlighted = recognizer ? recognizer->recognizedCharCount() : 0;
+        break;
+    case ListeningMode::classic:
+        if (!finished)
+            timerWordProgress += store.scrollSpeed() * 0.1;
+        highlighted = charCount(timerWordProgress);
+        break;
+    case ListeningMode::silencePaused:
+        if (!finished && recognizer && recognizer->isListening() && recognizer->isSpeaking())
+            timerWordProgress += store.scrollSpeed() * 0.1;
+        highlighted = charCount(timerWordProgress);
+        break;
+    }
+
+    BrowserState state;
+    state.words = words;
+    state.highlightedCharCount = std::min(totalCharCount, highlighted);
+    state.totalCharCount = totalCharCount;
+    state.audioLevels = recognizer ? recognizer->audioLevels() : QVector<double>();
+    state.isListening = recognizer && recognizer->isListening();
+    state.isDone = totalCharCount >= 1 && highlighted >= totalCharCount &&
+                   (mode == ListeningMode::wordTracking || hasNextPage);
+    state.fontColor = cssColor(store.fontColorPreset());
+    state.cueColor = cssColor(store.cueColorPreset());
+    state.hasNextPage = hasNextPage;
+    state.isActive = true;
+    state.highlightWords = mode == ListeningMode::wordTracking;
+    state.lastSpokenText = recognizer ? recognizer->lastSpokenText() : QString();
+    broadcast(state);
+}
+
+void BrowserServer::broadcast(const BrowserState& state)
+{
+    if (m_connections.isEmpty())
+        return;
+    const QByteArray bytes = encode(state);
+    if (bytes.isEmpty())
+        return;
+    const QString message = QString::fromUtf8(bytes);
+    const qint64 limit = std::max<qint64>(maxUnsentBytes, 3 * qint64(bytes.size()));
+    const QList<QPointer<QWebSocket>> targets = m_connections;
+    for (const QPointer<QWebSocket>& socket : targets) {
+        if (!socket)
+            continue;
+        // A viewer that stopped reading would otherwise make its buffer grow without end.
+        if (socket->bytesToWrite() > limit) {
+            removeConnection(socket);
+            continue;
+        }
+        socket->sendTextMessage(message);
+    }
+}
+
+QByteArray BrowserServer::encode(const BrowserState& state)
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("words");
+    json.value(state.words);
+    json.key("highlightedCharCount");
+    json.value(state.highlightedCharCount);
+    json.key("totalCharCount");
+    json.value(state.totalCharCount);
+    json.key("audioLevels");
+    json.value(state.audioLevels);
+    json.key("isListening");
+    json.value(state.isListening);
+    json.key("isDone");
+    json.value(state.isDone);
+    json.key("fontColor");
+    json.value(state.fontColor);
+    json.key("cueColor");
+    json.value(state.cueColor);
+    json.key("hasNextPage");
+    json.value(state.hasNextPage);
+    json.key("isActive");
+    json.value(state.isActive);
+    json.key("highlightWords");
+    json.value(state.highlightWords);
+    json.key("lastSpokenText");
+    json.value(state.lastSpokenText);
+    json.endObject();
+    return json.result();
+}
+
+QByteArray BrowserServer::pageHTML(int webSocketPort)
+{
+    return WebPages::viewerPage(webSocketPort);
+}
+
+QByteArray BrowserServer::makeHTTPResponse() const
+{
+    return m_transport->pageResponse(webSocketPort());
+}

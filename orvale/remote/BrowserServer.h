@@ -2,10 +2,17 @@
 
 #include "orvale/remote/BrowserState.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
+class NotchSettings;
+class QTimer;
+class QWebSocket;
+class RemoteTransport;
 class SpeechRecognizer;
 
 // Publishes the prompter to browsers: a page on browserServerPort and a WebSocket
@@ -13,8 +20,15 @@ class SpeechRecognizer;
 class BrowserServer : public QObject {
     Q_OBJECT
 public:
+    // Without a settings store of its own the server reads the shared one when it needs it.
     explicit BrowserServer(QObject* parent = nullptr);
+    explicit BrowserServer(NotchSettings& settings, QObject* parent = nullptr);
     ~BrowserServer() override;
+
+    static constexpr int maxViewers = 100;
+    static constexpr quint64 maxIncomingMessage = 64 * 1024;
+    // A viewer whose unsent data passes this (or three states, when larger) is dropped.
+    static constexpr qint64 maxUnsentBytes = 1024 * 1024;
 
     // The session feed, written by the reading service.
     QStringList words;
@@ -26,7 +40,13 @@ public:
 
     // Present exactly while the page listener exists.
     virtual bool hasHttpListener() const;
+    bool hasWebSocketListener() const;
     virtual bool hasBroadcastTimer() const;
+    // Why the last start left a listener missing; empty while both run or after stop.
+    QString lastError() const;
+    int pagePort() const;
+    int webSocketPort() const;
+    int connectionCount() const { return int(m_connections.size()); }
 
     virtual void stop();
     virtual void startHTTPListener();
@@ -35,4 +55,32 @@ public:
     // Invalidates and clears the broadcast timer.
     virtual void stopBroadcastTimer();
     virtual void broadcast(const BrowserState& state);
+
+    // One tick: computes the state and broadcasts it (nothing while idle or unwatched).
+    void broadcastCurrentState();
+    // Characters highlighted at a timed word position.
+    qint64 charCount(double wordPosition);
+    QByteArray makeHTTPResponse() const;
+
+    static QByteArray encode(const BrowserState& state);
+    static QByteArray pageHTML(int webSocketPort);
+
+signals:
+    // A listener came or went, or lastError changed.
+    void listenersChanged();
+    void connectionCountChanged();
+
+private:
+    void init();
+    NotchSettings& settings() const;
+    void acceptWebSocketConnection(QWebSocket* socket);
+    void removeConnection(QWebSocket* socket);
+    const QVector<qint64>& wordLengths();
+
+    NotchSettings* m_settings = nullptr;
+    RemoteTransport* m_transport = nullptr;
+    QList<QPointer<QWebSocket>> m_connections;
+    QPointer<QTimer> m_broadcastTimer;
+    QStringList m_lengthsFor;
+    QVector<qint64> m_wordLengths;
 };

@@ -2,21 +2,38 @@
 
 #include "orvale/remote/DirectorState.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
+class NotchSettings;
+class QTimer;
+class QWebSocket;
+class RemoteTransport;
 class SpeechRecognizer;
 
 // Lets a remote director send, edit and stop the script: a page on directorServerPort and
-// a WebSocket channel on the next port, guarded by a per-start access token.
+// a WebSocket channel on the next port, guarded by a per-start access token. The page
+// itself carries no token: the director's address holds it in its fragment.
 class DirectorServer : public QObject {
     Q_OBJECT
 public:
+    // Without a settings store of its own the server reads the shared one when it needs it.
     explicit DirectorServer(QObject* parent = nullptr);
+    explicit DirectorServer(NotchSettings& settings, QObject* parent = nullptr);
     ~DirectorServer() override;
+
+    static constexpr int maxConnections = 5;
+    static constexpr int authDeadlineMs = 5'000;
+    static constexpr quint64 maxMessageBeforeAuth = 8 * 1024;
+    static constexpr quint64 maxMessageAfterAuth = 1024 * 1024;
+    static constexpr qint64 maxUnsentBytes = 1024 * 1024;
 
     QString authToken;
     QStringList words;
@@ -30,9 +47,19 @@ public:
 
     // 32 bytes of secure random as 64 lower-case hex digits; empty when no random source works.
     static QString generateAuthToken();
+    // Constant-time comparison; an empty expected token matches nothing.
+    static bool tokenMatches(const QString& expected, const QString& given);
 
     virtual bool hasHttpListener() const;
+    bool hasWebSocketListener() const;
     virtual bool hasBroadcastTimer() const;
+    // Why the last start left a listener missing; empty while both run or after stop.
+    QString lastError() const;
+    int pagePort() const;
+    int webSocketPort() const;
+    int connectionCount() const { return int(m_connections.size()); }
+    int authenticatedCount() const { return int(m_authenticated.size()); }
+    const std::optional<QByteArray>& lastBroadcastState() const { return m_lastBroadcastState; }
 
     virtual void stop();
     virtual void startHTTPListener();
@@ -40,4 +67,47 @@ public:
     virtual void startBroadcastTimer();
     virtual void stopBroadcastTimer();
     virtual void sendState(const DirectorState& state);
+
+    // One tick: sends the current state when it changed.
+    void broadcastState();
+    DirectorState currentState() const;
+    QByteArray pageResponse() const;
+
+    static QByteArray encode(const DirectorState& state);
+    static QByteArray pageHTML(int webSocketPort);
+
+signals:
+    // A listener came or went, or lastError changed.
+    void listenersChanged();
+    void connectionCountChanged();
+
+private:
+    struct Connection {
+        QPointer<QWebSocket> socket;
+        quint64 id = 0;
+    };
+    struct Command {
+        QString type;
+        std::optional<QString> text;
+        std::optional<qint64> readCharCount;
+    };
+
+    void init();
+    NotchSettings& settings() const;
+    void acceptWebSocket(QWebSocket* socket);
+    void handleMessage(const QByteArray& message, quint64 id);
+    void act(const Command& command, quint64 id);
+    void cancel(quint64 id);
+    void removeConnection(quint64 id);
+    QWebSocket* socketFor(quint64 id) const;
+    void sendTo(QWebSocket* socket, const QByteArray& bytes);
+    static std::optional<Command> decode(const QByteArray& message);
+
+    NotchSettings* m_settings = nullptr;
+    RemoteTransport* m_transport = nullptr;
+    QList<Connection> m_connections;
+    QSet<quint64> m_authenticated;
+    QPointer<QTimer> m_broadcastTimer;
+    std::optional<QByteArray> m_lastBroadcastState;
+    quint64 m_nextId = 1;
 };
