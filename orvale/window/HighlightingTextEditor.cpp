@@ -1,0 +1,282 @@
+#include "orvale/window/HighlightingTextEditor.h"
+
+#include "orvale/app/core/TextRules.h"
+#include "orvale/window/AnnotationHighlighter.h"
+
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <set>
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+std::set<std::pair<qint64, qint64>> asSet(const QList<EditorRange>& ranges)
+{
+    std::set<std::pair<qint64, qint64>> set;
+    for (const EditorRange& r : ranges)
+        set.insert({r.location, r.length});
+    return set;
+}
+
+} // namespace
+
+HighlightingTextEditor::HighlightingTextEditor(const QFont& font, QWidget* parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setUndoRedoEnabled(true);
+    setBackgroundVisible(false);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setFont(font);
+    document()->setDocumentMargin(0);
+    setTabChangesFocus(false);
+
+    m_highlighter = new AnnotationHighlighter(document());
+    updateFormats();
+
+    m_bumpTimer.setSingleShot(true);
+    m_bumpTimer.setInterval(tintDurationMs);
+    connect(&m_bumpTimer, &QTimer::timeout, this, &HighlightingTextEditor::applyHighlighting);
+
+    connect(document(), &QTextDocument::contentsChange, this, &HighlightingTextEditor::handleContentsChange);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &HighlightingTextEditor::handleSelectionChange);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &HighlightingTextEditor::handleSelectionChange);
+}
+
+HighlightingTextEditor::~HighlightingTextEditor() = default;
+
+QString HighlightingTextEditor::editorForm(const QString& text)
+{
+    if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator))
+        return text;
+    QString form = text;
+    form.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    form.replace(u'\r', u'\n');
+    form.replace(QChar::ParagraphSeparator, u'\n');
+    return form;
+}
+
+QString HighlightingTextEditor::documentText() const
+{
+    // The raw text keeps non-breaking spaces and line separators, which the plain text
+    // would turn into spaces and line feeds.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+void HighlightingTextEditor::updateInputs(const QString& text, std::optional<EditorRange> highlightRange,
+                                          std::optional<qint64> caretPosition, qint64 editorCaretPosition)
+{
+    m_editorCaretPosition = editorCaretPosition;
+
+    const QString wanted = editorForm(text);
+    if (wanted != m_lastText && !canonicallyEqual(wanted, m_lastText))
+        replaceText(wanted);
+
+    if (highlightRange && highlightRange->location >= 0 && textLength() >= highlightRange->end())
+        flashHighlight(*highlightRange);
+
+    if (caretPosition && *caretPosition >= 0 && *caretPosition <= textLength()) {
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(int(*caretPosition));
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        QPointer<HighlightingTextEditor> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                emit self->caretRequestApplied();
+        });
+    }
+}
+
+void HighlightingTextEditor::replaceText(const QString& text)
+{
+    const QTextCursor before = textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    const int scroll = verticalScrollBar()->value();
+
+    m_settingText = true;
+    setPlainText(text);
+    m_lastText = documentText();
+    const int length = int(textLength());
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(anchor, 0, length));
+    cursor.setPosition(std::clamp(position, 0, length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(scroll);
+    m_settingText = false;
+
+    m_bumpTimer.stop();
+    m_highlighter->setTints({});
+    m_highlighter->setMatches(AnnotationHighlighter::annotationRanges(m_lastText));
+    m_restyling = true;
+    m_highlighter->rehighlight();
+    m_restyling = false;
+    handleSelectionChange();
+}
+
+void HighlightingTextEditor::handleContentsChange(int position, int charsRemoved, int charsAdded)
+{
+    if (m_settingText || m_restyling)
+        return;
+    if (charsAdded + charsRemoved <= 0)
+        return;
+    const QString now = documentText();
+    // Restyling also reports a change of content; only a changed text is an edit.
+    if (now == m_lastText)
+        return;
+    m_lastText = now;
+    emit textEdited(m_lastText);
+    restyleAfterEdit(position, charsRemoved, charsAdded);
+}
+
+void HighlightingTextEditor::handleSelectionChange()
+{
+    if (m_settingText)
+        return;
+    const qint64 location = textCursor().selectionStart();
+    if (location == m_editorCaretPosition)
+        return;
+    QPointer<HighlightingTextEditor> self(this);
+    QTimer::singleShot(0, this, [self, location] {
+        if (!self)
+            return;
+        self->m_editorCaretPosition = location;
+        emit self->caretReported(location);
+    });
+}
+
+void HighlightingTextEditor::flashHighlight(EditorRange range)
+{
+    if (range.length <= 0 || range.location < 0 || range.end() > textLength())
+        return;
+    QList<EditorRange> tints = m_highlighter->tints();
+    tints.append(range);
+    m_highlighter->setTints(tints);
+    restyle({range});
+    m_bumpTimer.start();
+}
+
+void HighlightingTextEditor::applyHighlighting()
+{
+    m_bumpTimer.stop();
+    const QList<EditorRange> old = m_highlighter->matches();
+    QList<EditorRange> dirty = m_highlighter->tints();
+    m_highlighter->setTints({});
+    QList<EditorRange> fresh = AnnotationHighlighter::annotationRanges(m_lastText);
+    const auto oldSet = asSet(old);
+    const auto freshSet = asSet(fresh);
+    for (const EditorRange& r : old) {
+        if (!freshSet.count({r.location, r.length}))
+            dirty.append(r);
+    }
+    for (const EditorRange& r : fresh) {
+        if (!oldSet.count({r.location, r.length}))
+            dirty.append(r);
+    }
+    m_highlighter->setMatches(std::move(fresh));
+    restyle(dirty);
+}
+
+void HighlightingTextEditor::restyleAfterEdit(qint64 position, qint64 charsRemoved, qint64 charsAdded)
+{
+    // Every attribute of the whole text follows from the pattern, the tints and the edit;
+    // only the blocks whose styling can differ are laid out again.
+    m_bumpTimer.stop();
+    const qint64 delta = charsAdded - charsRemoved;
+    QList<EditorRange> dirty = m_highlighter->tints();
+    dirty.append({position, std::max<qint64>(charsAdded, 1)});
+    m_highlighter->setTints({});
+
+    QList<EditorRange> shifted;
+    for (const EditorRange& r : m_highlighter->matches()) {
+        if (r.end() <= position) {
+            shifted.append(r);
+        } else if (r.location >= position + charsRemoved) {
+            shifted.append({r.location + delta, r.length});
+        } else {
+            const qint64 from = std::min(r.location, position);
+            const qint64 to = std::max(r.end() + delta, position + charsAdded);
+            dirty.append({from, std::max<qint64>(to - from, 1)});
+        }
+    }
+    QList<EditorRange> fresh = AnnotationHighlighter::annotationRanges(m_lastText);
+    const auto shiftedSet = asSet(shifted);
+    const auto freshSet = asSet(fresh);
+    for (const EditorRange& r : shifted) {
+        if (!freshSet.count({r.location, r.length}))
+            dirty.append(r);
+    }
+    for (const EditorRange& r : fresh) {
+        if (!shiftedSet.count({r.location, r.length}))
+            dirty.append(r);
+    }
+    m_highlighter->setMatches(std::move(fresh));
+    restyle(dirty);
+}
+
+void HighlightingTextEditor::restyle(const QList<EditorRange>& ranges)
+{
+    std::set<int> blocks;
+    const qint64 length = textLength();
+    for (const EditorRange& r : ranges) {
+        const qint64 from = std::clamp<qint64>(r.location, 0, length);
+        const qint64 to = std::clamp<qint64>(r.end(), from, length);
+        QTextBlock block = document()->findBlock(int(from));
+        while (block.isValid()) {
+            blocks.insert(block.blockNumber());
+            if (block.position() + block.length() > to)
+                break;
+            block = block.next();
+        }
+    }
+    m_restyling = true;
+    for (int number : blocks)
+        m_highlighter->rehighlightBlock(document()->findBlockByNumber(number));
+    m_restyling = false;
+}
+
+const QList<EditorRange>& HighlightingTextEditor::annotationRanges() const
+{
+    return m_highlighter->matches();
+}
+
+const QList<EditorRange>& HighlightingTextEditor::tintRanges() const
+{
+    return m_highlighter->tints();
+}
+
+void HighlightingTextEditor::updateFormats()
+{
+    const QColor text = palette().color(QPalette::Text);
+    const QColor secondary = withAlpha(text, 0.55);
+    QTextCharFormat annotation;
+    annotation.setFontItalic(true);
+    annotation.setForeground(secondary);
+    annotation.setBackground(withAlpha(text, 0.08));
+    m_highlighter->setFormats(annotation, withAlpha(palette().color(QPalette::Highlight), 0.15));
+}
+
+void HighlightingTextEditor::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_highlighter) {
+        updateFormats();
+        m_restyling = true;
+        m_highlighter->rehighlight();
+        m_restyling = false;
+    }
+}

@@ -1,0 +1,148 @@
+#include "orvale/window/Motion.h"
+#include "orvale/window/OnboardingHeader.h"
+#include "orvale/window/OnboardingProgress.h"
+#include "orvale/window/OnboardingStepRow.h"
+#include "orvale/window/OnboardingView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestOnboardingView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Motion::setEnabled(false); }
+
+    void stepsAreTheThreeOfTheWalkthrough()
+    {
+        OnboardingView view({}, {});
+        QCOMPARE(view.steps().size(), 3);
+        QCOMPARE(view.steps().at(0).symbol, QStringLiteral("doc.text"));
+        QCOMPARE(view.steps().at(1).title, QStringLiteral("Pick how it listens"));
+        QCOMPARE(
+            view.steps().at(2).detail,
+            QStringLiteral("Your script moves as you talk, and your notes never show up on a screen share."));
+        QVERIFY(view.steps().at(0).id != view.steps().at(1).id);
+        QCOMPARE(view.size(), QSize(460, 540));
+    }
+
+    void returnAdvancesThenFinishesOnce()
+    {
+        int finished = 0;
+        int skipped = 0;
+        OnboardingView view([&] { ++finished; }, [&] { ++skipped; });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.primaryButton()->text(), QStringLiteral("Next"));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.step(), 1);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.step(), 2);
+        QCOMPARE(view.primaryButton()->text(), QStringLiteral("Get started"));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(finished, 1);
+        QCOMPARE(view.step(), 2);
+        QCOMPARE(skipped, 0);
+    }
+
+    void skipOnEveryStep_data()
+    {
+        QTest::addColumn<int>("nexts");
+        QTest::newRow("first step") << 0;
+        QTest::newRow("second step") << 1;
+        QTest::newRow("last step") << 2;
+    }
+
+    void skipOnEveryStep()
+    {
+        QFETCH(int, nexts);
+        int finished = 0;
+        int skipped = 0;
+        OnboardingView view([&] { ++finished; }, [&] { ++skipped; });
+        for (int i = 0; i < nexts; ++i)
+            view.primaryButton()->click();
+        QCOMPARE(view.step(), nexts);
+        view.skipButton()->click();
+        QCOMPARE(skipped, 1);
+        QCOMPARE(finished, 0);
+    }
+
+    // The presenter wraps the view in a sheet: Return still presses the primary button, and
+    // Esc closes the sheet without either callback.
+    void insideASheet()
+    {
+        QWidget parent;
+        parent.resize(600, 600);
+        parent.show();
+        int finished = 0;
+        int skipped = 0;
+        QDialog sheet(&parent);
+        sheet.setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new OnboardingView([&] { ++finished; }, [&] { ++skipped; }, &sheet);
+        layout->addWidget(view);
+        QSignalSpy rejected(&sheet, &QDialog::rejected);
+        sheet.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(view->step(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(finished, 0);
+        QCOMPARE(skipped, 0);
+    }
+
+    void emphasisFollowsTheStep()
+    {
+        OnboardingView view({}, {});
+        QVERIFY(!view.appeared());
+        QCOMPARE(view.stepRow(0)->rowOpacity(), 0.0);
+        QCOMPARE(view.header()->entrance(), 0.0);
+        view.show();
+        QVERIFY(view.appeared());
+        QTRY_COMPARE(view.stepRow(2)->rowOpacity(), 0.5);
+        QCOMPARE(view.stepRow(0)->rowOpacity(), 1.0);
+        QCOMPARE(view.stepRow(1)->rowOpacity(), 0.5);
+        QCOMPARE(view.stepRow(0)->rowScale(), 1.0);
+        QCOMPARE(view.stepRow(1)->rowScale(), 0.98);
+        QCOMPARE(view.stepRow(0)->rowOffset(), 0.0);
+        QCOMPARE(view.progress()->capsuleWidth(0), 22.0);
+        QCOMPARE(view.progress()->capsuleWidth(1), 7.0);
+        QCOMPARE(view.progress()->capsuleWidth(2), 7.0);
+        QCOMPARE(view.header()->entrance(), 1.0);
+
+        view.primaryButton()->click();
+        QTRY_COMPARE(view.stepRow(1)->rowOpacity(), 1.0);
+        QCOMPARE(view.stepRow(0)->rowOpacity(), 0.5);
+        QCOMPARE(view.progress()->capsuleWidth(1), 22.0);
+        QCOMPARE(view.progress()->capsuleWidth(0), 7.0);
+    }
+
+    void rowsArriveOneAfterAnother()
+    {
+        Motion::setEnabled(true);
+        OnboardingView view({}, {});
+        view.show();
+        QTRY_VERIFY(view.stepRow(0)->rowOpacity() > 0.0);
+        QCOMPARE(view.stepRow(2)->rowOpacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(view.stepRow(2)->rowOpacity(), 0.5, 3000);
+        Motion::setEnabled(false);
+    }
+
+    void fallbackSymbolWithoutAnIcon()
+    {
+        QGuiApplication::setWindowIcon(QIcon());
+        OnboardingView view({}, {});
+        QVERIFY(view.header()->showsFallbackSymbol());
+    }
+};
+
+QTEST_MAIN(TestOnboardingView)
+#include "tst_onboardingview.moc"
