@@ -93,6 +93,30 @@ public:
     // Preview text of one page for the page picker.
     static QString pagePreview(const QString& page);
 
+    // Documents (.orvale files and presentation imports). Alerts and panels are parented
+    // to `parent`; none gives free-standing dialogs.
+    void saveFileAs(QWidget* parent = nullptr);
+    // True once the pages are written; a failure has shown its alert.
+    bool saveFile(const QUrl& location, QWidget* parent = nullptr);
+    void openDocument(QWidget* parent = nullptr);
+    // Reads the speaker notes off the main thread and replaces the pages with them.
+    void importPresentation(const QUrl& location, QWidget* parent = nullptr);
+    // True when the caller may go on replacing the pages.
+    bool confirmUnsavedChanges(QWidget* parent = nullptr);
+    // Asks nothing: callers that must guard unsaved changes ask first.
+    void openFile(const QUrl& location, QWidget* parent = nullptr);
+    // The questions and alerts; dialogs unless tests hand in their own.
+    void setPrompts(std::shared_ptr<class Prompts> prompts);
+    Prompts& prompts();
+
+    // "orvale" URLs and the Services entry.
+    void handleURL(const QUrl& url);
+    // Reads the text of a clipboard; the error text when it holds no plain text.
+    std::optional<QString> readInOrvale(const class QMimeData* data);
+
+private:
+    std::shared_ptr<Prompts> m_prompts;
+
 signals:
     void directorIsReadingChanged();
     void pagesChanged();

@@ -1,0 +1,34 @@
+#include "orvale/app/QrCodeImage.h"
+
+#include <qrencode.h>
+
+#include <memory>
+
+std::optional<QImage> qrCodeImage(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    // Eight-bit data mode, so any UTF-8 passes unchanged.
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+        QRcode_encodeData(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
+        &QRcode_free);
+    if (!code || code->width <= 0)
+        return std::nullopt;
+    const int modules = code->width;
+    const int side = (modules + 2 * qrQuietZoneModules) * qrPixelsPerModule;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(255);
+    for (int y = 0; y < modules; ++y) {
+        for (int x = 0; x < modules; ++x) {
+            if (!(code->data[y * modules + x] & 1))
+                continue;
+            const int left = (x + qrQuietZoneModules) * qrPixelsPerModule;
+            const int top = (y + qrQuietZoneModules) * qrPixelsPerModule;
+            for (int row = top; row < top + qrPixelsPerModule; ++row)
+                std::fill_n(image.scanLine(row) + left, qrPixelsPerModule, uchar(0));
+        }
+    }
+    image.setDevicePixelRatio(1);
+    return image;
+}
