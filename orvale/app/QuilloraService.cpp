@@ -27,6 +27,10 @@ QuilloraService::QuilloraService(NotchSettings& settings, Parts parts, QObject* 
     , m_browserServer(parts.browserServer ? std::move(parts.browserServer) : std::make_unique<BrowserServer>())
     , m_directorServer(parts.directorServer ? std::move(parts.directorServer) : std::make_unique<DirectorServer>())
 {
+    // The overlay reaches the page moves and the settings only through what is installed here.
+    m_overlayController->setPageNavigator([this] { advanceToNextPage(); }, [this](qint64 index) { goToPage(index); });
+    m_overlayController->setSettings(&m_settings);
+    m_externalDisplayController->setSettings(&m_settings);
     installSettingsSwitches();
 }
 

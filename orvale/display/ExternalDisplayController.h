@@ -4,10 +4,18 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <optional>
+
+class NotchSettings;
+class PanelWindow;
+class ScreenSource;
 class SpeechRecognizer;
+struct ScreenInfo;
 
-// The prompter on an external display, with a page model of its own.
+// The prompter on an external display, with a page model of its own: one full-screen
+// panel on a screen other than the main one, plain or mirrored. Main thread only.
 class ExternalDisplayController : public QObject {
     Q_OBJECT
 public:
@@ -16,12 +24,41 @@ public:
 
     OverlayContent& overlayContent() { return m_overlayContent; }
 
+    // Collaborators; by default the shared settings and the desktop's screens. Neither is owned.
+    void setSettings(NotchSettings* settings) { m_settings = settings; }
+    NotchSettings& settings() const;
+    void setScreenSource(ScreenSource* source) { m_screenSource = source; }
+    ScreenSource& screenSource() const;
+
     // Decides from the settings whether anything is shown.
     virtual void show(SpeechRecognizer* recognizer, const QStringList& words, qint64 totalCharCount,
                       bool hasNextPage);
     virtual void hide();
 
+    // The screen to use, or none (a single screen never gets the external panel).
+    std::optional<ScreenInfo> externalTargetScreen() const;
+
+    QWidget* panel() const;
+    bool isCheckingDismiss() const { return m_dismissCheck.isActive(); }
+
+    static constexpr int dismissCheckIntervalMs = 100;
+    static constexpr int closeDelayMs = 1000;
+
+signals:
+    void panelChanged();
+
 protected:
     OverlayContent m_overlayContent;
     QPointer<SpeechRecognizer> m_speechRecognizer;
+
+private:
+    void checkDismiss();
+    void closePanel();
+
+    QPointer<PanelWindow> m_panel;
+    QTimer m_dismissCheck;
+    // Counts opened panels, so that a closing step scheduled for one never closes a later one.
+    quint64 m_generation = 0;
+    NotchSettings* m_settings = nullptr;
+    ScreenSource* m_screenSource = nullptr;
 };
