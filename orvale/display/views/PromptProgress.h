@@ -142,5 +142,7 @@ private:
 
     mutable QStringList m_lengthsWords;
     mutable std::vector<qint64> m_lengths;
+    // m_prefix[i]: character offset of word i; one entry more than there are words.
+    mutable std::vector<qint64> m_prefix{0};
     mutable bool m_lengthsValid = false;
 };

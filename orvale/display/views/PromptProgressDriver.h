@@ -14,6 +14,8 @@
 // Takes: the policy, inputs and actions of PromptProgress; watch() connects the change signals
 // of a page model and a recogniser so that the change handlers run once per event-loop turn.
 // Gives: progress(), and changed() whenever the state a view draws from may have moved.
+// Settings read through the inputs change without a signal here: after such a change the owner
+// calls scheduleReconcile().
 class PromptProgressDriver : public QObject, private ProgressTimers {
     Q_OBJECT
 public:
@@ -50,4 +52,5 @@ private:
     QTimer m_countdownTimer;
     QTimer m_dismissTimer;
     bool m_reconcilePending = false;
+    quint64 m_countdownGeneration = 0;
 };

@@ -82,8 +82,8 @@ public:
     bool isListening() const { return m_isListening; }
 
 private:
-    void setScrollOffset(double offset, ScrollAnimation animation);
-    void setManualOffset(double offset, ScrollAnimation animation);
+    void setScrollOffset(double offset, ScrollAnimation animation, bool refresh = true);
+    void setManualOffset(double offset, ScrollAnimation animation, bool refresh = true);
     const double* positionOf(qint64 id) const;
     ScrollAnimation scrollAnimation() const;
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QStringList>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -75,6 +76,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void configureModel();
     void animateScroll(double target, ScrollAnimation animation);
     void animateManual(double target, ScrollAnimation animation);
     void startAnimation(QVariantAnimation& animation, double from, double to, ScrollAnimation kind);
@@ -96,4 +98,6 @@ private:
     QPointF m_pressPos;
     bool m_pressed = false;
     QImage m_buffer;
+    // Taps scheduled for a model that resetView() replaced do nothing.
+    quint64 m_modelGeneration = 0;
 };

@@ -131,6 +131,8 @@ public:
     qint64 currentWordID() const;
     WordState wordState(const WordItem& item) const;
     WordStyle wordStyle(const WordItem& item) const;
+    // The same with the current word already known (one lookup per drawing).
+    WordStyle wordStyle(const WordItem& item, qint64 currentWordID) const;
     // Characters of the word counted as read: may be negative.
     qint64 readCount(const WordItem& item) const;
 
@@ -138,6 +140,8 @@ public:
     LineMetrics lineMetrics() const { return lineMetrics(m_font); }
     qint64 lineCount() const;
     LineWindow builtLines() const;
+    // Lines whose rows meet the band from `top` to `bottom` in the layout's space.
+    LineWindow linesBetween(double top, double bottom) const;
     // Height of the whole text: lineHeight per line.
     double totalHeight() const;
     // Top of a line's row in the layout's space.

@@ -26,7 +26,10 @@ public:
     QColor cueColor() const { return m_cueColor; }
 
     QColor colorFor(const WordStyle& style) const;
-    // Draws the layout's built lines with the layout's top-left at `origin`.
+    // Draws the given lines of the layout with the layout's top-left at `origin`.
+    void paint(QPainter& painter, const WordFlowLayout& layout, const QPointF& origin,
+               const LineWindow& lines);
+    // Draws the layout's built lines.
     void paint(QPainter& painter, const WordFlowLayout& layout, const QPointF& origin);
 
 private:
@@ -38,5 +41,5 @@ private:
     QColor m_cueColor = Qt::white;
     std::shared_ptr<const LaidOutPage> m_page;
     std::vector<QStaticText> m_texts;
-    std::vector<char> m_prepared;
+    std::vector<QStaticText> m_italicTexts;
 };
