@@ -1,13 +1,71 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
+#include "orvale/app/core/NotchSettings.h"
 #include "orvale/app/core/TextRules.h"
+#include "orvale/platform/audio/AudioCapture.h"
+#include "orvale/platform/speech/SpeechEngine.h"
+#include "orvale/speech/AudioInputDevice.h"
+#include "orvale/speech/Scheduler.h"
+
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
-SpeechRecognizer::SpeechRecognizer(QObject* parent) : QObject(parent) {}
+namespace {
 
-SpeechRecognizer::~SpeechRecognizer() = default;
+constexpr int recoverableNoSpeech = RecognitionErrorCode::noSpeech;
+constexpr int recoverableEnded = RecognitionErrorCode::fellBehind;
+
+} // namespace
+
+SpeechRecognizer::SpeechRecognizer(QObject* parent) : SpeechRecognizer(Parts{}, parent) {}
+
+SpeechRecognizer::SpeechRecognizer(Parts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_matcher(m_parts.matcherRules)
+{
+}
+
+SpeechRecognizer::~SpeechRecognizer()
+{
+    tearDown();
+}
+
+void SpeechRecognizer::tearDown()
+{
+    m_pendingRestart.reset();
+    m_preemptiveRestartTimer.reset();
+    QObject::disconnect(m_configurationChangeObserver);
+    {
+        std::lock_guard lock(m_requestLock);
+        if (m_recognitionRequest)
+            m_recognitionRequest->endAudio();
+        m_recognitionRequest.reset();
+    }
+    if (m_recognitionTask)
+        m_recognitionTask->cancel();
+    m_recognitionTask.reset();
+    if (m_audioEngine) {
+        m_audioEngine->stop();
+        m_audioEngine->removeTap();
+    }
+}
+
+void SpeechRecognizer::ensureParts()
+{
+    if (!m_parts.scheduler)
+        m_parts.scheduler = std::make_shared<QtScheduler>();
+    if (!m_parts.audio)
+        m_parts.audio = makeSystemAudioBackend();
+    if (!m_parts.speech)
+        m_parts.speech = makeSystemSpeechBackend(QStringLiteral("recognizer"));
+}
+
+NotchSettings& SpeechRecognizer::settings()
+{
+    return m_parts.settings ? *m_parts.settings : NotchSettings::shared();
+}
 
 void SpeechRecognizer::setRecognizedCharCount(qint64 count)
 {
@@ -57,6 +115,14 @@ void SpeechRecognizer::setShouldAdvancePage(bool value)
     emit shouldAdvancePageChanged();
 }
 
+void SpeechRecognizer::setSuppressConfigChange(bool value)
+{
+    if (m_suppressConfigChange == value)
+        return;
+    m_suppressConfigChange = value;
+    emit suppressConfigChangeChanged();
+}
+
 bool SpeechRecognizer::isSpeaking() const
 {
     if (m_audioLevels.isEmpty())
@@ -64,6 +130,23 @@ bool SpeechRecognizer::isSpeaking() const
     const qsizetype n = std::min<qsizetype>(10, m_audioLevels.size());
     const double sum = std::accumulate(m_audioLevels.end() - n, m_audioLevels.end(), 0.0);
     return sum / double(n) > 0.08;
+}
+
+bool SpeechRecognizer::isAudioEngineRunning() const
+{
+    return m_audioEngine && m_audioEngine->isRunning();
+}
+
+std::optional<double> SpeechRecognizer::levelOf(const AudioBuffer& buffer)
+{
+    if (!buffer.channels || buffer.channelCount < 1 || !buffer.channels[0])
+        return std::nullopt;
+    const int n = std::max(0, buffer.frameLength);
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sum += buffer.channels[0][i] * buffer.channels[0][i];
+    const float rms = std::sqrt(sum / float(std::max(n, 1)));
+    return double(std::min(rms * 5.0f, 1.0f));
 }
 
 void SpeechRecognizer::loadText(const QString& text)
@@ -75,11 +158,18 @@ void SpeechRecognizer::updateText(const QString& text, qint64 preserveCount)
 {
     loadText(text);
     setRecognizedCharCount(std::min(preserveCount, graphemeCount(m_sourceText)));
+    m_matchStartOffset = m_recognizedCharCount;
+    m_recentMatchPositions.clear();
 }
 
 void SpeechRecognizer::jumpTo(qint64 charCount)
 {
     setRecognizedCharCount(charCount);
+    m_matchStartOffset = charCount;
+    m_retryCount = 0;
+    m_recentMatchPositions.clear();
+    if (m_isListening)
+        restartRecognition();
 }
 
 void SpeechRecognizer::start(const QString& text)
@@ -88,20 +178,334 @@ void SpeechRecognizer::start(const QString& text)
     stopAudioEngine();
     loadText(text);
     setRecognizedCharCount(0);
+    m_matchStartOffset = 0;
+    m_retryCount = 0;
+    m_recentMatchPositions.clear();
+    ++m_sessionGeneration;
+    runPermissionChain();
+}
+
+void SpeechRecognizer::runPermissionChain()
+{
+    const quint64 token = ++m_permissionChainToken;
+    using SpeechPermissions::Status;
+    switch (SpeechPermissions::microphoneStatus()) {
+    case Status::restricted:
+    case Status::denied:
+        SpeechPermissions::openPrivacyPane(SpeechPermissions::Pane::microphone);
+        return;
+    case Status::notDetermined:
+        SpeechPermissions::requestMicrophone(this, [this, token](bool granted) {
+            if (granted && token == m_permissionChainToken)
+                askSpeechAuthorization(token);
+        });
+        return;
+    case Status::authorized:
+        break;
+    }
+    askSpeechAuthorization(token);
+}
+
+void SpeechRecognizer::askSpeechAuthorization(quint64 chainToken)
+{
+    SpeechPermissions::requestSpeechAuthorization(this, [this, chainToken](SpeechPermissions::Status status) {
+        if (chainToken != m_permissionChainToken)
+            return;
+        if (status == SpeechPermissions::Status::authorized)
+            beginRecognition();
+        else
+            SpeechPermissions::openPrivacyPane(SpeechPermissions::Pane::speechRecognition);
+    });
 }
 
 void SpeechRecognizer::stop()
 {
+    ++m_permissionChainToken;
     setIsListening(false);
+    m_sourceText.clear();
+    m_retryCount = maxRetries;
+    m_recentMatchPositions.clear();
     cleanupRecognition();
     stopAudioEngine();
 }
 
 void SpeechRecognizer::resume()
 {
+    m_retryCount = 0;
+    m_matchStartOffset = m_recognizedCharCount;
+    m_recentMatchPositions.clear();
     setShouldDismiss(false);
+    beginRecognition();
 }
 
-void SpeechRecognizer::cleanupRecognition() {}
+void SpeechRecognizer::cleanupRecognition()
+{
+    m_pendingRestart.reset();
+    m_preemptiveRestartTimer.reset();
+    if (m_configurationChangeObserver) {
+        QObject::disconnect(m_configurationChangeObserver);
+        m_configurationChangeObserver = {};
+    }
+    {
+        std::lock_guard lock(m_requestLock);
+        if (m_recognitionRequest)
+            m_recognitionRequest->endAudio();
+        m_recognitionRequest.reset();
+    }
+    if (m_recognitionTask)
+        m_recognitionTask->cancel();
+    m_recognitionTask.reset();
+}
 
-void SpeechRecognizer::stopAudioEngine() {}
+void SpeechRecognizer::stopAudioEngine()
+{
+    if (!m_audioEngine)
+        return;
+    if (m_audioEngine->isRunning())
+        m_audioEngine->stop();
+    m_audioEngine->removeTap();
+}
+
+void SpeechRecognizer::scheduleRestart(double delaySeconds)
+{
+    ensureParts();
+    m_pendingRestart.reset();
+    m_pendingRestart = m_parts.scheduler->after(delaySeconds, this, [this]() {
+        // The handle goes only after the work has run, so keep it until then.
+        auto running = std::move(m_pendingRestart);
+        beginRecognition();
+    });
+}
+
+QStringList SpeechRecognizer::contextualWords() const
+{
+    const QString remaining = textAfterOffset(m_matchStartOffset, m_sourceText);
+    QStringList words;
+    QSet<QString> seen;
+    for (const QString& piece : remaining.split(QChar(0x20), Qt::SkipEmptyParts)) {
+        const QString word = matchKey(piece.toLower());
+        if (graphemeCount(word) < 5 || seen.contains(word))
+            continue;
+        seen.insert(word);
+        words.append(word);
+        if (words.size() == 50)
+            break;
+    }
+    return words;
+}
+
+std::shared_ptr<RecognitionRequest> SpeechRecognizer::makeRequest() const
+{
+    auto request =
+        m_speechRecognizer ? m_speechRecognizer->makeRequest() : std::make_shared<RecognitionRequest>();
+    request->setShouldReportPartialResults(true);
+    const QStringList hints = contextualWords();
+    if (!hints.isEmpty())
+        request->setContextualStrings(hints);
+    request->setContextText(textAfterOffset(m_matchStartOffset, m_sourceText));
+    return request;
+}
+
+std::unique_ptr<RecognitionTask>
+SpeechRecognizer::startTask(const std::shared_ptr<RecognitionRequest>& request)
+{
+    const qint64 generation = m_sessionGeneration;
+    // Runs on the engine's thread. A cancelled task reports nothing more, and the queued calls
+    // die with this object, so neither outlives the recogniser.
+    auto handler = [this, generation](std::optional<QString> text, std::optional<RecognitionError> error) {
+        if (text)
+            QMetaObject::invokeMethod(
+                this, [this, generation, t = *text]() { handleResult(generation, t); }, Qt::QueuedConnection);
+        if (error)
+            QMetaObject::invokeMethod(
+                this, [this, code = error->code]() { handleError(code); }, Qt::QueuedConnection);
+    };
+    return m_speechRecognizer->startTask(request, std::move(handler));
+}
+
+void SpeechRecognizer::beginRecognition()
+{
+    ensureParts();
+    cleanupRecognition();
+    stopAudioEngine();
+    m_audioEngine.reset();
+    m_audioEngine = m_parts.audio->createCapture();
+
+    NotchSettings& store = settings();
+    applySelectedMicrophone(
+        this, [this](bool value) { setSuppressConfigChange(value); }, store.selectedMicUID(), *m_audioEngine,
+        *m_parts.audio, *m_parts.scheduler);
+
+    m_speechRecognizer = m_parts.speech->create(store.speechLocale());
+    if (!m_speechRecognizer || !m_speechRecognizer->isAvailable()) {
+        setIsListening(false);
+        return;
+    }
+
+    m_recognitionRequest = makeRequest();
+
+    const AudioFormat input = m_audioEngine->inputFormat();
+    if (!(input.sampleRate > 0) || input.channelCount < 1) {
+        failBegin();
+        return;
+    }
+    const std::optional<AudioFormat> tapFormat =
+        input.channelCount == 1 ? std::optional<AudioFormat>(input) : m_audioEngine->monoFormat(input);
+
+    m_configurationChangeObserver = connect(m_audioEngine.get(), &AudioCapture::configurationChanged, this,
+                                            &SpeechRecognizer::audioConfigurationChanged);
+
+    m_audioEngine->removeTap();
+    m_audioEngine->installTap(tapFrames, tapFormat, [this](const AudioBuffer& buffer) {
+        appendAudioBuffer(buffer);
+        if (const auto level = levelOf(buffer))
+            QMetaObject::invokeMethod(
+                this, [this, value = *level]() { pushAudioLevel(value); }, Qt::QueuedConnection);
+    });
+
+    m_recognitionTask = startTask(m_recognitionRequest);
+
+    if (m_audioEngine->prepareAndStart()) {
+        setIsListening(true);
+        armPreemptiveTimer();
+        return;
+    }
+    failBegin();
+}
+
+void SpeechRecognizer::failBegin()
+{
+    if (m_retryCount >= maxRetries) {
+        setIsListening(false);
+        return;
+    }
+    ++m_retryCount;
+    scheduleRestart(0.5);
+}
+
+void SpeechRecognizer::armPreemptiveTimer()
+{
+    ensureParts();
+    m_preemptiveRestartTimer.reset();
+    m_preemptiveRestartTimer =
+        m_parts.scheduler->every(preemptiveRestartSeconds, this, [this]() { preemptiveRestartFired(); });
+}
+
+void SpeechRecognizer::restartRecognition()
+{
+    m_retryCount = 0;
+    setIsListening(true);
+    if (isAudioEngineRunning()) {
+        softRestart();
+        return;
+    }
+    cleanupRecognition();
+    stopAudioEngine();
+    scheduleRestart(0.5);
+}
+
+void SpeechRecognizer::appendAudioBuffer(const AudioBuffer& buffer)
+{
+    std::lock_guard lock(m_requestLock);
+    if (m_recognitionRequest)
+        m_recognitionRequest->append(buffer);
+}
+
+void SpeechRecognizer::softRestart()
+{
+    m_matchStartOffset = m_recognizedCharCount;
+    m_recentMatchPositions.clear();
+    m_pendingRestart.reset();
+    auto request = makeRequest();
+    {
+        std::lock_guard lock(m_requestLock);
+        if (m_recognitionRequest)
+            m_recognitionRequest->endAudio();
+        m_recognitionRequest.reset();
+    }
+    if (m_recognitionTask)
+        m_recognitionTask->cancel();
+    m_recognitionTask.reset();
+    {
+        std::lock_guard lock(m_requestLock);
+        m_recognitionRequest = request;
+    }
+    if (m_speechRecognizer && m_speechRecognizer->isAvailable()) {
+        m_recognitionTask = startTask(request);
+        armPreemptiveTimer();
+        return;
+    }
+    setIsListening(false);
+}
+
+void SpeechRecognizer::handleResult(qint64 generation, const QString& transcription)
+{
+    if (generation != m_sessionGeneration)
+        return;
+    m_retryCount = 0;
+    setLastSpokenText(transcription);
+    processSpokenText(transcription);
+}
+
+void SpeechRecognizer::handleError(int code)
+{
+    {
+        std::lock_guard lock(m_requestLock);
+        if (!m_recognitionRequest)
+            return;
+    }
+    if (!m_isListening || m_shouldDismiss || m_sourceText.isEmpty()) {
+        setIsListening(false);
+        return;
+    }
+    m_matchStartOffset = m_recognizedCharCount;
+    if (code == recoverableNoSpeech || code == recoverableEnded) {
+        m_retryCount = 0;
+        if (isAudioEngineRunning())
+            softRestart();
+        else
+            scheduleRestart(0.1);
+        return;
+    }
+    if (m_retryCount > 9) {
+        setIsListening(false);
+        return;
+    }
+    ++m_retryCount;
+    scheduleRestart(std::min(double(m_retryCount) * 0.5, 1.5));
+}
+
+void SpeechRecognizer::audioConfigurationChanged()
+{
+    if (!m_suppressConfigChange && !m_sourceText.isEmpty())
+        restartRecognition();
+}
+
+void SpeechRecognizer::preemptiveRestartFired()
+{
+    if (m_isListening && !m_sourceText.isEmpty())
+        softRestart();
+}
+
+MatchState SpeechRecognizer::matchState() const
+{
+    return {m_sourceText, m_matchStartOffset, m_recognizedCharCount, m_recentMatchPositions};
+}
+
+void SpeechRecognizer::processSpokenText(const QString& spoken)
+{
+    MatchState state = matchState();
+    const qint64 position = m_matcher.processSpokenText(state, spoken);
+    m_recentMatchPositions = state.recentMatchPositions;
+    setRecognizedCharCount(position);
+}
+
+qint64 SpeechRecognizer::charLevelMatch(const QString& spoken)
+{
+    return m_matcher.charLevelMatch(matchState(), spoken);
+}
+
+qint64 SpeechRecognizer::wordLevelMatch(const QString& spoken)
+{
+    return m_matcher.wordLevelMatch(matchState(), spoken);
+}

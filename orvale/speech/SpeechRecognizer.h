@@ -1,18 +1,52 @@
 #pragma once
 
+#include "orvale/speech/SpeechMatcher.h"
+
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class AudioBackend;
+class AudioCapture;
+struct AudioBuffer;
+class NotchSettings;
+class RecognitionRequest;
+class RecognitionTask;
+class Scheduler;
+class ScheduledWork;
+class SpeechBackend;
+class SpeechEngine;
 
 // Follows the reader's voice through one page. The state below is what every prompter
 // surface and both servers read; the prompter views also raise the two request flags.
+// Main thread only, except the microphone tap, which runs on the capture's thread.
 class SpeechRecognizer : public QObject {
     Q_OBJECT
 public:
+    // Collaborators may be handed in (tests, benchmarks); missing ones are made when the first
+    // recognition begins, so constructing reads no setting and starts nothing.
+    struct Parts {
+        std::shared_ptr<SpeechBackend> speech;
+        std::shared_ptr<AudioBackend> audio;
+        std::shared_ptr<Scheduler> scheduler;
+        NotchSettings* settings = nullptr;
+        MatcherRules matcherRules = MatcherRules::resynchronising;
+    };
+
     explicit SpeechRecognizer(QObject* parent = nullptr);
+    explicit SpeechRecognizer(Parts parts, QObject* parent = nullptr);
     ~SpeechRecognizer() override;
 
     static constexpr int levelCount = 30;
+    static constexpr qint64 maxRetries = 10;
+    static constexpr double preemptiveRestartSeconds = 55.0;
+    static constexpr int tapFrames = 1024;
 
     qint64 recognizedCharCount() const { return m_recognizedCharCount; }
     void setRecognizedCharCount(qint64 count);
@@ -32,6 +66,14 @@ public:
     bool isSpeaking() const;
 
     QString sourceText() const { return m_sourceText; }
+    qint64 matchStartOffset() const { return m_matchStartOffset; }
+    qint64 retryCount() const { return m_retryCount; }
+    qint64 sessionGeneration() const { return m_sessionGeneration; }
+    const QVector<qint64>& recentMatchPositions() const { return m_recentMatchPositions; }
+    bool suppressConfigChange() const { return m_suppressConfigChange; }
+    void setSuppressConfigChange(bool value);
+    bool isAudioEngineRunning() const;
+    bool hasPendingRestart() const { return m_pendingRestart != nullptr; }
 
     virtual void updateText(const QString& text, qint64 preserveCount);
     virtual void jumpTo(qint64 charCount);
@@ -41,6 +83,29 @@ public:
     virtual void cleanupRecognition();
     virtual void stopAudioEngine();
 
+    // Recognition sessions.
+    void scheduleRestart(double delaySeconds);
+    void beginRecognition();
+    void restartRecognition();
+    // On the tap's thread.
+    void appendAudioBuffer(const AudioBuffer& buffer);
+    void softRestart();
+    void handleResult(qint64 generation, const QString& transcription);
+    void handleError(int code);
+    void audioConfigurationChanged();
+    void preemptiveRestartFired();
+    // The hint words for a new request: the distinct longer words after matchStartOffset, in
+    // text order, at most 50.
+    QStringList contextualWords() const;
+
+    // The matcher.
+    void processSpokenText(const QString& spoken);
+    qint64 charLevelMatch(const QString& spoken);
+    qint64 wordLevelMatch(const QString& spoken);
+
+    // The level of one tap buffer: channel 0's RMS times 5, at most 1; none without float data.
+    static std::optional<double> levelOf(const AudioBuffer& buffer);
+
 signals:
     void recognizedCharCountChanged();
     void isListeningChanged();
@@ -48,6 +113,7 @@ signals:
     void lastSpokenTextChanged();
     void shouldDismissChanged();
     void shouldAdvancePageChanged();
+    void suppressConfigChangeChanged();
 
 protected:
     void loadText(const QString& text);
@@ -59,4 +125,34 @@ protected:
     bool m_shouldDismiss = false;
     bool m_shouldAdvancePage = false;
     QString m_sourceText;
+
+private:
+    void ensureParts();
+    NotchSettings& settings();
+    void runPermissionChain();
+    void askSpeechAuthorization(quint64 chainToken);
+    void failBegin();
+    void armPreemptiveTimer();
+    std::shared_ptr<RecognitionRequest> makeRequest() const;
+    std::unique_ptr<RecognitionTask> startTask(const std::shared_ptr<RecognitionRequest>& request);
+    MatchState matchState() const;
+    void tearDown();
+
+    Parts m_parts;
+    std::shared_ptr<SpeechEngine> m_speechRecognizer;
+    std::shared_ptr<RecognitionRequest> m_recognitionRequest;
+    std::unique_ptr<RecognitionTask> m_recognitionTask;
+    std::unique_ptr<AudioCapture> m_audioEngine;
+    qint64 m_matchStartOffset = 0;
+    qint64 m_retryCount = 0;
+    QMetaObject::Connection m_configurationChangeObserver;
+    std::unique_ptr<ScheduledWork> m_pendingRestart;
+    qint64 m_sessionGeneration = 0;
+    bool m_suppressConfigChange = false;
+    std::mutex m_requestLock;
+    std::unique_ptr<ScheduledWork> m_preemptiveRestartTimer;
+    QVector<qint64> m_recentMatchPositions;
+    SpeechMatcher m_matcher;
+    // Renewed by start and stop, so a permission answer meant for an earlier start does nothing.
+    quint64 m_permissionChainToken = 0;
 };

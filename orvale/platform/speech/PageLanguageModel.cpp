@@ -1,0 +1,130 @@
+#include "orvale/platform/speech/PageLanguageModel.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <cmath>
+
+namespace {
+
+using Key = QString;
+
+double log10p(double p)
+{
+    return p > 0 ? std::log10(p) : -99.0;
+}
+
+QString num(double v)
+{
+    return QString::number(v, 'f', 6);
+}
+
+} // namespace
+
+QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRecipe recipe)
+{
+    const QString bos = QStringLiteral("<s>"), eos = QStringLiteral("</s>");
+    QStringList seq;
+    seq.reserve(tokens.size() + 2);
+    seq.append(bos);
+    for (const QString& t : tokens)
+        if (!t.isEmpty())
+            seq.append(t);
+    seq.append(eos);
+    const double d = recipe.discount;
+
+    QMap<QString, double> uni;                  // counts of predicted words
+    QHash<QString, QHash<QString, double>> bi;  // history -> word -> count
+    QHash<QString, QHash<QString, double>> tri; // "u v" -> word -> count
+    for (qsizetype i = 1; i < seq.size(); ++i) {
+        uni[seq[i]] += 1;
+        bi[seq[i - 1]][seq[i]] += 1;
+        if (i >= 2)
+            tri[seq[i - 2] + QLatin1Char(' ') + seq[i - 1]][seq[i]] += 1;
+    }
+    double total = 0;
+    for (double c : uni)
+        total += c;
+    auto pUni = [&](const QString& w) { return uni.value(w) / total; };
+
+    // Bigram probabilities and back-off weights of each history.
+    QHash<QString, QHash<QString, double>> pBi;
+    QHash<QString, double> alphaUni;
+    for (auto h = bi.constBegin(); h != bi.constEnd(); ++h) {
+        double count = 0;
+        for (double c : *h)
+            count += c;
+        double seenLower = 0, kept = 0;
+        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
+            const double p = (w.value() - d) / count;
+            pBi[h.key()][w.key()] = p;
+            kept += p;
+            seenLower += pUni(w.key());
+        }
+        const double left = 1.0 - kept;
+        alphaUni[h.key()] = seenLower < 1.0 - 1e-9 ? left / (1.0 - seenLower) : 1.0;
+    }
+    auto pBo = [&](const QString& v, const QString& w) {
+        const auto h = pBi.constFind(v);
+        if (h != pBi.constEnd()) {
+            const auto it = h->constFind(w);
+            if (it != h->constEnd())
+                return *it;
+            return alphaUni.value(v, 1.0) * pUni(w);
+        }
+        return pUni(w);
+    };
+
+    QHash<QString, QHash<QString, double>> pTri;
+    QHash<QString, double> alphaBi;
+    for (auto h = tri.constBegin(); h != tri.constEnd(); ++h) {
+        double count = 0;
+        for (double c : *h)
+            count += c;
+        const QString v = h.key().section(QLatin1Char(' '), 1, 1);
+        double seenLower = 0, kept = 0;
+        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
+            const double p = (w.value() - d) / count;
+            pTri[h.key()][w.key()] = p;
+            kept += p;
+            seenLower += pBo(v, w.key());
+        }
+        alphaBi[h.key()] = seenLower < 1.0 - 1e-9 ? (1.0 - kept) / (1.0 - seenLower) : 1.0;
+    }
+
+    qsizetype nBi = 0, nTri = 0;
+    for (const auto& h : pBi)
+        nBi += h.size();
+    for (const auto& h : pTri)
+        nTri += h.size();
+
+    QString out;
+    out += QStringLiteral("\\data\\\nngram 1=%1\nngram 2=%2\nngram 3=%3\n\n\\1-grams:\n")
+               .arg(uni.size() + (uni.contains(bos) ? 0 : 1))
+               .arg(nBi)
+               .arg(nTri);
+    if (!uni.contains(bos))
+        out += QStringLiteral("-99.000000 <s> %1\n").arg(num(log10p(alphaUni.value(bos, 1.0))));
+    for (auto w = uni.constBegin(); w != uni.constEnd(); ++w) {
+        out += num(log10p(pUni(w.key()))) + QLatin1Char(' ') + w.key();
+        if (alphaUni.contains(w.key()))
+            out += QLatin1Char(' ') + num(log10p(alphaUni.value(w.key())));
+        out += QLatin1Char('\n');
+    }
+    out += QStringLiteral("\n\\2-grams:\n");
+    for (auto h = pBi.constBegin(); h != pBi.constEnd(); ++h)
+        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
+            const QString pair = h.key() + QLatin1Char(' ') + w.key();
+            out += num(log10p(w.value())) + QLatin1Char(' ') + pair;
+            if (alphaBi.contains(pair))
+                out += QLatin1Char(' ') + num(log10p(alphaBi.value(pair)));
+            out += QLatin1Char('\n');
+        }
+    out += QStringLiteral("\n\\3-grams:\n");
+    for (auto h = pTri.constBegin(); h != pTri.constEnd(); ++h)
+        for (auto w = h->constBegin(); w != h->constEnd(); ++w)
+            out += num(log10p(w.value())) + QLatin1Char(' ') + h.key() + QLatin1Char(' ') + w.key() +
+                   QLatin1Char('\n');
+    out += QStringLiteral("\n\\end\\\n");
+    return out.toUtf8();
+}

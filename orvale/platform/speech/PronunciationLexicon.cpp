@@ -1,0 +1,154 @@
+#include "orvale/platform/speech/PronunciationLexicon.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <espeak-ng/speak_lib.h>
+
+#include <mutex>
+
+namespace {
+
+const QHash<QString, QString>& ipaTable()
+{
+    static const QHash<QString, QString> table = {
+        {"ə", "AH"},    {"ʌ", "AH"},      {"ɐ", "AH"},      {"æ", "AE"},    {"a", "AE"},    {"ɑ", "AA"},
+        {"ɒ", "AA"},    {"ɔ", "AO"},      {"ɛ", "EH"},      {"e", "EH"},    {"eɪ", "EY"},   {"ɪ", "IH"},
+        {"ᵻ", "IH"},    {"i", "IY"},      {"oʊ", "OW"},     {"o", "OW"},    {"əʊ", "OW"},   {"ʊ", "UH"},
+        {"u", "UW"},    {"aɪ", "AY"},     {"aʊ", "AW"},     {"ɔɪ", "OY"},   {"ɜ", "ER"},    {"ɚ", "ER"},
+        {"ɝ", "ER"},    {"əl", "AH L"},   {"ɪɹ", "IH R"},   {"ɛɹ", "EH R"}, {"ʊɹ", "UH R"}, {"ɔɹ", "AO R"},
+        {"ɑɹ", "AA R"}, {"aɪɚ", "AY ER"}, {"aɪə", "AY ER"}, {"b", "B"},     {"d", "D"},     {"f", "F"},
+        {"ɡ", "G"},     {"g", "G"},       {"h", "HH"},      {"k", "K"},     {"l", "L"},     {"m", "M"},
+        {"n", "N"},     {"p", "P"},       {"s", "S"},       {"t", "T"},     {"v", "V"},     {"w", "W"},
+        {"z", "Z"},     {"ŋ", "NG"},      {"θ", "TH"},      {"ð", "DH"},    {"ʃ", "SH"},    {"ʒ", "ZH"},
+        {"tʃ", "CH"},   {"dʒ", "JH"},     {"ɹ", "R"},       {"r", "R"},     {"j", "Y"},     {"ɾ", "D"},
+        {"ʔ", "T"},     {"x", "K"},       {"ɬ", "L"},       {"ç", "HH"},    {"ʍ", "W"},     {"n̩", "AH N"},
+        {"l̩", "AH L"}};
+    return table;
+}
+
+std::mutex& synthMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+bool PronunciationLexicon::load(const QString& dictionaryPath)
+{
+    QFile file(dictionaryPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_entries.clear();
+    m_entries.reserve(140000);
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0)
+            continue;
+        QString word = QString::fromUtf8(line.left(space));
+        const QString phones = QString::fromUtf8(line.mid(space + 1)).simplified();
+        const qsizetype paren = word.indexOf('(');
+        if (paren > 0)
+            word.truncate(paren);
+        m_entries[word].append(phones);
+    }
+    return !m_entries.isEmpty();
+}
+
+QStringList PronunciationLexicon::pronounce(const QString& token) const
+{
+    if (token.isEmpty())
+        return {};
+    const QStringList known = lookup(token);
+    if (!known.isEmpty())
+        return known;
+    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}']+"));
+    const QStringList parts = token.split(separators, Qt::SkipEmptyParts);
+    if (parts.size() > 1) {
+        QStringList joined;
+        for (const QString& part : parts) {
+            const QStringList p = lookup(part);
+            if (p.isEmpty()) {
+                joined.clear();
+                break;
+            }
+            joined.append(p.first());
+        }
+        if (!joined.isEmpty())
+            return {joined.join(' ')};
+    }
+    const QString phones = phonesFromSynthesizer(token);
+    return phones.isEmpty() ? QStringList() : QStringList{phones};
+}
+
+QString PronunciationLexicon::phonesFromSynthesizer(const QString& text)
+{
+    std::lock_guard lock(synthMutex());
+    static const bool ready = [] {
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0)
+            return false;
+        return espeak_SetVoiceByName("en-us") == EE_OK;
+    }();
+    if (!ready)
+        return {};
+    const QByteArray utf8 = text.toUtf8();
+    const void* cursor = utf8.constData();
+    QString ipa;
+    while (cursor) {
+        const char* phonemes = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, 0x02 | ('_' << 8));
+        if (!phonemes)
+            break;
+        ipa += QString::fromUtf8(phonemes) + QLatin1Char(' ');
+    }
+    return phonesFromIpa(ipa);
+}
+
+QString PronunciationLexicon::phonesFromIpa(const QString& ipa)
+{
+    QString cleaned = ipa;
+    cleaned.remove(QChar(0x02C8)).remove(QChar(0x02CC)).remove(QChar(0x02D0)).remove(QChar(0x02D1));
+    static const QRegularExpression separators(QStringLiteral("[_\\s]+"));
+    const QStringList phonemes = cleaned.split(separators, Qt::SkipEmptyParts);
+    const auto& table = ipaTable();
+    QStringList phones;
+    for (const QString& phoneme : phonemes) {
+        const auto direct = table.constFind(phoneme);
+        if (direct != table.constEnd()) {
+            phones.append(*direct);
+            continue;
+        }
+        // Longest known pieces, left to right; unknown marks are dropped.
+        qsizetype i = 0;
+        while (i < phoneme.size()) {
+            qsizetype taken = 0;
+            for (qsizetype len = std::min<qsizetype>(3, phoneme.size() - i); len > 0; --len) {
+                const auto it = table.constFind(phoneme.mid(i, len));
+                if (it != table.constEnd()) {
+                    phones.append(*it);
+                    taken = len;
+                    break;
+                }
+            }
+            i += taken ? taken : 1;
+        }
+    }
+    return phones.join(' ');
+}
+
+QString decoderToken(const QString& word)
+{
+    const QString lower = word.toLower();
+    qsizetype begin = 0, end = lower.size();
+    auto speakable = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
+    while (begin < end && !speakable(lower.at(begin)))
+        ++begin;
+    while (end > begin && !speakable(lower.at(end - 1)))
+        --end;
+    QString token = lower.mid(begin, end - begin);
+    for (QChar& c : token)
+        if (c.isSpace())
+            c = QLatin1Char('_');
+    return token;
+}

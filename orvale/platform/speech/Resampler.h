@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Streams float audio at any rate into 16 kHz 16-bit samples for the decoder, with a windowed-sinc
+// low-pass when it has to go down in rate. Adds a faint noise floor: digital silence and very
+// quiet input derail the decoder.
+class Resampler {
+public:
+    static constexpr double outputRate = 16000.0;
+
+    void reset(double inputRate);
+    double inputRate() const { return m_inputRate; }
+    void process(const float* in, int count, std::vector<int16_t>& out);
+
+private:
+    int16_t toPcm(double v);
+
+    double m_inputRate = 0;
+    double m_step = 1;
+    double m_cutoff = 1;
+    double m_nextInput = 0;
+    long long m_consumed = 0;
+    std::vector<float> m_history;
+    uint32_t m_noise = 0x1234567u;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The reading position's state that the matcher reads and moves.
+struct MatchState {
+    QString sourceText;
+    qint64 matchStartOffset = 0;
+    qint64 recognizedCharCount = 0;
+    QVector<qint64> recentMatchPositions;
+};
+
+// Which alignment rules to use. `resynchronising` adds the tail anchor that lets the position
+// follow a reader once the two alignments have lost step; `original` is kept for comparison in the
+// tracking benchmark.
+enum class MatcherRules { original, resynchronising };
+
+// Turns the whole transcription of a recognition task into a reading position: two alignments
+// against the text after matchStartOffset, combined, guarded against unconfirmed jumps, forward
+// only. Every count is in user-perceived characters.
+class SpeechMatcher {
+public:
+    explicit SpeechMatcher(MatcherRules rules = MatcherRules::resynchronising) : m_rules(rules) {}
+
+    // The new position for one transcription; updates state.recentMatchPositions.
+    qint64 processSpokenText(MatchState& state, const QString& spoken);
+
+    qint64 charLevelMatch(const MatchState& state, const QString& spoken);
+    qint64 wordLevelMatch(const MatchState& state, const QString& spoken);
+    // Offset just after the source word where the newest spoken words line up with the text,
+    // searched a little way ahead of the position; 0 when they line up nowhere.
+    qint64 tailAnchorMatch(const MatchState& state, const QString& spoken);
+
+    static constexpr int recentPositionLimit = 3;
+    static constexpr int tailAnchorWords = 4;
+    static constexpr int tailAnchorWindowWords = 60;
+
+private:
+    struct SourceWord {
+        QString text;
+        QString key; // lower-cased letters and numbers
+        bool skip = false;
+        qint64 offset = 0; // in the remaining text
+        qint64 length = 0;
+    };
+    void prepare(const MatchState& state);
+
+    MatcherRules m_rules;
+    QString m_cachedSource;
+    qint64 m_cachedOffset = -1;
+    QStringList m_sourceClusters; // lower-cased remaining text
+    QVector<bool> m_sourceIsWordChar;
+    QVector<SourceWord> m_words;
+    qint64 m_leadingSpaces = 0;
+};
+
+QString normalizedForMatching(const QString& text);
+bool isFuzzyWordMatch(const QString& a, const QString& b);
+int levenshteinDistance(const QString& a, const QString& b);
+QString textAfterOffset(qint64 offset, const QString& text);
+// The letters and numbers of a word, in order.
+QString matchKey(const QString& word);

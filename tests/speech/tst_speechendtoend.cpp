@@ -1,0 +1,99 @@
+#include "SpeechTestSupport.h"
+
+#include "orvale/app/core/TextRules.h"
+#include "orvale/platform/audio/FileAudioCapture.h"
+#include "orvale/platform/audio/WavFile.h"
+#include "orvale/platform/speech/PocketSphinxEngine.h"
+#include "orvale/speech/ManualScheduler.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+// Audio from a file through the production decoder and the matcher, in lockstep with a fake clock.
+class SpeechEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void renderedReadingReachesPageEnd();
+    void quietRoomBeforeReadingDoesNotDerail();
+
+private:
+    std::shared_ptr<WavAudio> render(const QString& text, int leadingSilenceMs = 0);
+    qint64 track(const QString& page, std::shared_ptr<WavAudio> audio);
+
+    QTemporaryDir m_dir;
+};
+
+void SpeechEndToEndTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
+        QSKIP("espeak-ng is not installed; it renders the reading for this test");
+    if (!PocketSphinxBackend::modelFor(QStringLiteral("en_US"), PocketSphinxBackend::defaultModelRoot()))
+        QSKIP("no English PocketSphinx model is installed");
+}
+
+std::shared_ptr<WavAudio> SpeechEndToEndTest::render(const QString& text, int leadingSilenceMs)
+{
+    const QString path = m_dir.filePath(QStringLiteral("reading.wav"));
+    QProcess espeak;
+    espeak.start(QStringLiteral("espeak-ng"),
+                 {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("150"),
+                  QStringLiteral("-w"), path, text});
+    if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
+        return nullptr;
+    auto audio = readWavFile(path);
+    if (!audio)
+        return nullptr;
+    auto out = std::make_shared<WavAudio>(*audio);
+    const qint64 silence = qint64(out->sampleRate * leadingSilenceMs / 1000) * out->channelCount;
+    out->samples.insert(out->samples.begin(), size_t(silence), 0.0f);
+    return out;
+}
+
+qint64 SpeechEndToEndTest::track(const QString& page, std::shared_ptr<WavAudio> audio)
+{
+    TestSettings store;
+    auto files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
+    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("end-to-end test"));
+    auto clock = std::make_shared<ManualScheduler>();
+    SpeechRecognizer recognizer({speech, files, clock, store.settings.get()});
+    recognizer.start(page);
+    if (!QTest::qWaitFor([&]() { return recognizer.isListening(); }, 5000))
+        return -1;
+    const qint64 total = graphemeCount(recognizer.sourceText());
+    // The file, then two seconds of a quiet room.
+    const double seconds = audio->duration() + 2.0;
+    const double step = SpeechRecognizer::tapFrames / audio->sampleRate;
+    for (double t = 0; t < seconds && recognizer.recognizedCharCount() < total; t += 2 * step) {
+        files->current()->pump(2);
+        if (!speech->waitUntilIdle(10000))
+            return -2;
+        QCoreApplication::sendPostedEvents();
+        clock->advance(2 * step);
+    }
+    return recognizer.recognizedCharCount();
+}
+
+void SpeechEndToEndTest::renderedReadingReachesPageEnd()
+{
+    const QString page =
+        QStringLiteral("Good evening, everyone. Tonight we talk about Marisol's garden [pause] "
+                       "and the seven rivers of the valley.");
+    auto audio = render(QStringLiteral("Good evening, everyone. Tonight we talk about Marisol's garden, "
+                                       "and the seven rivers of the valley."));
+    QVERIFY(audio);
+    QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
+}
+
+void SpeechEndToEndTest::quietRoomBeforeReadingDoesNotDerail()
+{
+    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    auto audio = render(page, 1500);
+    QVERIFY(audio);
+    QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
+}
+
+QTEST_GUILESS_MAIN(SpeechEndToEndTest)
+#include "tst_speechendtoend.moc"
