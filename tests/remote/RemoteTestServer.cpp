@@ -1,0 +1,225 @@
+// Runs the real viewer and director servers on loopback-reachable ports with a recogniser
+// driven by commands, for the browser tests and the viewer benchmark. Commands arrive as
+// JSON lines on standard input; events leave as JSON lines on standard output.
+//
+//   {"cmd":"startViewer","port":P}            {"cmd":"stopViewer"}
+//   {"cmd":"startDirector","port":P,"token":T} {"cmd":"restartDirector","token":T}
+//   {"cmd":"read","text":S,"hasNext":B}        {"cmd":"end"}
+//   {"cmd":"mode","value":"classic"}          {"cmd":"speed","value":3}
+//   {"cmd":"count","value":N}                 {"cmd":"levels","values":[...]}
+//   {"cmd":"listening","value":B}             {"cmd":"spoken","text":S}
+//   {"cmd":"advance","charsPerTick":N}        {"cmd":"status"}        {"cmd":"quit"}
+
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/app/core/SettingsBackend.h"
+#include "orvale/app/core/TextRules.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void emitEvent(const QJsonObject& event)
+{
+    const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class TestServer : public QObject {
+public:
+    explicit TestServer(NotchSettings& settings)
+        : m_settings(settings), m_viewer(settings), m_director(settings)
+    {
+        m_director.onSetText = [this](const QString& text) {
+            emitEvent({{"event", "setText"}, {"text", text}});
+            startDirectorReading(text);
+        };
+        m_director.onUpdateText = [this](const QString& text, qint64 count) {
+            emitEvent({{"event", "updateText"}, {"text", text}, {"readCharCount", count}});
+            updateDirectorReading(text);
+        };
+        m_director.onStop = [this] {
+            emitEvent({{"event", "stop"}});
+            endReading();
+        };
+        connect(&m_advance, &QTimer::timeout, this, [this] {
+            m_recognizer.setRecognizedCharCount(m_recognizer.recognizedCharCount() + m_charsPerTick);
+            m_recognizer.pushAudioLevel(0.2 + 0.6 * double(m_tick++ % 7) / 7.0);
+        });
+    }
+
+    void handle(const QJsonObject& command)
+    {
+        const QString cmd = command.value("cmd").toString();
+        if (cmd == "startViewer") {
+            m_settings.setBrowserServerPort(quint16(command.value("port").toInt()));
+            m_viewer.stop();
+            m_viewer.startHTTPListener();
+            m_viewer.startWebSocketListener();
+            reportListeners("viewer", m_viewer.hasHttpListener(), m_viewer.hasWebSocketListener());
+        } else if (cmd == "stopViewer") {
+            m_viewer.stop();
+        } else if (cmd == "startDirector" || cmd == "restartDirector") {
+            if (command.contains("port"))
+                m_settings.setDirectorServerPort(quint16(command.value("port").toInt()));
+            m_director.stop();
+            m_director.authToken = command.value("token").toString();
+            m_director.startHTTPListener();
+            m_director.startWebSocketListener();
+            reportListeners("director", m_director.hasHttpListener(), m_director.hasWebSocketListener());
+        } else if (cmd == "read") {
+            startViewerReading(command.value("text").toString(), command.value("hasNext").toBool());
+        } else if (cmd == "end") {
+            endReading();
+        } else if (cmd == "mode") {
+            if (const auto mode = optionFromName<ListeningMode>(command.value("value").toString()))
+                m_settings.setListeningMode(*mode);
+        } else if (cmd == "speed") {
+            m_settings.setScrollSpeed(command.value("value").toDouble());
+        } else if (cmd == "count") {
+            m_recognizer.setRecognizedCharCount(command.value("value").toInteger());
+        } else if (cmd == "levels") {
+            for (const QJsonValue& level : command.value("values").toArray())
+                m_recognizer.pushAudioLevel(level.toDouble());
+        } else if (cmd == "listening") {
+            m_recognizer.setIsListening(command.value("value").toBool());
+        } else if (cmd == "spoken") {
+            m_recognizer.setLastSpokenText(command.value("text").toString());
+        } else if (cmd == "advance") {
+            m_charsPerTick = command.value("charsPerTick").toInteger();
+            if (m_charsPerTick > 0)
+                m_advance.start(100);
+            else
+                m_advance.stop();
+        } else if (cmd == "status") {
+            emitEvent({{"event", "status"},
+                       {"viewers", m_viewer.connectionCount()},
+                       {"directors", m_director.connectionCount()},
+                       {"authenticated", m_director.authenticatedCount()},
+                       {"recognizedCharCount", m_recognizer.recognizedCharCount()}});
+        } else if (cmd == "quit") {
+            QCoreApplication::quit();
+        }
+        emitEvent({{"event", "done"}, {"cmd", cmd}});
+    }
+
+private:
+    void reportListeners(const char* server, bool page, bool webSocket)
+    {
+        emitEvent({{"event", "listening"}, {"server", server}, {"page", page}, {"webSocket", webSocket}});
+    }
+
+    void startViewerReading(const QString& text, bool hasNext)
+    {
+        const QStringList words = splitTextIntoWords(trimText(text));
+        m_recognizer.setRecognizedCharCount(0);
+        if (!m_viewer.hasHttpListener())
+            return;
+        m_viewer.speechRecognizer = &m_recognizer;
+        m_viewer.words = words;
+        m_viewer.totalCharCount = totalCharCount(words);
+        m_viewer.hasNextPage = hasNext;
+        m_viewer.timerWordProgress = 0;
+        m_viewer.contentActive = true;
+        m_viewer.startBroadcastTimer();
+    }
+
+    void startDirectorReading(const QString& text)
+    {
+        const QString trimmed = trimText(text);
+        if (trimmed.isEmpty())
+            return;
+        const QStringList words = splitTextIntoWords(trimmed);
+        m_recognizer.start(trimmed);
+        m_recognizer.setRecognizedCharCount(0);
+        m_director.speechRecognizer = &m_recognizer;
+        m_director.words = words;
+        m_director.totalCharCount = totalCharCount(words);
+        m_director.contentActive = true;
+        m_director.startBroadcastTimer();
+        startViewerReading(trimmed, false);
+    }
+
+    void updateDirectorReading(const QString& text)
+    {
+        const QString trimmed = trimText(text);
+        if (trimmed.isEmpty() || !m_director.contentActive)
+            return;
+        const QStringList words = splitTextIntoWords(trimmed);
+        m_recognizer.updateText(trimmed, m_recognizer.recognizedCharCount());
+        m_director.words = words;
+        m_director.totalCharCount = totalCharCount(words);
+        if (m_viewer.hasHttpListener()) {
+            m_viewer.words = words;
+            m_viewer.totalCharCount = m_director.totalCharCount;
+            m_viewer.timerWordProgress = 0;
+        }
+    }
+
+    void endReading()
+    {
+        m_director.contentActive = false;
+        m_director.stopBroadcastTimer();
+        m_director.sendState(DirectorState::inactive());
+        m_viewer.contentActive = false;
+        m_viewer.stopBroadcastTimer();
+        m_viewer.broadcast(BrowserState::inactive());
+    }
+
+    NotchSettings& m_settings;
+    SpeechRecognizer m_recognizer;
+    BrowserServer m_viewer;
+    DirectorServer m_director;
+    QTimer m_advance;
+    qint64 m_charsPerTick = 0;
+    int m_tick = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
+    TestServer server(settings);
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[65536];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            // The driver went away: nothing may be left running.
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                server.handle(document.object());
+        }
+    });
+    emitEvent({{"event", "ready"}});
+    return app.exec();
+}

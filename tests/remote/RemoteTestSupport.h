@@ -1,0 +1,117 @@
+#pragma once
+
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/app/core/SettingsBackend.h"
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <memory>
+
+namespace remotetest {
+
+// A page port P whose P + 1 is free as well, both on every address.
+inline int freePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, 0))
+            continue;
+        const int port = probe.serverPort();
+        if (port >= 65534)
+            continue;
+        QTcpServer next;
+        if (next.listen(QHostAddress::Any, quint16(port + 1)))
+            return port;
+    }
+    return 0;
+}
+
+// A settings store of its own in a temporary folder.
+struct TestSettings {
+    QTemporaryDir dir;
+    std::unique_ptr<NotchSettings> settings;
+    TestSettings()
+        : settings(std::make_unique<NotchSettings>(
+              std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini")))))
+    {
+    }
+    NotchSettings& operator*() { return *settings; }
+    NotchSettings* operator->() { return settings.get(); }
+};
+
+// A WebSocket client that keeps every text message it receives.
+struct Client {
+    QWebSocket socket;
+    QStringList messages;
+    bool closed = false;
+    explicit Client(const QString& origin = QString()) : socket(origin)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                         [this](const QString& message) { messages.append(message); });
+        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { closed = true; });
+    }
+    void open(int port) { socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))); }
+    bool waitOpen()
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState || closed; },
+                               5000) &&
+               socket.state() == QAbstractSocket::ConnectedState;
+    }
+};
+
+// Raw WebSocket handshake with chosen headers; returns the first line of the answer.
+inline QByteArray rawHandshake(QTcpSocket& socket, int port, const QByteArray& host, const QByteArray& origin)
+{
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(3000))
+        return {};
+    QByteArray request = "GET / HTTP/1.1\r\nHost: " + host +
+                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    if (!origin.isEmpty())
+        request += "Origin: " + origin + "\r\n";
+    request += "\r\n";
+    socket.write(request);
+    QByteArray answer;
+    QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState;
+        },
+        5000);
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+// One masked client text frame.
+inline QByteArray clientTextFrame(const QByteArray& payload)
+{
+    QByteArray frame;
+    frame.append(char(0x81));
+    const qsizetype n = payload.size();
+    if (n < 126) {
+        frame.append(char(0x80 | n));
+    } else if (n < 65536) {
+        frame.append(char(0x80 | 126)).append(char(n >> 8)).append(char(n & 0xff));
+    } else {
+        frame.append(char(0x80 | 127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((quint64(n) >> shift) & 0xff));
+    }
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < n; ++i)
+        frame.append(char(payload.at(i) ^ mask[i % 4]));
+    return frame;
+}
+
+} // namespace remotetest

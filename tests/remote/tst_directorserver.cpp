@@ -1,0 +1,395 @@
+#include "RemoteTestSupport.h"
+
+#include "orvale/app/core/TextRules.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace remotetest;
+
+namespace {
+
+struct Fixture {
+    TestSettings settings;
+    int port = freePortPair();
+    DirectorServer server{*settings};
+    SpeechRecognizer recognizer;
+    QStringList events;
+    Fixture()
+    {
+        settings->setDirectorServerPort(quint16(port));
+        server.stop();
+        server.authToken = DirectorServer::generateAuthToken();
+        server.startHTTPListener();
+        server.startWebSocketListener();
+        server.onSetText = [this](const QString& text) { events.append(QStringLiteral("setText:") + text); };
+        server.onUpdateText = [this](const QString& text, qint64 count) {
+            events.append(QStringLiteral("updateText:%1:%2").arg(text).arg(count));
+        };
+        server.onStop = [this] { events.append(QStringLiteral("stop")); };
+    }
+    QString auth() const { return QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(server.authToken); }
+    std::unique_ptr<Client> connect()
+    {
+        auto client = std::make_unique<Client>();
+        client->open(port + 1);
+        return client->waitOpen() ? std::move(client) : nullptr;
+    }
+    std::unique_ptr<Client> director()
+    {
+        auto client = connect();
+        if (!client)
+            return nullptr;
+        const int before = server.authenticatedCount();
+        client->socket.sendTextMessage(auth());
+        if (!QTest::qWaitFor([&] { return server.authenticatedCount() == before + 1; }, 3000))
+            return nullptr;
+        return client;
+    }
+    void feed(const QString& text)
+    {
+        server.speechRecognizer = &recognizer;
+        server.words = splitTextIntoWords(text);
+        server.totalCharCount = totalCharCount(server.words);
+        server.contentActive = true;
+    }
+};
+
+} // namespace
+
+class TestDirectorServer : public QObject {
+    Q_OBJECT
+private slots:
+    void tokenForm();
+    void tokenMatches_data();
+    void tokenMatches();
+    void emptyTokenAdmitsNobody();
+    void beforeAuth_data();
+    void beforeAuth();
+    void afterAuth_data();
+    void afterAuth();
+    void authAndCommandInOneWrite();
+    void limitOfFiveConnections();
+    void authenticationDeadline();
+    void repeatFilter();
+    void filterIsGlobal();
+    void inactiveStateOnceThenNextReading();
+    void authDuringReadingGetsCurrentState();
+    void doneWhenCountReachesTotal();
+    void messageLimitsBeforeAndAfterAuth();
+    void stopEmptiesEverything();
+};
+
+void TestDirectorServer::tokenForm()
+{
+    const QString a = DirectorServer::generateAuthToken();
+    const QString b = DirectorServer::generateAuthToken();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(a).hasMatch());
+    QVERIFY(a != b);
+}
+
+void TestDirectorServer::tokenMatches_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same") << QStringLiteral("abc123") << QStringLiteral("abc123") << true;
+    QTest::newRow("last differs") << QStringLiteral("abc123") << QStringLiteral("abc124") << false;
+    QTest::newRow("prefix") << QStringLiteral("abc123") << QStringLiteral("abc") << false;
+    QTest::newRow("longer") << QStringLiteral("abc") << QStringLiteral("abc123") << false;
+    QTest::newRow("both empty") << QString() << QString() << false;
+    QTest::newRow("case differs") << QStringLiteral("abcdef") << QStringLiteral("ABCDEF") << false;
+}
+
+void TestDirectorServer::tokenMatches()
+{
+    QFETCH(QString, expected);
+    QFETCH(QString, given);
+    QFETCH(bool, matches);
+    QCOMPARE(DirectorServer::tokenMatches(expected, given), matches);
+}
+
+void TestDirectorServer::emptyTokenAdmitsNobody()
+{
+    Fixture f;
+    f.server.authToken.clear();
+    auto client = f.connect();
+    QVERIFY(client);
+    client->socket.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"text\":\"\"}"));
+    QTRY_VERIFY(client->closed);
+    QCOMPARE(f.server.authenticatedCount(), 0);
+}
+
+void TestDirectorServer::beforeAuth_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("setText first") << QStringLiteral("{\"type\":\"setText\",\"text\":\"hello\"}") << false;
+    QTest::newRow("wrong token") << QStringLiteral("{\"type\":\"auth\",\"text\":\"0000\"}") << false;
+    QTest::newRow("auth without token") << QStringLiteral("{\"type\":\"auth\"}") << false;
+    QTest::newRow("type not a string") << QStringLiteral("{\"type\":5}") << true;
+    QTest::newRow("array") << QStringLiteral("[]") << true;
+    QTest::newRow("string") << QStringLiteral("\"x\"") << true;
+    QTest::newRow("not json") << QStringLiteral("hello") << true;
+}
+
+void TestDirectorServer::beforeAuth()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, staysOpen);
+    Fixture f;
+    auto client = f.connect();
+    QVERIFY(client);
+    QTRY_COMPARE(f.server.connectionCount(), 1);
+    client->socket.sendTextMessage(message);
+    if (staysOpen) {
+        QTest::qWait(200);
+        QVERIFY(!client->closed);
+        // Still able to authenticate afterwards.
+        client->socket.sendTextMessage(f.auth());
+        QTRY_COMPARE(f.server.authenticatedCount(), 1);
+    } else {
+        QTRY_VERIFY(client->closed);
+        QTRY_COMPARE(f.server.connectionCount(), 0);
+    }
+    QVERIFY(f.events.isEmpty());
+}
+
+void TestDirectorServer::afterAuth_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("setText") << QStringLiteral("{\"type\":\"setText\",\"text\":\"Hi there\"}")
+                             << QStringLiteral("setText:Hi there");
+    QTest::newRow("setText without text") << QStringLiteral("{\"type\":\"setText\"}") << QString();
+    QTest::newRow("setText with null text") << QStringLiteral("{\"type\":\"setText\",\"text\":null}") << QString();
+    QTest::newRow("text not a string") << QStringLiteral("{\"type\":\"setText\",\"text\":5}") << QString();
+    QTest::newRow("updateText with zero count")
+        << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a b\",\"readCharCount\":0}")
+        << QStringLiteral("updateText:a b:0");
+    QTest::newRow("updateText with count")
+        << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a b\",\"readCharCount\":2}")
+        << QStringLiteral("updateText:a b:2");
+    QTest::newRow("updateText without count") << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a\"}")
+                                              << QString();
+    QTest::newRow("fractional count")
+        << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a\",\"readCharCount\":1.5}") << QString();
+    QTest::newRow("stop") << QStringLiteral("{\"type\":\"stop\",\"extra\":1}") << QStringLiteral("stop");
+    QTest::newRow("case matters") << QStringLiteral("{\"type\":\"Stop\"}") << QString();
+    QTest::newRow("second auth") << QStringLiteral("{\"type\":\"auth\",\"text\":\"x\"}") << QString();
+}
+
+void TestDirectorServer::afterAuth()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, event);
+    Fixture f;
+    auto client = f.director();
+    QVERIFY(client);
+    client->socket.sendTextMessage(message);
+    client->socket.sendTextMessage(QStringLiteral("{\"type\":\"setText\",\"text\":\"marker\"}"));
+    QTRY_VERIFY(f.events.contains(QStringLiteral("setText:marker")));
+    QStringList expected;
+    if (!event.isEmpty())
+        expected << event;
+    expected << QStringLiteral("setText:marker");
+    QCOMPARE(f.events, expected);
+    QVERIFY(!client->closed);
+}
+
+void TestDirectorServer::authAndCommandInOneWrite()
+{
+    Fixture f;
+    QTcpSocket raw;
+    QVERIFY(rawHandshake(raw, f.port + 1, "127.0.0.1", QByteArray()).contains("101"));
+    raw.write(clientTextFrame(f.auth().toUtf8()) +
+              clientTextFrame(QByteArrayLiteral("{\"type\":\"setText\",\"text\":\"one\"}")) +
+              clientTextFrame(QByteArrayLiteral("{\"type\":\"stop\"}")));
+    QTRY_COMPARE(f.events, (QStringList{QStringLiteral("setText:one"), QStringLiteral("stop")}));
+}
+
+void TestDirectorServer::limitOfFiveConnections()
+{
+    Fixture f;
+    std::vector<std::unique_ptr<Client>> directors;
+    for (int i = 0; i < DirectorServer::maxConnections; ++i) {
+        directors.push_back(f.director());
+        QVERIFY(directors.back());
+    }
+    Client sixth;
+    sixth.open(f.port + 1);
+    QTRY_VERIFY(sixth.closed);
+    sixth.socket.sendTextMessage(f.auth());
+    QCOMPARE(f.server.connectionCount(), DirectorServer::maxConnections);
+
+    directors.front()->socket.close();
+    QTRY_COMPARE(f.server.connectionCount(), DirectorServer::maxConnections - 1);
+    auto next = f.director();
+    QVERIFY(next);
+    QCOMPARE(f.server.authenticatedCount(), DirectorServer::maxConnections);
+}
+
+void TestDirectorServer::authenticationDeadline()
+{
+    Fixture f;
+    QElapsedTimer clock;
+    clock.start();
+    auto silent = f.connect();
+    auto late = f.connect();
+    QVERIFY(silent && late);
+    QTest::qWait(DirectorServer::authDeadlineMs - 400 - int(clock.elapsed()));
+    QVERIFY(!silent->closed);
+    late->socket.sendTextMessage(f.auth());
+    QTRY_COMPARE_WITH_TIMEOUT(silent->closed, true, 2000);
+    QVERIFY(clock.elapsed() >= DirectorServer::authDeadlineMs - 50);
+    QTest::qWait(300);
+    QVERIFY(!late->closed);
+    QCOMPARE(f.server.authenticatedCount(), 1);
+}
+
+void TestDirectorServer::repeatFilter()
+{
+    Fixture f;
+    auto client = f.director();
+    QVERIFY(client);
+    f.feed(QStringLiteral("one two three"));
+    for (int i = 0; i < 5; ++i)
+        f.server.broadcastState();
+    QTRY_COMPARE(client->messages.size(), 1);
+    f.recognizer.setRecognizedCharCount(4);
+    f.server.broadcastState();
+    f.server.broadcastState();
+    QTRY_COMPARE(client->messages.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(client->messages.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(client->messages.last().toUtf8()).object().value("highlightedCharCount").toInt(),
+             4);
+}
+
+void TestDirectorServer::filterIsGlobal()
+{
+    Fixture f;
+    auto waiting = f.connect();
+    QVERIFY(waiting);
+    QTRY_COMPARE(f.server.connectionCount(), 1);
+    f.feed(QStringLiteral("one two"));
+    f.server.broadcastState();
+    // Remembered although nobody authenticated received it.
+    QVERIFY(f.server.lastBroadcastState().has_value());
+    QCOMPARE(*f.server.lastBroadcastState(), DirectorServer::encode(f.server.currentState()));
+    QTest::qWait(100);
+    QVERIFY(waiting->messages.isEmpty());
+}
+
+void TestDirectorServer::inactiveStateOnceThenNextReading()
+{
+    Fixture f;
+    auto client = f.director();
+    QVERIFY(client);
+    f.feed(QStringLiteral("one two"));
+    f.server.startBroadcastTimer();
+    QTRY_COMPARE(client->messages.size(), 1);
+    f.server.contentActive = false;
+    f.server.stopBroadcastTimer();
+    f.server.sendState(DirectorState::inactive());
+    f.server.sendState(DirectorState::inactive());
+    const QString inactive = QString::fromUtf8(DirectorServer::encode(DirectorState::inactive()));
+    QTRY_COMPARE(client->messages.size(), 2);
+    QCOMPARE(client->messages.last(), inactive);
+    QCOMPARE(inactive, QStringLiteral("{\"words\":[],\"highlightedCharCount\":0,\"totalCharCount\":0,"
+                                      "\"isActive\":false,\"isDone\":false,\"isListening\":false,"
+                                      "\"fontColor\":\"#ffffff\",\"cueColor\":\"#ffffff\",\"lastSpokenText\":\"\","
+                                      "\"audioLevels\":[]}"));
+    f.feed(QStringLiteral("one two"));
+    f.server.broadcastState();
+    QTRY_COMPARE(client->messages.size(), 3);
+}
+
+void TestDirectorServer::authDuringReadingGetsCurrentState()
+{
+    Fixture f;
+    auto first = f.director();
+    QVERIFY(first);
+    f.feed(QStringLiteral("one two three"));
+    f.recognizer.setRecognizedCharCount(4);
+    f.server.broadcastState();
+    QTRY_COMPARE(first->messages.size(), 1);
+    // Nothing changes from here on, yet the newcomer sees the reading at once.
+    auto second = f.director();
+    QVERIFY(second);
+    QTRY_COMPARE(second->messages.size(), 1);
+    QCOMPARE(second->messages.first(), first->messages.first());
+    f.server.broadcastState();
+    QTest::qWait(100);
+    QCOMPARE(first->messages.size(), 1);
+
+    // Between readings nothing is sent on authentication.
+    f.server.contentActive = false;
+    auto third = f.director();
+    QVERIFY(third);
+    QTest::qWait(100);
+    QVERIFY(third->messages.isEmpty());
+}
+
+void TestDirectorServer::doneWhenCountReachesTotal()
+{
+    Fixture f;
+    f.feed(QStringLiteral("one two"));
+    f.recognizer.setRecognizedCharCount(6);
+    QVERIFY(!f.server.currentState().isDone);
+    f.recognizer.setRecognizedCharCount(7);
+    QVERIFY(f.server.currentState().isDone);
+    f.recognizer.setRecognizedCharCount(50);
+    QCOMPARE(f.server.currentState().highlightedCharCount, 7);
+    f.server.speechRecognizer = nullptr;
+    QCOMPARE(f.server.currentState().highlightedCharCount, 0);
+    QVERIFY(!f.server.currentState().isDone);
+}
+
+void TestDirectorServer::messageLimitsBeforeAndAfterAuth()
+{
+    Fixture f;
+    auto stranger = f.connect();
+    QVERIFY(stranger);
+    stranger->socket.sendTextMessage(QString(int(DirectorServer::maxMessageBeforeAuth) + 1, QLatin1Char('x')));
+    QTRY_VERIFY(stranger->closed);
+
+    auto director = f.director();
+    QVERIFY(director);
+    const QString script = QString(500 * 1024, QLatin1Char('a'));
+    director->socket.sendTextMessage(QStringLiteral("{\"type\":\"setText\",\"text\":\"%1\"}").arg(script));
+    QTRY_COMPARE(f.events.size(), 1);
+    QVERIFY(!director->closed);
+}
+
+void TestDirectorServer::stopEmptiesEverything()
+{
+    Fixture f;
+    auto client = f.director();
+    QVERIFY(client);
+    f.feed(QStringLiteral("one"));
+    f.server.startBroadcastTimer();
+    f.server.stop();
+    QVERIFY(!f.server.hasHttpListener());
+    QVERIFY(!f.server.hasBroadcastTimer());
+    QCOMPARE(f.server.connectionCount(), 0);
+    QCOMPARE(f.server.authenticatedCount(), 0);
+    QVERIFY(!f.server.contentActive);
+    QTRY_VERIFY(client->closed);
+    // A restart with a new token refuses the old one.
+    const QString old = f.server.authToken;
+    f.server.authToken = DirectorServer::generateAuthToken();
+    f.server.startHTTPListener();
+    f.server.startWebSocketListener();
+    auto stale = f.connect();
+    QVERIFY(stale);
+    stale->socket.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(old));
+    QTRY_VERIFY(stale->closed);
+}
+
+QTEST_MAIN(TestDirectorServer)
+#include "tst_directorserver.moc"
