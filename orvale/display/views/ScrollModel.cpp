@@ -85,6 +85,9 @@ void ScrollModel::shown(double height)
 {
     m_shown = true;
     m_containerHeight = height;
+    // The first positions come in before the start offset is applied, so a fresh view shows its
+    // first line centred in either mode until the reading moves.
+    refreshPositions();
     setScrollOffset(startOffset(), ScrollAnimation::none);
 }
 
