@@ -145,6 +145,7 @@ std::unique_ptr<AudioCapture> FileAudioBackend::createCapture()
     auto capture = std::make_unique<FileAudioCapture>(m_audio, m_pacing, m_speed);
     capture->setStartFrame(m_lastPosition);
     capture->setEndBehaviour(m_end);
+    capture->setReportsNoInput(m_noInput);
     if (m_failStarts > 0) {
         capture->failNextStarts(1);
         --m_failStarts;

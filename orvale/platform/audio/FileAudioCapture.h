@@ -86,11 +86,13 @@ public:
     // Applied to every capture made from now on.
     void failNextStarts(int count) { m_failStarts = count; }
     void setEndBehaviour(FileAudioEnd end) { m_end = end; }
+    void setReportsNoInput(bool value) { m_noInput = value; }
 
 private:
     std::shared_ptr<const WavAudio> m_audio;
     FileAudioPacing m_pacing;
     double m_speed;
+    bool m_noInput = false;
     QVector<AudioInputInfo> m_devices{{QStringLiteral("file"), QStringLiteral("Audio file")}};
     QPointer<FileAudioCapture> m_current;
     qint64 m_lastPosition = 0;

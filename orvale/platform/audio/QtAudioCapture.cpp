@@ -10,26 +10,6 @@
 #include <mutex>
 #include <vector>
 
-namespace {
-
-QAudioFormat::SampleFormat toQt(AudioSampleFormat f)
-{
-    switch (f) {
-    case AudioSampleFormat::int16:
-        return QAudioFormat::Int16;
-    case AudioSampleFormat::int32:
-        return QAudioFormat::Int32;
-    case AudioSampleFormat::uint8:
-        return QAudioFormat::UInt8;
-    case AudioSampleFormat::float32:
-        return QAudioFormat::Float;
-    case AudioSampleFormat::unknown:
-        break;
-    }
-    return QAudioFormat::Unknown;
-}
-
-} // namespace
 
 // Receives the pushed audio on the capture thread, converts it to float and cuts tap buffers.
 class QtCaptureWorker : public QIODevice {

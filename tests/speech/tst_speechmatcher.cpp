@@ -1,0 +1,279 @@
+#include "orvale/app/core/TextRules.h"
+#include "orvale/speech/SpeechMatcher.h"
+
+#include <QtTest>
+
+// The matcher's alignments, its combination and jump guard, and the two mends: the leading space of
+// a restart and the tail anchor that follows a reader the alignments have lost.
+class SpeechMatcherTest : public QObject {
+    Q_OBJECT
+private slots:
+    void alignments_data();
+    void alignments();
+    void combination_data();
+    void combination();
+    void jumpGuard_data();
+    void jumpGuard();
+    void fuzzyWords_data();
+    void fuzzyWords();
+    void positionNeverPassesTheText();
+    void restartAtSpaceStillReachesTheEnd();
+    void followsReaderAfterLostStep_data();
+    void followsReaderAfterLostStep();
+    void recordedTracesReachTheEnd_data();
+    void recordedTracesReachTheEnd();
+    void helpers();
+};
+
+static QString page(const QString& text)
+{
+    return splitTextIntoWords(text).join(QChar(' '));
+}
+
+void SpeechMatcherTest::alignments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<qint64>("charResult");
+    QTest::addColumn<qint64>("wordResult");
+    QTest::newRow("trailing cue and its space are passed")
+        << "Good morning everyone [pause] thank you" << qint64(0) << "good morning everyone" << qint64(21)
+        << qint64(30);
+    QTest::newRow("character pass does not skip a leading cue")
+        << "[pause] hello world" << qint64(0) << "hello" << qint64(0) << qint64(14);
+    QTest::newRow("nothing spoken after a leading cue") << "[pause] hello world" << qint64(0) << "" << qint64(0)
+                                                        << qint64(8);
+    QTest::newRow("unmatched words after a leading cue")
+        << "[pause] hello world" << qint64(0) << "xyz" << qint64(0) << qint64(8);
+    QTest::newRow("page without words") << "" << qint64(0) << "hello" << qint64(0) << qint64(0);
+    QTest::newRow("punctuation-only word is passed as read")
+        << "one — two" << qint64(0) << "one two" << qint64(9) << qint64(9);
+    QTest::newRow("pieces of a bracketed direction are no skip words")
+        << "[long pause] now" << qint64(0) << "" << qint64(0) << qint64(0);
+    QTest::newRow("combining accents compare canonically")
+        << QString::fromUtf8("cafe\xCC\x81 noir") << qint64(0) << QString::fromUtf8("caf\xC3\xA9") << qint64(4)
+        << qint64(5);
+    QTest::newRow("single-character words of a CJK run") << QString::fromUtf8("你 好 世 界") << qint64(0)
+                                                         << QString::fromUtf8("你 好") << qint64(3) << qint64(4);
+    QTest::newRow("offset past the end") << "hello world" << qint64(40) << "hello" << qint64(0) << qint64(0);
+}
+
+void SpeechMatcherTest::alignments()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, offset);
+    QFETCH(QString, spoken);
+    QFETCH(qint64, charResult);
+    QFETCH(qint64, wordResult);
+    SpeechMatcher matcher;
+    MatchState state{page(text), offset, offset, {}};
+    QCOMPARE(matcher.charLevelMatch(state, spoken), charResult);
+    QCOMPARE(matcher.wordLevelMatch(state, spoken), wordResult);
+}
+
+void SpeechMatcherTest::combination_data()
+{
+    // Page texts whose alignments give the listed pairs; the combined target is read back from a
+    // position far enough behind that the jump guard lets it through once confirmed.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<qint64>("rel");
+    QTest::newRow("cue page, average 21 and 30") << "Good morning everyone [pause] thank you"
+                                                 << "good morning everyone" << qint64(25);
+    QTest::newRow("leading cue, 0 and 14") << "[pause] hello world" << "hello" << qint64(7);
+    QTest::newRow("leading cue, nothing matched, 0 and 8") << "[pause] hello world" << "" << qint64(4);
+}
+
+void SpeechMatcherTest::combination()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, spoken);
+    QFETCH(qint64, rel);
+    SpeechMatcher matcher;
+    MatchState state{page(text), 0, 0, {rel}};
+    QCOMPARE(matcher.processSpokenText(state, spoken), rel);
+}
+
+void SpeechMatcherTest::jumpGuard_data()
+{
+    // Each candidate is fed as the transcription of the first n characters' words of a page of
+    // distinct five-letter words, so that both alignments agree on it.
+    QTest::addColumn<QList<qint64>>("candidates");
+    QTest::addColumn<QList<qint64>>("positions");
+    QTest::newRow("small step is taken") << QList<qint64>{12} << QList<qint64>{11};
+    QTest::newRow("far candidate waits for a near one")
+        << QList<qint64>{42, 48} << QList<qint64>{0, 47};
+    QTest::newRow("three scattered candidates, then a confirmed one")
+        << QList<qint64>{102, 204, 300, 306} << QList<qint64>{0, 0, 0, 305};
+}
+
+void SpeechMatcherTest::jumpGuard()
+{
+    QFETCH(QList<qint64>, candidates);
+    QFETCH(QList<qint64>, positions);
+    QStringList words;
+    for (int i = 0; i < 80; ++i) {
+        QString w;
+        for (int k = 0, v = i; k < 5; ++k, v /= 5)
+            w += QChar('a' + (v % 5) + 5 * k);
+        words.append(w);
+    }
+    const QString text = words.join(' ');
+    SpeechMatcher matcher(MatcherRules::original);
+    MatchState state{text, 0, 0, {}};
+    for (int i = 0; i < candidates.size(); ++i) {
+        const qsizetype count = (candidates[i] + 1) / 6;
+        const QString spoken = words.mid(0, count).join(' ');
+        QCOMPARE(matcher.processSpokenText(state, spoken), positions[i]);
+    }
+}
+
+void SpeechMatcherTest::fuzzyWords_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("prefix") << "the" << "them" << true;
+    QTest::newRow("shorter than three") << "it" << "is" << false;
+    QTest::newRow("common prefix of four") << "walking" << "walked" << true;
+    QTest::newRow("one substitution, five letters") << "house" << "mouse" << true;
+    QTest::newRow("one substitution, three letters") << "cat" << "cut" << true;
+    QTest::newRow("different words") << "cat" << "dog" << false;
+    QTest::newRow("distance four") << "chapter" << "captain" << false;
+    QTest::newRow("empty") << "" << "cat" << false;
+}
+
+void SpeechMatcherTest::fuzzyWords()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(isFuzzyWordMatch(a, b), same);
+    QCOMPARE(isFuzzyWordMatch(b, a), same);
+}
+
+void SpeechMatcherTest::positionNeverPassesTheText()
+{
+    SpeechMatcher matcher;
+    MatchState state{QStringLiteral("hello world"), 0, 0, {}};
+    matcher.processSpokenText(state, QStringLiteral("hello"));
+    QCOMPARE(state.recognizedCharCount, 5);
+    matcher.processSpokenText(state, QStringLiteral("hello world and many more words after the end"));
+    QCOMPARE(state.recognizedCharCount, 11);
+    const QVector<qint64> before = state.recentMatchPositions;
+    QCOMPARE(matcher.processSpokenText(state, QStringLiteral("hello")), 11);
+    QCOMPARE(state.recentMatchPositions, before);
+}
+
+void SpeechMatcherTest::restartAtSpaceStillReachesTheEnd()
+{
+    for (MatcherRules rules : {MatcherRules::original, MatcherRules::resynchronising}) {
+        SpeechMatcher matcher(rules);
+        MatchState state{QStringLiteral("hello world"), 5, 5, {}};
+        matcher.processSpokenText(state, QStringLiteral("world"));
+        QCOMPARE(state.recognizedCharCount, rules == MatcherRules::original ? 10 : 11);
+    }
+}
+
+void SpeechMatcherTest::followsReaderAfterLostStep_data()
+{
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QString>("readUpTo");
+    QTest::addColumn<bool>("originalFollows");
+    QTest::newRow("dropped long word")
+        << "the harbour was quiet that morning and the mended their nets nobody spoke of the storm" << "storm."
+        << false;
+    QTest::newRow("repeated phrase")
+        << "the harbour was quiet that morning and the fishermen mended their nets nobody spoke mended their "
+           "nets nobody spoke of the storm later the children came down"
+        << "down" << true;
+    QTest::newRow("skipped sentence")
+        << "the harbour was quiet that morning and the fishermen mended their nets later the children came "
+           "down to the water with"
+        << "with" << false;
+    QTest::newRow("faithful reading") << "the harbour was quiet that morning and the fishermen mended their nets"
+                                      << "nets." << true;
+}
+
+// The transcription grows a word at a time, as partial results do.
+void SpeechMatcherTest::followsReaderAfterLostStep()
+{
+    QFETCH(QString, spoken);
+    QFETCH(QString, readUpTo);
+    QFETCH(bool, originalFollows);
+    const QString text = page(QStringLiteral(
+        "the harbour was quiet that morning and the fishermen mended their nets. nobody spoke of the storm. "
+        "later the children came down to the water with bread for the gulls and the old captain told stories "
+        "about the islands to the north."));
+    const qint64 expected = text.indexOf(QChar(' ') + readUpTo) + 1 + readUpTo.size();
+    const QStringList words = spoken.split(' ');
+    for (MatcherRules rules : {MatcherRules::original, MatcherRules::resynchronising}) {
+        SpeechMatcher matcher(rules);
+        MatchState state{text, 0, 0, {}};
+        qint64 last = 0;
+        qint64 mostAhead = 0;
+        for (qsizetype n = 1; n <= words.size(); ++n) {
+            const qint64 pos = matcher.processSpokenText(state, words.mid(0, n).join(' '));
+            QVERIFY(pos >= last);
+            last = pos;
+            mostAhead = std::max(mostAhead, pos - expected);
+        }
+        if (rules == MatcherRules::resynchronising)
+            QVERIFY(mostAhead <= 1);
+        const bool follows = state.recognizedCharCount >= expected - 1;
+        if (rules == MatcherRules::resynchronising)
+            QVERIFY2(follows, qPrintable(QStringLiteral("at %1, expected %2").arg(last).arg(expected)));
+        else
+            QCOMPARE(follows, originalFollows);
+    }
+}
+
+void SpeechMatcherTest::recordedTracesReachTheEnd_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(qEnvironmentVariable("ORVALE_SOURCE_DIR") + QStringLiteral("/bench/data/traces"));
+    const QStringList traces = dir.entryList({QStringLiteral("*.trace")}, QDir::Files, QDir::Name);
+    if (traces.isEmpty())
+        QTest::newRow("no traces") << QString();
+    for (const QString& name : traces)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+// Partial results recorded by the tracking benchmark from real decoding, replayed without audio:
+// each line is "page TEXT", "task", or "partial TEXT".
+void SpeechMatcherTest::recordedTracesReachTheEnd()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP("no recorded traces");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    SpeechMatcher matcher;
+    MatchState state;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+        const QString kind = line.section(' ', 0, 0);
+        const QString rest = line.section(' ', 1);
+        if (kind == QLatin1String("page")) {
+            state = MatchState{rest, 0, 0, {}};
+        } else if (kind == QLatin1String("task")) {
+            state.matchStartOffset = state.recognizedCharCount;
+            state.recentMatchPositions.clear();
+        } else if (kind == QLatin1String("partial")) {
+            matcher.processSpokenText(state, rest);
+        }
+    }
+    QCOMPARE(state.recognizedCharCount, graphemeCount(state.sourceText));
+}
+
+void SpeechMatcherTest::helpers()
+{
+    QCOMPARE(normalizedForMatching(QStringLiteral("Hello, World! 42")), QStringLiteral("hello world 42"));
+    QCOMPARE(textAfterOffset(6, QStringLiteral("hello world")), QStringLiteral("world"));
+    QCOMPARE(textAfterOffset(11, QStringLiteral("hello world")), QString());
+    QCOMPARE(levenshteinDistance(QStringLiteral("kitten"), QStringLiteral("sitting")), 3);
+}
+
+QTEST_GUILESS_MAIN(SpeechMatcherTest)
+#include "tst_speechmatcher.moc"
