@@ -44,8 +44,8 @@ std::optional<ScreenInfo> ExternalDisplayController::externalTargetScreen() cons
     return screens.at(*index);
 }
 
-void ExternalDisplayController::show(SpeechRecognizer* recognizer, const QStringList& words, qint64 totalCharCount,
-                                     bool hasNextPage)
+void ExternalDisplayController::show(SpeechRecognizer* recognizer, const QStringList& words,
+                                     qint64 totalCharCount, bool hasNextPage)
 {
     NotchSettings& settings = this->settings();
     const ExternalDisplayMode mode = settings.externalDisplayMode();

@@ -11,8 +11,8 @@
 #include <QPointer>
 
 NotchOverlayController::NotchOverlayController(std::unique_ptr<SpeechRecognizer> recognizer, QObject* parent)
-    : QObject(parent)
-    , m_speechRecognizer(recognizer ? std::move(recognizer) : std::make_unique<SpeechRecognizer>())
+    : QObject(parent),
+      m_speechRecognizer(recognizer ? std::move(recognizer) : std::make_unique<SpeechRecognizer>())
 {
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &NotchOverlayController::pollRecognizer);
@@ -103,7 +103,8 @@ void NotchOverlayController::show(const QString& text, bool hasNextPage, std::fu
     const bool following = mode == OverlayMode::floating && settings.followCursorWhenUndocked();
     switch (mode) {
     case OverlayMode::fullscreen: {
-        const std::optional<int> full = PanelGeometry::fullscreenScreen(screens, settings.fullscreenScreenID(), chosen);
+        const std::optional<int> full =
+            PanelGeometry::fullscreenScreen(screens, settings.fullscreenScreenID(), chosen);
         showFullscreen(screens.at(full.value_or(*chosen)));
         break;
     }
@@ -183,7 +184,8 @@ void NotchOverlayController::showFloating(const ScreenInfo& screen)
     panel->setMovableByBackground(true);
     panel->setMinimumSize(PanelGeometry::floatingMinimumSize(textHeight).toSize());
     panel->setMaximumSize(PanelGeometry::floatingMaximumSize(textHeight).toSize());
-    panel->setGeometry(PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toAlignedRect());
+    panel->setGeometry(
+        PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toAlignedRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, false,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -197,7 +199,8 @@ void NotchOverlayController::showFloatingFollowingCursor()
     const QPointF pointer = screenSource().pointerPosition();
     auto* panel = new PanelWindow(PanelKind::followingPointer);
     panel->setGeometry(
-        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight()).toAlignedRect());
+        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight())
+            .toAlignedRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, true,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -210,8 +213,8 @@ void NotchOverlayController::showFullscreen(const ScreenInfo& screen)
 {
     auto* panel = new PanelWindow(PanelKind::fullScreen);
     panel->setGeometry(screen.frame.toAlignedRect());
-    panel->setContent(
-        OverlayViews::makeExternalDisplayView(m_overlayContent, *m_speechRecognizer, settings(), std::nullopt));
+    panel->setContent(OverlayViews::makeExternalDisplayView(m_overlayContent, *m_speechRecognizer, settings(),
+                                                            std::nullopt));
     panel->setGeometry(screen.frame.toAlignedRect());
     panel->bringToFront();
     setPanel(panel);
@@ -233,7 +236,8 @@ void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
     m_stopButtonPanel = panel;
 }
 
-void NotchOverlayController::startTimer(QTimer& timer, int intervalMs, void (NotchOverlayController::*operation)())
+void NotchOverlayController::startTimer(QTimer& timer, int intervalMs,
+                                        void (NotchOverlayController::*operation)())
 {
     timer.stop();
     timer.disconnect(this);
@@ -279,7 +283,8 @@ void NotchOverlayController::followMouseScreen()
     m_frameTracker->setScreenMaxY(screen.frame.top());
     const double w = m_frameTracker->visibleWidth();
     const double h = m_frameTracker->visibleHeight();
-    m_panel->setGeometry(QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toAlignedRect());
+    m_panel->setGeometry(
+        QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toAlignedRect());
 }
 
 void NotchOverlayController::installEscMonitor()

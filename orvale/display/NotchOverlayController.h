@@ -23,7 +23,8 @@ class NotchOverlayController : public QObject {
     Q_OBJECT
 public:
     // A recogniser may be handed in (tests); otherwise the controller makes its own.
-    explicit NotchOverlayController(std::unique_ptr<SpeechRecognizer> recognizer = {}, QObject* parent = nullptr);
+    explicit NotchOverlayController(std::unique_ptr<SpeechRecognizer> recognizer = {},
+                                    QObject* parent = nullptr);
     ~NotchOverlayController() override;
 
     SpeechRecognizer& speechRecognizer() { return *m_speechRecognizer; }

@@ -62,8 +62,8 @@ private:
 ExternalDisplayView::ExternalDisplayView(OverlayContent& content, SpeechRecognizer& recognizer,
                                          NotchSettings& settings, std::optional<MirrorAxis> mirrorAxis,
                                          QWidget* parent)
-    : OverlayViewBase(content, recognizer, settings, ProgressPolicy::externalDisplay(), parent)
-    , m_mirrorAxis(mirrorAxis)
+    : OverlayViewBase(content, recognizer, settings, ProgressPolicy::externalDisplay(), parent),
+      m_mirrorAxis(mirrorAxis)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_doneAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -202,8 +202,8 @@ void ExternalDisplayView::paintEvent(QPaintEvent*)
             const double x = button.left() + 32;
             PromptIcons::paint(painter, PromptIcon::play, QRectF(x, centre.y() - symbol / 2, symbol, symbol),
                                Qt::white);
-            paintLine(painter, QRectF(x + symbol + 12, button.top(), contentWidth, button.height()), label, font,
-                      Qt::white, Qt::ElideNone);
+            paintLine(painter, QRectF(x + symbol + 12, button.top(), contentWidth, button.height()), label,
+                      font, Qt::white, Qt::ElideNone);
             m_nextPageButton = button;
             m_hits->add({button, [this] { requestNextPage(); }, {}});
         } else {
@@ -213,8 +213,8 @@ void ExternalDisplayView::paintEvent(QPaintEvent*)
             const double top = centre.y() - (symbol + 12 + textHeight) / 2;
             PromptIcons::paint(painter, PromptIcon::checkmarkCircle,
                                QRectF(centre.x() - symbol / 2, top, symbol, symbol), standardGreen);
-            paintLine(painter, QRectF(0, top + symbol + 12, width(), textHeight), QStringLiteral("Done!"), font,
-                      Qt::white, Qt::ElideNone, Qt::AlignCenter);
+            paintLine(painter, QRectF(0, top + symbol + 12, width(), textHeight), QStringLiteral("Done!"),
+                      font, Qt::white, Qt::ElideNone, Qt::AlignCenter);
         }
         painter.restore();
     } else {
@@ -240,8 +240,8 @@ void ExternalDisplayView::paintEvent(QPaintEvent*)
         if (mode == ListeningMode::wordTracking && rec) {
             const double left = wave.right() + barGap;
             paintLine(painter, QRectF(left, bar.top(), std::max(0.0, right - left), bar.height()),
-                      lastWords(rec->lastSpokenText(), 5), PromptFont::systemFont(18, QFont::Medium), dimWhite(0.5),
-                      Qt::ElideLeft);
+                      lastWords(rec->lastSpokenText(), 5), PromptFont::systemFont(18, QFont::Medium),
+                      dimWhite(0.5), Qt::ElideLeft);
         }
     }
 

@@ -31,8 +31,8 @@ constexpr double textTopPadding = 12;
 
 FloatingOverlayView::FloatingOverlayView(OverlayContent& content, SpeechRecognizer& recognizer,
                                          NotchSettings& settings, bool followingCursor, QWidget* parent)
-    : OverlayViewBase(content, recognizer, settings, ProgressPolicy::floating(followingCursor), parent)
-    , m_followingCursor(followingCursor)
+    : OverlayViewBase(content, recognizer, settings, ProgressPolicy::floating(followingCursor), parent),
+      m_followingCursor(followingCursor)
 {
     connect(&m_appearAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_appearance = value.toDouble();
@@ -96,8 +96,8 @@ std::optional<QColor> FloatingOverlayView::textBackground() const
 
 QRectF FloatingOverlayView::bottomBarRect() const
 {
-    return QRectF(sidePadding, height() - barBottomPadding - barHeight, std::max(0.0, width() - 2 * sidePadding),
-                  barHeight);
+    return QRectF(sidePadding, height() - barBottomPadding - barHeight,
+                  std::max(0.0, width() - 2 * sidePadding), barHeight);
 }
 
 QRectF FloatingOverlayView::textRect() const
@@ -148,7 +148,8 @@ void FloatingOverlayView::paintEvent(QPaintEvent*)
     if (shown == ProgressBody::pagePicker) {
         paintPicker(painter, card, metrics, page.pageCount(), page.pagePreviews(), page.currentPageIndex(),
                     m_pickerScroll);
-        for (const PickerRow& row : layoutPicker(card, metrics, page.pageCount(), page.pagePreviews(), m_pickerScroll)) {
+        for (const PickerRow& row :
+             layoutPicker(card, metrics, page.pageCount(), page.pagePreviews(), m_pickerScroll)) {
             const int index = row.pageIndex;
             m_hits->add({row.rect.intersected(card), [this, index] { jumpToPage(index); }, {}});
         }
@@ -185,8 +186,10 @@ void FloatingOverlayView::paintEvent(QPaintEvent*)
             paintRoundButton(painter, close, ButtonLook{PromptIcon::xmark, dimWhite(0.6)});
             m_hits->add({close, [this] { closeOverlay(); }, {}});
             const QRectF modeRect = place();
-            paintRoundButton(painter, modeRect, modeButton(mode, progress().isPaused(), rec && rec->isListening()));
-            m_hits->add({modeRect, [this, mode] { mode == ListeningMode::classic ? togglePause() : toggleListening(); },
+            paintRoundButton(painter, modeRect,
+                             modeButton(mode, progress().isPaused(), rec && rec->isListening()));
+            m_hits->add({modeRect,
+                         [this, mode] { mode == ListeningMode::classic ? togglePause() : toggleListening(); },
                          {}});
             if (page.pageCount() >= 2) {
                 const bool next = page.hasNextPage();
@@ -251,8 +254,10 @@ void FloatingOverlayView::wheelEvent(QWheelEvent* event)
         return;
     }
     double contentHeight = 0;
-    layoutPicker(rect(), Metrics::floating(), content().pageCount(), content().pagePreviews(), 0, &contentHeight);
-    const double delta = event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
+    layoutPicker(rect(), Metrics::floating(), content().pageCount(), content().pagePreviews(), 0,
+                 &contentHeight);
+    const double delta =
+        event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
     m_pickerScroll = std::clamp(m_pickerScroll - delta, 0.0, std::max(0.0, contentHeight - height()));
     update();
 }

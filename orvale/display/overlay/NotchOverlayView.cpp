@@ -36,14 +36,13 @@ constexpr double barBottomPadding = 10;
 
 } // namespace
 
-NotchOverlayView::NotchOverlayView(OverlayContent& content, SpeechRecognizer& recognizer, NotchSettings& settings,
-                                   double menuBarHeight, double baseTextHeight, double maxExtraHeight,
-                                   std::shared_ptr<NotchFrameTracker> tracker, QWidget* parent)
-    : OverlayViewBase(content, recognizer, settings, ProgressPolicy::notch(), parent)
-    , m_menuBarHeight(menuBarHeight)
-    , m_baseTextHeight(baseTextHeight)
-    , m_maxExtraHeight(maxExtraHeight)
-    , m_frameTracker(std::move(tracker))
+NotchOverlayView::NotchOverlayView(OverlayContent& content, SpeechRecognizer& recognizer,
+                                   NotchSettings& settings, double menuBarHeight, double baseTextHeight,
+                                   double maxExtraHeight, std::shared_ptr<NotchFrameTracker> tracker,
+                                   QWidget* parent)
+    : OverlayViewBase(content, recognizer, settings, ProgressPolicy::notch(), parent),
+      m_menuBarHeight(menuBarHeight), m_baseTextHeight(baseTextHeight), m_maxExtraHeight(maxExtraHeight),
+      m_frameTracker(std::move(tracker))
 {
     const auto bind = [this](QVariantAnimation& animation, double& target) {
         connect(&animation, &QVariantAnimation::valueChanged, this, [this, &target](const QVariant& value) {
@@ -135,8 +134,8 @@ QRectF NotchOverlayView::bottomBarRect() const
 {
     const QRectF body = bodyRect();
     const double bottom = fullHeight() - barBottomPadding - gripHeight * m_gripShown;
-    return QRectF(body.left() + barSidePadding, bottom - barHeight, std::max(0.0, body.width() - 2 * barSidePadding),
-                  barHeight);
+    return QRectF(body.left() + barSidePadding, bottom - barHeight,
+                  std::max(0.0, body.width() - 2 * barSidePadding), barHeight);
 }
 
 QRectF NotchOverlayView::gripRect() const
@@ -217,7 +216,8 @@ void NotchOverlayView::layoutControls(const QRectF& bar)
         return rect;
     };
     m_hits->add({place(), [this] { closeOverlay(); }, {}});
-    m_hits->add({place(), [this, mode] { mode == ListeningMode::classic ? togglePause() : toggleListening(); }, {}});
+    m_hits->add(
+        {place(), [this, mode] { mode == ListeningMode::classic ? togglePause() : toggleListening(); }, {}});
     if (page.pageCount() >= 2) {
         const bool next = page.hasNextPage();
         m_hits->add({place(), [this, next] { next ? requestNextPage() : jumpToFirstPage(); },
@@ -234,11 +234,12 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
 
     const QRectF plateArea = plateRect();
     const Plate p = plate(width(), fullHeight(), m_expansion);
-    const QPainterPath outline =
-        DynamicIslandShape{p.topInset, p.bottomRadius}.path(plateArea.width(), plateArea.height())
-            .translated(plateArea.topLeft());
+    const QPainterPath outline = DynamicIslandShape{p.topInset, p.bottomRadius}
+                                     .path(plateArea.width(), plateArea.height())
+                                     .translated(plateArea.topLeft());
     if (settings().overlayTransparency())
-        BackdropTint::paint(painter, outline, true, 1.0 - settings().overlayTransparencyOpacity(), translucentPanel());
+        BackdropTint::paint(painter, outline, true, 1.0 - settings().overlayTransparencyOpacity(),
+                            translucentPanel());
     else
         painter.fillPath(outline, Qt::black);
 
@@ -259,8 +260,8 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
     OverlayContent& page = content();
     SpeechRecognizer* rec = recognizer();
     if (shown == ProgressBody::pagePicker) {
-        paintPicker(painter, area, Metrics::notch(), page.pageCount(), page.pagePreviews(), page.currentPageIndex(),
-                    m_pickerScroll);
+        paintPicker(painter, area, Metrics::notch(), page.pageCount(), page.pagePreviews(),
+                    page.currentPageIndex(), m_pickerScroll);
         for (const PickerRow& row :
              layoutPicker(area, Metrics::notch(), page.pageCount(), page.pagePreviews(), m_pickerScroll)) {
             const int index = row.pageIndex;
@@ -285,7 +286,8 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
         const QRectF bar = bottomBarRect();
         const ListeningMode mode = settings().listeningMode();
         // Waveform, then the words heard or a space, then the buttons from the right.
-        const QRectF wave(bar.left(), bar.top(), std::min(Metrics::notch().waveformWidth, bar.width()), bar.height());
+        const QRectF wave(bar.left(), bar.top(), std::min(Metrics::notch().waveformWidth, bar.width()),
+                          bar.height());
         painter.save();
         painter.setClipRect(wave, Qt::IntersectClip);
         AudioWaveformProgressView::paint(painter, wave, rec ? rec->audioLevels() : QVector<double>(),
@@ -320,7 +322,6 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
         }
     }
     painter.restore();
-
 }
 
 void NotchOverlayView::applyTextFade()
@@ -414,7 +415,8 @@ void NotchOverlayView::wheelEvent(QWheelEvent* event)
     double contentHeight = 0;
     const QRectF area = bodyRect();
     layoutPicker(area, Metrics::notch(), content().pageCount(), content().pagePreviews(), 0, &contentHeight);
-    const double delta = event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
+    const double delta =
+        event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
     m_pickerScroll = std::clamp(m_pickerScroll - delta, 0.0, std::max(0.0, contentHeight - area.height()));
     update();
 }

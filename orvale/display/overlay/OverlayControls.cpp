@@ -98,8 +98,10 @@ ButtonLook pageButton(bool hasNextPage)
 ButtonLook modeButton(ListeningMode mode, bool isPaused, bool isListening)
 {
     if (mode == ListeningMode::classic)
-        return isPaused ? ButtonLook{PromptIcon::play, dimWhite(0.6)} : ButtonLook{PromptIcon::pause, appAccentColor()};
-    return isListening ? ButtonLook{PromptIcon::mic, appAccentColor()} : ButtonLook{PromptIcon::micSlash, dimWhite(0.6)};
+        return isPaused ? ButtonLook{PromptIcon::play, dimWhite(0.6)}
+                        : ButtonLook{PromptIcon::pause, appAccentColor()};
+    return isListening ? ButtonLook{PromptIcon::mic, appAccentColor()}
+                       : ButtonLook{PromptIcon::micSlash, dimWhite(0.6)};
 }
 
 QFont systemFont(double size, QFont::Weight weight)
@@ -128,8 +130,8 @@ void paintRoundButton(QPainter& painter, const QRectF& rect, const ButtonLook& l
     painter.restore();
 }
 
-void paintLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-               Qt::TextElideMode elide, Qt::Alignment alignment)
+void paintLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+               const QColor& color, Qt::TextElideMode elide, Qt::Alignment alignment)
 {
     if (rect.width() <= 0 || text.isEmpty())
         return;
@@ -172,7 +174,8 @@ QRectF paintDoneView(QPainter& painter, const QRectF& rect, const Metrics& metri
 
         QSizeF buttonSize;
         const QFont capsuleFont = systemFont(14, QFont::Bold);
-        const QFont labelFont = systemFont(done.labelOnly ? 14 : 10, done.labelOnly ? QFont::Bold : QFont::Medium);
+        const QFont labelFont =
+            systemFont(done.labelOnly ? 14 : 10, done.labelOnly ? QFont::Bold : QFont::Medium);
         const QString label = QStringLiteral("Next Page");
         if (done.labelOnly) {
             buttonSize = QSizeF(textWidth(labelFont, label), lineHeight(labelFont));
@@ -186,11 +189,12 @@ QRectF paintDoneView(QPainter& painter, const QRectF& rect, const Metrics& metri
         double y = rect.center().y() - height / 2;
         if (showCount) {
             const QRectF countRect(rect.left(), y, rect.width(), lineHeight(countFont));
-            paintLine(painter, countRect, QString::number(done.countdownRemaining), countFont, Qt::white, Qt::ElideNone,
-                      Qt::AlignCenter);
+            paintLine(painter, countRect, QString::number(done.countdownRemaining), countFont, Qt::white,
+                      Qt::ElideNone, Qt::AlignCenter);
             y += countRect.height() + gap;
         }
-        button = QRectF(rect.center().x() - buttonSize.width() / 2, y, buttonSize.width(), buttonSize.height());
+        button =
+            QRectF(rect.center().x() - buttonSize.width() / 2, y, buttonSize.width(), buttonSize.height());
         if (done.labelOnly) {
             paintLine(painter, button, label, labelFont, Qt::white, Qt::ElideNone, Qt::AlignCenter);
             button = QRectF();
@@ -200,11 +204,13 @@ QRectF paintDoneView(QPainter& painter, const QRectF& rect, const Metrics& metri
             painter.drawRoundedRect(button, button.height() / 2, button.height() / 2);
             const double contentWidth = 14 + 8 + textWidth(capsuleFont, label);
             const double x = button.center().x() - contentWidth / 2;
-            PromptIcons::paint(painter, PromptIcon::play, QRectF(x, button.center().y() - 7, 14, 14), Qt::white);
-            paintLine(painter, QRectF(x + 22, button.top(), contentWidth - 22, button.height()), label, capsuleFont,
-                      Qt::white, Qt::ElideNone);
+            PromptIcons::paint(painter, PromptIcon::play, QRectF(x, button.center().y() - 7, 14, 14),
+                               Qt::white);
+            paintLine(painter, QRectF(x + 22, button.top(), contentWidth - 22, button.height()), label,
+                      capsuleFont, Qt::white, Qt::ElideNone);
         } else {
-            const QRectF labelRect(button.left() - 20, button.top(), button.width() + 40, lineHeight(labelFont));
+            const QRectF labelRect(button.left() - 20, button.top(), button.width() + 40,
+                                   lineHeight(labelFont));
             paintLine(painter, labelRect, label, labelFont, dimWhite(0.5), Qt::ElideNone, Qt::AlignCenter);
             PromptIcons::paint(painter, PromptIcon::forward,
                                QRectF(button.center().x() - 9, labelRect.bottom() + 4, 18, 18), Qt::white);
@@ -256,8 +262,8 @@ void paintPicker(QPainter& painter, const QRectF& rect, const Metrics& metrics, 
     const double left = rect.left() + metrics.columnPaddingHorizontal;
     const double width = std::max(0.0, rect.width() - 2 * metrics.columnPaddingHorizontal);
     const double titleTop = rect.top() + metrics.columnPaddingVertical - scroll;
-    paintLine(painter, QRectF(left, titleTop, width, lineHeight(titleFont)), QStringLiteral("Jump to page"), titleFont,
-              dimWhite(0.5), Qt::ElideRight);
+    paintLine(painter, QRectF(left, titleTop, width, lineHeight(titleFont)), QStringLiteral("Jump to page"),
+              titleFont, dimWhite(0.5), Qt::ElideRight);
 
     const QFont numberFont = monospacedFont(metrics.numberFontSize, QFont::Bold);
     const QFont previewFont = systemFont(metrics.previewFontSize, QFont::Normal);
@@ -274,7 +280,8 @@ void paintPicker(QPainter& painter, const QRectF& rect, const Metrics& metrics, 
         const QRectF inner = row.rect.adjusted(metrics.rowPaddingHorizontal, metrics.rowPaddingVertical,
                                                -metrics.rowPaddingHorizontal, -metrics.rowPaddingVertical);
         paintLine(painter, QRectF(inner.left(), inner.top(), metrics.numberBoxWidth, inner.height()),
-                  QString::number(row.pageIndex + 1), numberFont, current ? accent : dimWhite(0.8), Qt::ElideNone);
+                  QString::number(row.pageIndex + 1), numberFont, current ? accent : dimWhite(0.8),
+                  Qt::ElideNone);
         QColor previewColor = current ? accent : Qt::white;
         previewColor.setAlphaF(current ? 0.7f : 0.5f);
         const double previewLeft = inner.left() + metrics.numberBoxWidth + metrics.rowGap;

@@ -71,8 +71,9 @@ QFont monospacedFont(double size, QFont::Weight weight);
 // A 24 × 24 circle of white at 0.15 with the symbol at 10 points.
 void paintRoundButton(QPainter& painter, const QRectF& rect, const ButtonLook& look);
 // Draws a plain-text line elided at its start or end.
-void paintLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-               Qt::TextElideMode elide, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+void paintLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+               const QColor& color, Qt::TextElideMode elide,
+               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
 // The done view's body inside `rect`; returns the rectangle of the "Next Page" button, or
 // an empty one when there is none.

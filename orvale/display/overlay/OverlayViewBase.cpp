@@ -7,8 +7,8 @@
 
 #include <QMouseEvent>
 
-OverlayViewBase::OverlayViewBase(OverlayContent& content, SpeechRecognizer& recognizer, NotchSettings& settings,
-                                 ProgressPolicy policy, QWidget* parent)
+OverlayViewBase::OverlayViewBase(OverlayContent& content, SpeechRecognizer& recognizer,
+                                 NotchSettings& settings, ProgressPolicy policy, QWidget* parent)
     : QWidget(parent), m_content(&content), m_recognizer(&recognizer), m_settings(&settings)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -21,13 +21,15 @@ OverlayViewBase::OverlayViewBase(OverlayContent& content, SpeechRecognizer& reco
     inputs.scrollSpeed = [store] { return store->scrollSpeed(); };
     inputs.autoNextPage = [store] { return store->autoNextPage(); };
     inputs.autoNextPageDelay = [store] { return store->autoNextPageDelay(); };
-    m_driver = new PromptProgressDriver(policy, std::move(inputs), ProgressActions::forRecognizer(&recognizer), this);
+    m_driver = new PromptProgressDriver(policy, std::move(inputs),
+                                        ProgressActions::forRecognizer(&recognizer), this);
     m_driver->watch(&content, &recognizer);
 
     m_scroll = new SpeechScrollView(this);
     m_scroll->hide();
     m_scroll->setOnWordTap([this](qint64 offset) { m_driver->handleWordTap(offset); });
-    m_scroll->setOnManualScroll([this](bool began, double position) { m_driver->handleManualScroll(began, position); });
+    m_scroll->setOnManualScroll(
+        [this](bool began, double position) { m_driver->handleManualScroll(began, position); });
 
     connect(m_driver, &PromptProgressDriver::changed, this, [this] {
         syncScrollView();
@@ -89,7 +91,8 @@ qint64 OverlayViewBase::elapsedSeconds() const
 
 QFont OverlayViewBase::textFont() const
 {
-    return PromptFont::font(m_settings->fontFamilyPreset(), pointSize(m_settings->fontSizePreset()), QFont::DemiBold);
+    return PromptFont::font(m_settings->fontFamilyPreset(), pointSize(m_settings->fontSizePreset()),
+                            QFont::DemiBold);
 }
 
 void OverlayViewBase::syncScrollView()

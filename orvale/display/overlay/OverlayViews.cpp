@@ -11,8 +11,8 @@ QWidget* makePinnedView(OverlayContent& content, SpeechRecognizer& recognizer, N
                         double menuBarHeight, double baseTextHeight, double maxExtraHeight,
                         std::shared_ptr<NotchFrameTracker> tracker, bool translucent)
 {
-    auto* view = new NotchOverlayView(content, recognizer, settings, menuBarHeight, baseTextHeight, maxExtraHeight,
-                                      std::move(tracker));
+    auto* view = new NotchOverlayView(content, recognizer, settings, menuBarHeight, baseTextHeight,
+                                      maxExtraHeight, std::move(tracker));
     view->setTranslucentPanel(translucent);
     return view;
 }
@@ -25,8 +25,8 @@ QWidget* makeFloatingView(OverlayContent& content, SpeechRecognizer& recognizer,
     return view;
 }
 
-QWidget* makeExternalDisplayView(OverlayContent& content, SpeechRecognizer& recognizer, NotchSettings& settings,
-                                 std::optional<MirrorAxis> mirrorAxis)
+QWidget* makeExternalDisplayView(OverlayContent& content, SpeechRecognizer& recognizer,
+                                 NotchSettings& settings, std::optional<MirrorAxis> mirrorAxis)
 {
     return new ExternalDisplayView(content, recognizer, settings, mirrorAxis);
 }

@@ -21,8 +21,8 @@ QWidget* makePinnedView(OverlayContent& content, SpeechRecognizer& recognizer, N
                         std::shared_ptr<NotchFrameTracker> tracker, bool translucent);
 QWidget* makeFloatingView(OverlayContent& content, SpeechRecognizer& recognizer, NotchSettings& settings,
                           bool followingCursor, bool translucent);
-QWidget* makeExternalDisplayView(OverlayContent& content, SpeechRecognizer& recognizer, NotchSettings& settings,
-                                 std::optional<MirrorAxis> mirrorAxis);
+QWidget* makeExternalDisplayView(OverlayContent& content, SpeechRecognizer& recognizer,
+                                 NotchSettings& settings, std::optional<MirrorAxis> mirrorAxis);
 QWidget* makeStopButtonView(std::function<void()> onStop);
 
 } // namespace OverlayViews

@@ -29,7 +29,8 @@ bool isRunning()
     if (dot > colon && colon >= 0)
         screenNumber = display.mid(dot + 1).toInt();
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-    xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData());
+    xcb_intern_atom_cookie_t atomCookie =
+        xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData());
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomCookie, nullptr);
     if (!atom)
         return false;
