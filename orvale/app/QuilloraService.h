@@ -89,6 +89,8 @@ public:
     void startDirectorReading(const QString& text);
     void updateDirectorText(const QString& text);
     void directorReadingEnded(ListeningMode previousMode);
+    // Reset All: the running director session keeps the mode in force now at its end.
+    void forgetDirectorListeningMode();
 
     // Preview text of one page for the page picker.
     static QString pagePreview(const QString& page);
@@ -138,6 +140,7 @@ private:
         ListeningMode previousMode;
         QStringList userPages;
         qint64 userPageIndex = 0;
+        QSet<qint64> userReadPages;
     };
 
     NotchSettings& m_settings;

@@ -57,7 +57,8 @@ void QuilloraService::startDirectorReading(const QString& text)
 
     // A second text during a session keeps what the first one set aside.
     if (!m_directorSession)
-        m_directorSession = DirectorSession{m_settings.listeningMode(), m_pages, m_currentPageIndex};
+        m_directorSession =
+            DirectorSession{m_settings.listeningMode(), m_pages, m_currentPageIndex, m_readPages};
     const ListeningMode previousMode = m_directorSession->previousMode;
 
     setPages({trimmed});
@@ -136,7 +137,14 @@ void QuilloraService::finishDirectorSession()
     // The user's own script comes back once the director is done with the prompter.
     setPages(session.userPages);
     setCurrentPageIndex(session.userPageIndex);
+    setReadPages(session.userReadPages);
     m_settings.setListeningMode(session.previousMode);
+}
+
+void QuilloraService::forgetDirectorListeningMode()
+{
+    if (m_directorSession)
+        m_directorSession->previousMode = m_settings.listeningMode();
 }
 
 void QuilloraService::directorReadingEnded(ListeningMode previousMode)

@@ -109,14 +109,16 @@ void TestBrowserServer::tick_data()
     QTest::addColumn<qint64>("highlighted");
     QTest::addColumn<bool>("done");
     // "one two three" has 13 characters; 3 words a second is 0.3 words a tick.
-    QTest::newRow("classic first tick") << ListeningMode::classic << false << 1 << qint64(0) << qint64(0) << false;
-    QTest::newRow("classic four ticks") << ListeningMode::classic << false << 4 << qint64(0) << qint64(4) << false;
+    QTest::newRow("classic first tick")
+        << ListeningMode::classic << false << 1 << qint64(0) << qint64(0) << false;
+    QTest::newRow("classic four ticks")
+        << ListeningMode::classic << false << 4 << qint64(0) << qint64(4) << false;
     QTest::newRow("classic last page ends not done")
         << ListeningMode::classic << false << 30 << qint64(0) << qint64(13) << false;
     QTest::newRow("classic with next page ends done")
         << ListeningMode::classic << true << 30 << qint64(0) << qint64(13) << true;
-    QTest::newRow("word tracking midway") << ListeningMode::wordTracking << false << 1 << qint64(5) << qint64(5)
-                                          << false;
+    QTest::newRow("word tracking midway")
+        << ListeningMode::wordTracking << false << 1 << qint64(5) << qint64(5) << false;
     QTest::newRow("word tracking reaches the end")
         << ListeningMode::wordTracking << false << 1 << qint64(13) << qint64(13) << true;
     QTest::newRow("word tracking beyond the end is capped")
@@ -224,15 +226,18 @@ void TestBrowserServer::exactBytes()
     state.isActive = true;
     state.highlightWords = false;
     state.lastSpokenText = QStringLiteral("caf\u00e9");
-    QCOMPARE(BrowserServer::encode(state),
-             QByteArray("{\"words\":[\"Say \\\"hi\\\"\",\"a\\\\b\\u000a\"],\"highlightedCharCount\":3,"
-                        "\"totalCharCount\":12,\"audioLevels\":[0,0.25,1],\"isListening\":true,\"isDone\":false,"
-                        "\"fontColor\":\"rgb(255,214,10)\",\"cueColor\":\"#ffffff\",\"hasNextPage\":false,"
-                        "\"isActive\":true,\"highlightWords\":false,\"lastSpokenText\":\"caf\xc3\xa9\"}"));
-    QCOMPARE(BrowserServer::encode(BrowserState::inactive()),
-             QByteArray("{\"words\":[],\"highlightedCharCount\":0,\"totalCharCount\":0,\"audioLevels\":[],"
-                        "\"isListening\":false,\"isDone\":false,\"fontColor\":\"#ffffff\",\"cueColor\":\"#ffffff\","
-                        "\"hasNextPage\":false,\"isActive\":false,\"highlightWords\":true,\"lastSpokenText\":\"\"}"));
+    QCOMPARE(
+        BrowserServer::encode(state),
+        QByteArray("{\"words\":[\"Say \\\"hi\\\"\",\"a\\\\b\\u000a\"],\"highlightedCharCount\":3,"
+                   "\"totalCharCount\":12,\"audioLevels\":[0,0.25,1],\"isListening\":true,\"isDone\":false,"
+                   "\"fontColor\":\"rgb(255,214,10)\",\"cueColor\":\"#ffffff\",\"hasNextPage\":false,"
+                   "\"isActive\":true,\"highlightWords\":false,\"lastSpokenText\":\"caf\xc3\xa9\"}"));
+    QCOMPARE(
+        BrowserServer::encode(BrowserState::inactive()),
+        QByteArray(
+            "{\"words\":[],\"highlightedCharCount\":0,\"totalCharCount\":0,\"audioLevels\":[],"
+            "\"isListening\":false,\"isDone\":false,\"fontColor\":\"#ffffff\",\"cueColor\":\"#ffffff\","
+            "\"hasNextPage\":false,\"isActive\":false,\"highlightWords\":true,\"lastSpokenText\":\"\"}"));
     state.audioLevels = {std::nan("")};
     QVERIFY(BrowserServer::encode(state).isEmpty());
 }

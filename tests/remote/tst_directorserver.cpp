@@ -32,7 +32,10 @@ struct Fixture {
         };
         server.onStop = [this] { events.append(QStringLiteral("stop")); };
     }
-    QString auth() const { return QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(server.authToken); }
+    QString auth() const
+    {
+        return QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(server.authToken);
+    }
     std::unique_ptr<Client> connect()
     {
         auto client = std::make_unique<Client>();
@@ -166,7 +169,8 @@ void TestDirectorServer::afterAuth_data()
     QTest::newRow("setText") << QStringLiteral("{\"type\":\"setText\",\"text\":\"Hi there\"}")
                              << QStringLiteral("setText:Hi there");
     QTest::newRow("setText without text") << QStringLiteral("{\"type\":\"setText\"}") << QString();
-    QTest::newRow("setText with null text") << QStringLiteral("{\"type\":\"setText\",\"text\":null}") << QString();
+    QTest::newRow("setText with null text")
+        << QStringLiteral("{\"type\":\"setText\",\"text\":null}") << QString();
     QTest::newRow("text not a string") << QStringLiteral("{\"type\":\"setText\",\"text\":5}") << QString();
     QTest::newRow("updateText with zero count")
         << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a b\",\"readCharCount\":0}")
@@ -174,8 +178,8 @@ void TestDirectorServer::afterAuth_data()
     QTest::newRow("updateText with count")
         << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a b\",\"readCharCount\":2}")
         << QStringLiteral("updateText:a b:2");
-    QTest::newRow("updateText without count") << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a\"}")
-                                              << QString();
+    QTest::newRow("updateText without count")
+        << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a\"}") << QString();
     QTest::newRow("fractional count")
         << QStringLiteral("{\"type\":\"updateText\",\"text\":\"a\",\"readCharCount\":1.5}") << QString();
     QTest::newRow("stop") << QStringLiteral("{\"type\":\"stop\",\"extra\":1}") << QStringLiteral("stop");
@@ -266,7 +270,10 @@ void TestDirectorServer::repeatFilter()
     QTRY_COMPARE(client->messages.size(), 2);
     QTest::qWait(100);
     QCOMPARE(client->messages.size(), 2);
-    QCOMPARE(QJsonDocument::fromJson(client->messages.last().toUtf8()).object().value("highlightedCharCount").toInt(),
+    QCOMPARE(QJsonDocument::fromJson(client->messages.last().toUtf8())
+                 .object()
+                 .value("highlightedCharCount")
+                 .toInt(),
              4);
 }
 
@@ -300,10 +307,11 @@ void TestDirectorServer::inactiveStateOnceThenNextReading()
     const QString inactive = QString::fromUtf8(DirectorServer::encode(DirectorState::inactive()));
     QTRY_COMPARE(client->messages.size(), 2);
     QCOMPARE(client->messages.last(), inactive);
-    QCOMPARE(inactive, QStringLiteral("{\"words\":[],\"highlightedCharCount\":0,\"totalCharCount\":0,"
-                                      "\"isActive\":false,\"isDone\":false,\"isListening\":false,"
-                                      "\"fontColor\":\"#ffffff\",\"cueColor\":\"#ffffff\",\"lastSpokenText\":\"\","
-                                      "\"audioLevels\":[]}"));
+    QCOMPARE(inactive,
+             QStringLiteral("{\"words\":[],\"highlightedCharCount\":0,\"totalCharCount\":0,"
+                            "\"isActive\":false,\"isDone\":false,\"isListening\":false,"
+                            "\"fontColor\":\"#ffffff\",\"cueColor\":\"#ffffff\",\"lastSpokenText\":\"\","
+                            "\"audioLevels\":[]}"));
     f.feed(QStringLiteral("one two"));
     f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), 3);
@@ -355,7 +363,8 @@ void TestDirectorServer::messageLimitsBeforeAndAfterAuth()
     Fixture f;
     auto stranger = f.connect();
     QVERIFY(stranger);
-    stranger->socket.sendTextMessage(QString(int(DirectorServer::maxMessageBeforeAuth) + 1, QLatin1Char('x')));
+    stranger->socket.sendTextMessage(
+        QString(int(DirectorServer::maxMessageBeforeAuth) + 1, QLatin1Char('x')));
     QTRY_VERIFY(stranger->closed);
 
     auto director = f.director();

@@ -43,7 +43,8 @@ PageFetch fetch(int port, const QByteArray& request)
 QByteArray expectedResponse(const QByteArray& body, const char* cache)
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nCache-Control: " + cache + "\r\nConnection: close\r\n\r\n" + body;
+           QByteArray::number(body.size()) + "\r\nCache-Control: " + cache + "\r\nConnection: close\r\n\r\n" +
+           body;
 }
 
 } // namespace
@@ -198,11 +199,15 @@ void TestRemoteTransport::originAndHost_data()
     QTest::addColumn<bool>("admitted");
     QTest::newRow("no origin") << QByteArray("127.0.0.1") << QString() << true;
     QTest::newRow("own page") << QByteArray("127.0.0.1") << QStringLiteral("http://127.0.0.1:%P") << true;
-    QTest::newRow("localhost page") << QByteArray("localhost") << QStringLiteral("http://localhost:%P") << true;
-    QTest::newRow("foreign site") << QByteArray("127.0.0.1") << QStringLiteral("http://evil.example") << false;
+    QTest::newRow("localhost page") << QByteArray("localhost") << QStringLiteral("http://localhost:%P")
+                                    << true;
+    QTest::newRow("foreign site") << QByteArray("127.0.0.1") << QStringLiteral("http://evil.example")
+                                  << false;
     QTest::newRow("other port") << QByteArray("127.0.0.1") << QStringLiteral("http://127.0.0.1:1") << false;
-    QTest::newRow("https origin") << QByteArray("127.0.0.1") << QStringLiteral("https://127.0.0.1:%P") << false;
-    QTest::newRow("rebound name") << QByteArray("evil.example") << QStringLiteral("http://evil.example:%P") << false;
+    QTest::newRow("https origin") << QByteArray("127.0.0.1") << QStringLiteral("https://127.0.0.1:%P")
+                                  << false;
+    QTest::newRow("rebound name") << QByteArray("evil.example") << QStringLiteral("http://evil.example:%P")
+                                  << false;
     QTest::newRow("host differs from origin")
         << QByteArray("127.0.0.1") << QStringLiteral("http://localhost:%P") << false;
     QTest::newRow("rebound name without origin") << QByteArray("evil.example") << QString() << false;
