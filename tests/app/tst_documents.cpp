@@ -1,0 +1,306 @@
+#include "NotesFixtures.h"
+#include "ServiceFixtures.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+class DocumentsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip();
+    void openFailures_data();
+    void openFailures();
+    void emptyArrayChangesNothing();
+    void saveFailureKeepsState();
+    void saveAsProposesUntitled();
+    void question_data();
+    void question();
+    void openCommandSavesBeforeThePanel();
+    void keynoteIsExplained_data();
+    void keynoteIsExplained();
+    void importReplacesPagesAsSaved();
+    void importFailureKeepsPages();
+    void importAfterEditsAsksAgain();
+
+private:
+    static void writeFile(const QString& path, const QByteArray& bytes);
+    QString presentation(const QString& dir, const QStringList& notes);
+};
+
+void DocumentsTest::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString DocumentsTest::presentation(const QString& dir, const QStringList& notes)
+{
+    ZipWriter zip = presentationSkeleton();
+    for (int i = 0; i < notes.size(); ++i)
+        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(i + 1), notesSlideXml(paragraph(notes[i])));
+    const QString path = dir + QStringLiteral("/talk.pptx");
+    zip.writeTo(path);
+    return path;
+}
+
+void DocumentsTest::roundTrip()
+{
+    ServiceFixture f;
+    const QStringList pages{QString(), QStringLiteral("a\nb"), QStringLiteral("\"q\" \\ / \t"),
+                            QStringLiteral("日本語 👋🏽"), QString(QChar(0)) + QStringLiteral("x")};
+    f.service->setPages(pages);
+    const QUrl location = QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("talk.orvale")));
+    QVERIFY(f.service->saveFile(location));
+    QCOMPARE(f.service->currentFileURL(), location);
+    QCOMPARE(f.service->savedPages(), pages);
+    QVERIFY(!f.service->hasUnsavedChanges());
+
+    QFile file(location.toLocalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("[\"\",\"a\\nb\","));
+    QVERIFY(QJsonDocument::fromJson(bytes).isArray());
+
+    ServiceFixture other;
+    other.service->setCurrentPageIndex(3);
+    other.service->setReadPages({0, 1});
+    other.service->openFile(location);
+    QCOMPARE(other.service->pages(), pages);
+    QCOMPARE(other.service->savedPages(), pages);
+    QCOMPARE(other.service->currentPageIndex(), 0);
+    QVERIFY(other.service->readPages().isEmpty());
+    QCOMPARE(other.service->currentFileURL(), location);
+    QVERIFY(other.prompts->alerts.isEmpty());
+}
+
+void DocumentsTest::openFailures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("object") << QByteArray("{\"pages\":[\"a\"]}");
+    QTest::newRow("number") << QByteArray("3");
+    QTest::newRow("non-string element") << QByteArray("[\"a\", 1]");
+    QTest::newRow("nested array") << QByteArray("[[\"a\"]]");
+    QTest::newRow("invalid json") << QByteArray("[");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("missing file") << QByteArray("missing");
+}
+
+void DocumentsTest::openFailures()
+{
+    QFETCH(QByteArray, bytes);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("bad.orvale"));
+    if (bytes != "missing")
+        writeFile(path, bytes);
+    const QStringList pages{QStringLiteral("mine")};
+    f.service->setPages(pages);
+    f.service->setCurrentPageIndex(0);
+    QSignalSpy pagesSpy(f.service.get(), &QuilloraService::pagesChanged);
+    f.service->openFile(QUrl::fromLocalFile(path));
+    QCOMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
+    QVERIFY(!f.prompts->alerts[0].informativeText.isEmpty());
+    QCOMPARE(pagesSpy.count(), 0);
+    QCOMPARE(f.service->pages(), pages);
+    QVERIFY(f.service->currentFileURL().isEmpty());
+}
+
+void DocumentsTest::emptyArrayChangesNothing()
+{
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("empty.orvale"));
+    writeFile(path, "[]");
+    f.service->setPages({QStringLiteral("kept")});
+    f.service->openFile(QUrl::fromLocalFile(path));
+    QVERIFY(f.prompts->alerts.isEmpty());
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("kept")});
+    QVERIFY(f.service->currentFileURL().isEmpty());
+}
+
+void DocumentsTest::saveFailureKeepsState()
+{
+    ServiceFixture f;
+    // A folder where the file should be: no write can replace it, not even as root.
+    const QString folder = f.dir.filePath(QStringLiteral("taken.orvale"));
+    QVERIFY(QDir().mkdir(folder));
+    f.service->setPages({QStringLiteral("text")});
+    QVERIFY(!f.service->saveFile(QUrl::fromLocalFile(folder)));
+    QCOMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to save file"));
+    QVERIFY(f.service->currentFileURL().isEmpty());
+    QCOMPARE(f.service->savedPages(), QStringList{QString()});
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void DocumentsTest::saveAsProposesUntitled()
+{
+    ServiceFixture f;
+    f.service->setPages({QStringLiteral("text")});
+    f.service->saveFileAs();
+    QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("save:Untitled.orvale")});
+    QVERIFY(f.service->hasUnsavedChanges());
+
+    const QString path = f.dir.filePath(QStringLiteral("chosen.orvale"));
+    f.prompts->saveLocation = path;
+    f.service->saveFileAs();
+    QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(path));
+    // Also with a file, the proposal stays the same.
+    f.service->saveFileAs();
+    QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Untitled.orvale"));
+}
+
+void DocumentsTest::question_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<QString>("saveLocation"); // "-" = panel dismissed, "dir" = unwritable
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("written");
+    using A = Prompts::UnsavedAnswer;
+    const QString q = QStringLiteral("unsaved");
+    const QString panel = QStringLiteral("save:Untitled.orvale");
+    QTest::newRow("discard") << int(A::discard) << false << QString() << true << QStringList{q} << false;
+    QTest::newRow("cancel") << int(A::cancel) << false << QString() << false << QStringList{q} << false;
+    QTest::newRow("save to its file") << int(A::save) << true << QString() << true << QStringList{q} << true;
+    QTest::newRow("save without file, panel dismissed")
+        << int(A::save) << false << QStringLiteral("-") << false << QStringList{q, panel} << false;
+    QTest::newRow("save without file, chosen")
+        << int(A::save) << false << QStringLiteral("new.orvale") << true << QStringList{q, panel} << true;
+    QTest::newRow("save without file, write fails")
+        << int(A::save) << false << QStringLiteral("dir") << false
+        << QStringList{q, panel, QStringLiteral("alert")} << false;
+}
+
+void DocumentsTest::question()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, hasFile);
+    QFETCH(QString, saveLocation);
+    QFETCH(bool, goesOn);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, written);
+    ServiceFixture f;
+    const QString own = f.dir.filePath(QStringLiteral("own.orvale"));
+    if (hasFile) {
+        f.service->setPages({QStringLiteral("first")});
+        QVERIFY(f.service->saveFile(QUrl::fromLocalFile(own)));
+    }
+    f.service->setPages({QStringLiteral("edited")});
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
+    if (saveLocation == QLatin1String("dir")) {
+        f.prompts->saveLocation = f.dir.filePath(QStringLiteral("folder"));
+        QDir().mkdir(*f.prompts->saveLocation);
+    } else if (!saveLocation.isEmpty() && saveLocation != QLatin1String("-")) {
+        f.prompts->saveLocation = f.dir.filePath(saveLocation);
+    }
+    QCOMPARE(f.service->confirmUnsavedChanges(), goesOn);
+    QCOMPARE(f.prompts->asked, asked);
+    QCOMPARE(f.service->hasUnsavedChanges(), !written);
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("edited")});
+}
+
+void DocumentsTest::openCommandSavesBeforeThePanel()
+{
+    ServiceFixture f;
+    f.service->setPages({QStringLiteral("edited")});
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+    f.service->openDocument();
+    // The save panel was dismissed: no open panel, the pages stay.
+    QCOMPARE(f.prompts->asked, (QStringList{QStringLiteral("unsaved"), QStringLiteral("save:Untitled.orvale")}));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("edited")});
+
+    const QString other = f.dir.filePath(QStringLiteral("other.orvale"));
+    writeFile(other, "[\"opened\"]");
+    f.prompts->asked.clear();
+    f.prompts->saveLocation = f.dir.filePath(QStringLiteral("saved.orvale"));
+    f.prompts->openLocation = other;
+    f.service->openDocument();
+    QCOMPARE(f.prompts->asked, (QStringList{QStringLiteral("unsaved"), QStringLiteral("save:Untitled.orvale"),
+                                            QStringLiteral("open")}));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("opened")});
+    QVERIFY(QFile::exists(*f.prompts->saveLocation));
+}
+
+void DocumentsTest::keynoteIsExplained_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("lower case") << QStringLiteral("deck.key");
+    QTest::newRow("capitals") << QStringLiteral("deck.KEY");
+}
+
+void DocumentsTest::keynoteIsExplained()
+{
+    QFETCH(QString, name);
+    ServiceFixture f;
+    f.service->setPages({QStringLiteral("mine")});
+    f.service->setSavedPages({QStringLiteral("mine")});
+    f.prompts->openLocation = f.dir.filePath(name);
+    f.service->openDocument();
+    QCOMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].style, Prompts::AlertStyle::informational);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Keynote files can't be imported directly"));
+    QCOMPARE(f.prompts->alerts[0].informativeText,
+             QStringLiteral("Please export your Keynote presentation as PowerPoint (.pptx) first:\n\n"
+                            "In Keynote: File \u2192 Export To \u2192 PowerPoint"));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+}
+
+void DocumentsTest::importReplacesPagesAsSaved()
+{
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("previous.orvale"));
+    writeFile(path, "[\"a\",\"b\"]");
+    f.service->openFile(QUrl::fromLocalFile(path));
+    f.service->setCurrentPageIndex(1);
+    f.service->setReadPages({1});
+    f.prompts->openLocation = presentation(f.dir.path(), {QStringLiteral("first note"), QStringLiteral("second")});
+    f.service->openDocument();
+    QTRY_COMPARE(f.service->pages(), (QStringList{QStringLiteral("first note"), QStringLiteral("second")}));
+    QCOMPARE(f.service->savedPages(), f.service->pages());
+    QCOMPARE(f.service->currentPageIndex(), 0);
+    QVERIFY(f.service->readPages().isEmpty());
+    QVERIFY(f.service->currentFileURL().isEmpty());
+    // Closing asks nothing; saving asks for a file.
+    QVERIFY(f.service->confirmUnsavedChanges());
+    QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("open")});
+}
+
+void DocumentsTest::importFailureKeepsPages()
+{
+    ServiceFixture f;
+    f.service->setPages({QStringLiteral("mine")});
+    f.service->setSavedPages({QStringLiteral("mine")});
+    const QString path = f.dir.filePath(QStringLiteral("broken.pptx"));
+    writeFile(path, "not a zip");
+    f.service->importPresentation(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
+    QCOMPARE(f.prompts->alerts[0].informativeText,
+             QStringLiteral("Failed to extract notes: Could not unzip PPTX file."));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+}
+
+void DocumentsTest::importAfterEditsAsksAgain()
+{
+    ServiceFixture f;
+    const QString path = presentation(f.dir.path(), {QStringLiteral("note")});
+    f.service->importPresentation(QUrl::fromLocalFile(path));
+    // Typed while the notes are read, before the result arrives on the main thread.
+    f.service->setPages({QStringLiteral("typed meanwhile")});
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
+    QTRY_COMPARE(f.prompts->asked, QStringList{QStringLiteral("unsaved")});
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("typed meanwhile")});
+
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
+    f.service->importPresentation(QUrl::fromLocalFile(path));
+    f.service->setPages({QStringLiteral("typed again")});
+    QTRY_COMPARE(f.service->pages(), QStringList{QStringLiteral("note")});
+}
+
+QTEST_MAIN(DocumentsTest)
+#include "tst_documents.moc"
