@@ -1,7 +1,540 @@
 #include "orvale/window/ContentView.h"
 
-ContentView::ContentView(QWidget* parent) : QMainWindow(parent)
+#include "orvale/app/QuilloraService.h"
+#include "orvale/app/core/AppSignals.h"
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/app/core/TextRules.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/window/AboutView.h"
+#include "orvale/window/EditorPane.h"
+#include "orvale/window/HighlightingTextEditor.h"
+#include "orvale/window/PageSidebar.h"
+#include "orvale/window/Style.h"
+#include "orvale/window/ToolbarLabelButton.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+constexpr int windowMinimumWidth = 360;
+constexpr int windowMinimumHeight = 240;
+constexpr qint64 titleWordCount = 5;
+constexpr qint64 titleMaxLength = 30;
+
+enum ContentPage { SplitPage = 0, DirectorPage = 1 };
+
+} // namespace
+
+ContentView::ContentView(QWidget* parent)
+    : ContentView(QuilloraService::shared(), NotchSettings::shared(), parent)
+{
+}
+
+ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWidget* parent)
+    : QMainWindow(parent), m_service(service), m_settings(settings), m_dropAlertTitle(tr("Import Error"))
 {
     setWindowTitle(QStringLiteral("orvale"));
+    setMinimumSize(windowMinimumWidth, windowMinimumHeight);
     resize(900, 600);
+    buildToolbar();
+    buildContent();
+    connectState();
+    syncContent();
+    syncSidebar();
+    syncToolbar();
+    syncEditor();
+    syncEditorPane();
+}
+
+ContentView::~ContentView() = default;
+
+QString ContentView::defaultText()
+{
+    return QStringLiteral(
+        "Welcome to orvale! This is your personal teleprompter that sits right below your screen's top edge. "
+        "[smile]\n\n"
+        "As you read aloud, the text will highlight in real-time, following your voice. The speech "
+        "recognition "
+        "matches your words and keeps track of your progress. [pause]\n\n"
+        "You can pause at any time, go back and re-read sections, and the highlighting will follow along. "
+        "When "
+        "you finish reading all the text, the overlay will automatically close with a smooth animation. "
+        "[nod]\n\n"
+        "Try reading this passage out loud to see how the highlighting works. The waveform at the bottom "
+        "shows "
+        "your voice activity, and you'll see the last few words you spoke displayed next to it.\n\n"
+        "Happy presenting! [wave]");
+}
+
+QString ContentView::pageTitle(const QString& page)
+{
+    const QString trimmed = trimText(page);
+    if (trimmed.isEmpty())
+        return tr("Empty");
+    const QStringList words = splitTextIntoWords(trimmed);
+    const QString joined = words.mid(0, titleWordCount).join(u' ');
+    if (graphemeCount(joined) <= titleMaxLength)
+        return joined;
+    return leadingGraphemes(joined, titleMaxLength) + QChar(0x2026);
+}
+
+QString ContentView::documentName(const QUrl& fileURL)
+{
+    if (fileURL.isEmpty())
+        return tr("Untitled");
+    const QFileInfo info(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path());
+    const QString name = info.completeBaseName();
+    // A name that is all extension, such as ".orvale", keeps it.
+    return name.isEmpty() ? info.fileName() : name;
+}
+
+QString ContentView::localeDisplayName(const QString& identifier)
+{
+    const QLocale locale(identifier);
+    if (locale.language() == QLocale::C)
+        return identifier;
+    const QString language = QLocale::languageToString(locale.language());
+    const QString normalised = QString(identifier).replace(u'-', u'_');
+    // A bare language ("de") names no territory, though QLocale picks a likely one.
+    if (!normalised.contains(u'_'))
+        return language;
+    return QStringLiteral("%1 (%2)").arg(language, QLocale::territoryToString(locale.territory()));
+}
+
+ContentView::ListeningBadge ContentView::listeningModeBadge(ListeningMode mode, const QString& speechLocale)
+{
+    switch (mode) {
+    case ListeningMode::wordTracking:
+        return {QStringLiteral("text.word.spacing"), localeDisplayName(speechLocale)};
+    case ListeningMode::classic:
+        return {QStringLiteral("arrow.down.circle"), tr("Classic")};
+    case ListeningMode::silencePaused:
+        return {QStringLiteral("waveform.circle"), tr("Voice-Activated")};
+    }
+    return {QStringLiteral("text.word.spacing"), localeDisplayName(speechLocale)};
+}
+
+void ContentView::buildToolbar()
+{
+    auto* toolbar = new QToolBar(tr("Document"), this);
+    toolbar->setObjectName(QStringLiteral("documentToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setVisible(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+
+    auto* row = new QWidget(toolbar);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(8);
+
+    m_documentButton = new ToolbarLabelButton(row);
+    m_documentButton->setFont(Style::font(11, QFont::Medium));
+    m_documentButton->setSpacing(4);
+    m_documentButton->setLabelOpacity(0.35);
+    m_documentButton->setToolTip(tr("Open a document or a presentation"));
+
+    m_addPageButton = new ToolbarLabelButton(row);
+    m_addPageButton->setFont(Style::font(11, QFont::Medium));
+    m_addPageButton->setSymbol(QStringLiteral("plus"), 10);
+    m_addPageButton->setSpacing(3);
+    m_addPageButton->setText(tr("Page"));
+    m_addPageButton->setToolTip(tr("Add Page"));
+
+    m_listeningButton = new ToolbarLabelButton(row);
+    m_listeningButton->setFont(Style::font(11, QFont::Medium));
+    m_listeningButton->setSpacing(4);
+    m_listeningButton->setToolTip(tr("Listening mode"));
+
+    layout->addWidget(m_documentButton, 0, Qt::AlignVCenter);
+    layout->addWidget(m_addPageButton, 0, Qt::AlignVCenter);
+    layout->addWidget(m_listeningButton, 0, Qt::AlignVCenter);
+    toolbar->addWidget(row);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    connect(m_documentButton, &QAbstractButton::clicked, this, [this] { m_service.openDocument(this); });
+    connect(m_addPageButton, &QAbstractButton::clicked, this, &ContentView::addPage);
+    connect(m_listeningButton, &QAbstractButton::clicked, this, [this] { setShowSettings(true); });
+}
+
+void ContentView::buildContent()
+{
+    m_content = new QStackedWidget(this);
+    m_splitter = new QSplitter(Qt::Horizontal, m_content);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_sidebar = new PageSidebar(m_splitter);
+    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(sidebarMaximumWidth);
+    m_editorPane = new EditorPane(m_splitter);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_editorPane);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({sidebarIdealWidth, width() - sidebarIdealWidth});
+
+    // The director panel takes this place while director mode is on.
+    m_directorPanel = new QWidget(m_content);
+    m_content->insertWidget(SplitPage, m_splitter);
+    m_content->insertWidget(DirectorPage, m_directorPanel);
+    setCentralWidget(m_content);
+
+    m_editorPane->setDropHandler({});
+}
+
+void ContentView::connectState()
+{
+    connect(&m_service, &QuilloraService::pagesChanged, this, [this] {
+        syncSidebar();
+        syncToolbar();
+        syncEditor();
+        syncEditorPane();
+    });
+    connect(&m_service, &QuilloraService::currentPageIndexChanged, this, [this] {
+        syncSidebar();
+        syncEditor();
+    });
+    connect(&m_service, &QuilloraService::readPagesChanged, this, &ContentView::syncSidebar);
+    connect(&m_service, &QuilloraService::currentFileURLChanged, this, &ContentView::syncToolbar);
+    connect(&m_service, &QuilloraService::savedPagesChanged, this, &ContentView::syncToolbar);
+    connect(&m_settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
+        switch (key) {
+        case NotchSettings::Key::listeningMode:
+        case NotchSettings::Key::speechLocale:
+            syncToolbar();
+            break;
+        case NotchSettings::Key::directorModeEnabled:
+            syncContent();
+            break;
+        default:
+            break;
+        }
+    });
+
+    connect(&AppSignals::instance(), &AppSignals::openSettingsRequested, this,
+            [this] { setShowSettings(true); });
+    connect(&AppSignals::instance(), &AppSignals::openAboutRequested, this, [this] { setShowAbout(true); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            handleAppBecameActive();
+    });
+
+    connect(m_sidebar, &PageSidebar::pageChosen, this, &ContentView::choosePage);
+    connect(m_sidebar, &PageSidebar::addPageRequested, this, &ContentView::addPage);
+    connect(m_sidebar, &PageSidebar::deletePageRequested, this, &ContentView::deletePage);
+
+    HighlightingTextEditor* editor = m_editorPane->editor();
+    connect(editor, &HighlightingTextEditor::textEdited, this, &ContentView::setPageText);
+    connect(editor, &HighlightingTextEditor::caretReported, this,
+            [this](qint64 position) { m_editorCaretPosition = position; });
+    connect(editor, &HighlightingTextEditor::caretRequestApplied, this,
+            [this] { setDictationCaretPosition(std::nullopt); });
+    connect(m_editorPane, &EditorPane::playClicked, this, &ContentView::toggleReading);
+    connect(m_editorPane, &EditorPane::dropTargetChanged, this, &ContentView::setDroppingPresentation);
+}
+
+void ContentView::setRunning(bool running)
+{
+    if (m_isRunning == running)
+        return;
+    m_isRunning = running;
+    syncEditorPane();
+}
+
+void ContentView::setDictationCaretPosition(std::optional<qint64> position)
+{
+    m_dictationCaretPosition = position;
+    syncEditor();
+}
+
+void ContentView::setDroppingPresentation(bool dropping)
+{
+    if (m_isDroppingPresentation == dropping)
+        return;
+    m_isDroppingPresentation = dropping;
+    syncEditorPane();
+}
+
+QString ContentView::pageText() const
+{
+    const qint64 index = m_service.currentPageIndex();
+    const QStringList& pages = m_service.pages();
+    if (index < 0 || index >= pages.size())
+        return {};
+    return pages.at(index);
+}
+
+void ContentView::setPageText(const QString& text)
+{
+    const qint64 index = m_service.currentPageIndex();
+    QStringList pages = m_service.pages();
+    if (index < 0 || index >= pages.size())
+        return;
+    pages[index] = text;
+    m_service.setPages(pages);
+}
+
+bool ContentView::hasAnyScriptText() const
+{
+    const QStringList& pages = m_service.pages();
+    return std::any_of(pages.begin(), pages.end(), [](const QString& page) { return !isBlank(page); });
+}
+
+void ContentView::toggleReading()
+{
+    if (!m_isRunning) {
+        startReading();
+        return;
+    }
+    m_service.overlayController().dismiss();
+    m_service.setReadPages({});
+    setRunning(false);
+}
+
+void ContentView::startReading()
+{
+    if (!hasAnyScriptText())
+        return;
+    QPointer<ContentView> self(this);
+    m_service.onOverlayDismissed = [self] {
+        if (self)
+            self->handleOverlayDismissed();
+    };
+    m_service.setReadPages({});
+    if (isBlank(m_service.currentPageText())) {
+        const QStringList& pages = m_service.pages();
+        for (qint64 i = 0; i < pages.size(); ++i) {
+            if (!isBlank(pages.at(i))) {
+                m_service.setCurrentPageIndex(i);
+                break;
+            }
+        }
+    }
+    m_service.readCurrentPage();
+    setRunning(true);
+}
+
+void ContentView::handleOverlayDismissed()
+{
+    setRunning(false);
+    m_service.setReadPages({});
+    bringToFront();
+}
+
+void ContentView::bringToFront()
+{
+    if (m_activateApplication) {
+        m_activateApplication();
+        return;
+    }
+    const QList<QWidget*> windows = m_service.mainWindows();
+    QWidget* window = windows.isEmpty() ? this : windows.first();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // Window managers may refuse to hand over the focus; then the window asks for attention.
+    if (!window->isActiveWindow())
+        QApplication::alert(window);
+}
+
+void ContentView::handleAppear()
+{
+    const QStringList& pages = m_service.pages();
+    if (pages.size() == 1 && pages.first().isEmpty())
+        m_service.setPages({defaultText()});
+    if (m_service.overlayController().panel())
+        setRunning(true);
+    // The content appears once; later shows of the window are its return after a reading.
+    if (!m_hasAppeared && m_service.launchedExternally())
+        orderOutWindows();
+    m_hasAppeared = true;
+}
+
+void ContentView::orderOutWindows()
+{
+    QTimer::singleShot(0, this, [this] {
+        QList<QWidget*> windows = m_service.mainWindows();
+        if (!windows.contains(this))
+            windows.append(this);
+        for (QWidget* window : windows) {
+            if (QWidget* focus = window->focusWidget())
+                focus->clearFocus();
+            window->hide();
+        }
+    });
+}
+
+void ContentView::handleAppBecameActive()
+{
+    setRunning(m_service.overlayController().panel() != nullptr);
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    handleAppear();
+    const QList<QPointer<QWidget>> dialogs = std::exchange(m_dialogsHiddenWithWindow, {});
+    for (const QPointer<QWidget>& dialog : dialogs) {
+        if (dialog)
+            dialog->show();
+    }
+}
+
+void ContentView::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Sheets are windows of their own and would stay on screen without their window.
+    for (QDialog* dialog : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dialog->isVisible()) {
+            m_dialogsHiddenWithWindow.append(dialog);
+            dialog->hide();
+        }
+    }
+}
+
+void ContentView::addPage()
+{
+    QStringList pages = m_service.pages();
+    pages.append(QString());
+    m_service.setPages(pages);
+    m_service.setCurrentPageIndex(pages.size() - 1);
+}
+
+void ContentView::deletePage(qint64 index)
+{
+    QStringList pages = m_service.pages();
+    if (pages.size() <= 1 || index < 0 || index >= pages.size())
+        return;
+    pages.removeAt(index);
+    qint64 current = m_service.currentPageIndex();
+    if (current < pages.size()) {
+        if (index < current)
+            --current;
+    } else {
+        current = pages.size() - 1;
+    }
+    m_service.setPages(pages);
+    m_service.setCurrentPageIndex(current);
+}
+
+void ContentView::choosePage(qint64 index)
+{
+    if (index < 0 || index >= m_service.pages().size())
+        return;
+    m_service.setCurrentPageIndex(index);
+}
+
+bool ContentView::showsUnsavedDot() const
+{
+    return !m_service.currentFileURL().isEmpty() && m_service.hasUnsavedChanges();
+}
+
+void ContentView::setShowSettings(bool show)
+{
+    if (!show) {
+        if (m_settingsSheet)
+            m_settingsSheet->reject();
+        m_showSettings = false;
+        return;
+    }
+    m_showSettings = true;
+    if (m_settingsSheet)
+        return;
+    auto* sheet = new QDialog(this);
+    sheet->setWindowTitle(tr("Settings"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->resize(560, 420);
+    connect(sheet, &QDialog::finished, this, [this] { m_showSettings = false; });
+    m_settingsSheet = sheet;
+    sheet->open();
+}
+
+void ContentView::setShowAbout(bool show)
+{
+    if (!show) {
+        if (m_aboutSheet)
+            m_aboutSheet->reject();
+        m_showAbout = false;
+        return;
+    }
+    m_showAbout = true;
+    if (m_aboutSheet)
+        return;
+    auto* sheet = new AboutView(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_showAbout = false; });
+    m_aboutSheet = sheet;
+    sheet->open();
+}
+
+void ContentView::showDropAlert(const QString& title, const QString& message)
+{
+    m_dropAlertTitle = title;
+    m_dropError = message;
+    if (m_dropAlert)
+        m_dropAlert->close();
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QDialog::finished, this, [this, alert] {
+        if (m_dropAlert == alert)
+            m_dropError.reset();
+    });
+    m_dropAlert = alert;
+    alert->open();
+}
+
+void ContentView::syncContent()
+{
+    m_content->setCurrentIndex(m_settings.directorModeEnabled() ? DirectorPage : SplitPage);
+}
+
+void ContentView::syncSidebar()
+{
+    m_sidebar->sync(m_service.pages(), m_service.readPages(), m_service.currentPageIndex());
+}
+
+void ContentView::syncToolbar()
+{
+    m_documentButton->setText(documentName(m_service.currentFileURL()));
+    m_documentButton->setDotVisible(showsUnsavedDot());
+    const ListeningBadge badge = listeningModeBadge(m_settings.listeningMode(), m_settings.speechLocale());
+    m_listeningButton->setSymbol(badge.symbol, 10);
+    m_listeningButton->setText(badge.text);
+}
+
+void ContentView::syncEditor()
+{
+    m_editorPane->editor()->updateInputs(pageText(), m_dictationHighlightRange, m_dictationCaretPosition,
+                                         m_editorCaretPosition);
+}
+
+void ContentView::syncEditorPane()
+{
+    EditorPane::State state;
+    state.isRunning = m_isRunning;
+    state.isRecording = m_isRecording;
+    state.hasAnyScriptText = hasAnyScriptText();
+    state.isDroppingPresentation = m_isDroppingPresentation;
+    m_editorPane->sync(state);
 }

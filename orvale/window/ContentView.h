@@ -1,10 +1,155 @@
 #pragma once
 
-#include <QMainWindow>
+#include "orvale/app/core/SettingsOptions.h"
+#include "orvale/window/AboutView.h"
+#include "orvale/window/EditorRange.h"
 
-// The script window.
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class EditorPane;
+class NotchSettings;
+class PageSidebar;
+class QDialog;
+
+class QSplitter;
+class QStackedWidget;
+class QuilloraService;
+class ToolbarLabelButton;
+
+// The script window: the page list beside the editor (or the director panel while director
+// mode is on), a toolbar, the import alert, and the about and settings sheets. Pages and the
+// document belong to the reading service; the window keeps only its view state.
 class ContentView : public QMainWindow {
     Q_OBJECT
 public:
+    // On the shared reading service and settings.
     explicit ContentView(QWidget* parent = nullptr);
+    ContentView(QuilloraService& service, NotchSettings& settings, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    // The welcome script put into a fresh document.
+    static QString defaultText();
+    static QString pageTitle(const QString& page);
+    // "Untitled", or the file's name without its extension.
+    static QString documentName(const QUrl& fileURL);
+    struct ListeningBadge {
+        QString symbol;
+        QString text;
+    };
+    static ListeningBadge listeningModeBadge(ListeningMode mode, const QString& speechLocale);
+    // The name of a locale identifier, or the identifier when no locale answers to it.
+    static QString localeDisplayName(const QString& identifier);
+
+    QuilloraService& service() const { return m_service; }
+    NotchSettings& settings() const { return m_settings; }
+
+    // View state.
+    bool isRunning() const { return m_isRunning; }
+    bool isRecording() const { return m_isRecording; }
+    std::optional<EditorRange> dictationHighlightRange() const { return m_dictationHighlightRange; }
+    std::optional<qint64> dictationCaretPosition() const { return m_dictationCaretPosition; }
+    void setDictationCaretPosition(std::optional<qint64> position);
+    qint64 editorCaretPosition() const { return m_editorCaretPosition; }
+    bool isDroppingPresentation() const { return m_isDroppingPresentation; }
+    void setDroppingPresentation(bool dropping);
+    std::optional<QString> dropError() const { return m_dropError; }
+    QString dropAlertTitle() const { return m_dropAlertTitle; }
+    // Shows the import alert with this title and message.
+    void showDropAlert(const QString& title, const QString& message);
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+    bool showAbout() const { return m_showAbout; }
+    void setShowAbout(bool show);
+
+    // The current page's text; writes outside the pages are dropped.
+    QString pageText() const;
+    void setPageText(const QString& text);
+    bool hasAnyScriptText() const;
+
+    void toggleReading();
+    void startReading();
+    void handleOverlayDismissed();
+    void handleAppear();
+    void handleAppBecameActive();
+
+    void addPage();
+    void deletePage(qint64 index);
+    void choosePage(qint64 index);
+    bool showsUnsavedDot() const;
+
+    // Brings the window forward at the end of a reading; tests may replace it.
+    void setActivateApplication(std::function<void()> activate)
+    {
+        m_activateApplication = std::move(activate);
+    }
+
+    PageSidebar* sidebar() const { return m_sidebar; }
+    EditorPane* editorPane() const { return m_editorPane; }
+    QSplitter* splitView() const { return m_splitter; }
+    QStackedWidget* content() const { return m_content; }
+    QWidget* directorPanel() const { return m_directorPanel; }
+    ToolbarLabelButton* documentButton() const { return m_documentButton; }
+    ToolbarLabelButton* addPageButton() const { return m_addPageButton; }
+    ToolbarLabelButton* listeningModeButton() const { return m_listeningButton; }
+    QDialog* settingsSheet() const { return m_settingsSheet; }
+    AboutView* aboutSheet() const { return m_aboutSheet; }
+    QMessageBox* dropAlert() const { return m_dropAlert; }
+
+    static constexpr int sidebarMinimumWidth = 160;
+    static constexpr int sidebarIdealWidth = 200;
+    static constexpr int sidebarMaximumWidth = 260;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildContent();
+    void connectState();
+    void setRunning(bool running);
+    void orderOutWindows();
+    void bringToFront();
+
+    void syncContent();
+    void syncSidebar();
+    void syncToolbar();
+    void syncEditor();
+    void syncEditorPane();
+
+    QuilloraService& m_service;
+    NotchSettings& m_settings;
+
+    bool m_isRunning = false;
+    bool m_isRecording = false;
+    std::optional<EditorRange> m_dictationHighlightRange;
+    std::optional<qint64> m_dictationCaretPosition;
+    qint64 m_editorCaretPosition = 0;
+    bool m_isDroppingPresentation = false;
+    std::optional<QString> m_dropError;
+    QString m_dropAlertTitle;
+    bool m_showSettings = false;
+    bool m_showAbout = false;
+
+    bool m_hasAppeared = false;
+    std::function<void()> m_activateApplication;
+    QList<QPointer<QWidget>> m_dialogsHiddenWithWindow;
+
+    QStackedWidget* m_content = nullptr;
+    QSplitter* m_splitter = nullptr;
+    PageSidebar* m_sidebar = nullptr;
+    EditorPane* m_editorPane = nullptr;
+    QWidget* m_directorPanel = nullptr;
+    ToolbarLabelButton* m_documentButton = nullptr;
+    ToolbarLabelButton* m_addPageButton = nullptr;
+    ToolbarLabelButton* m_listeningButton = nullptr;
+    QPointer<QDialog> m_settingsSheet;
+    QPointer<AboutView> m_aboutSheet;
+    QPointer<QMessageBox> m_dropAlert;
 };

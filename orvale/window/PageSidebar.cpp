@@ -1,0 +1,132 @@
+#include "orvale/window/PageSidebar.h"
+
+#include "orvale/window/PageListModel.h"
+#include "orvale/window/PageRowDelegate.h"
+#include "orvale/window/Style.h"
+#include "orvale/window/SymbolIcon.h"
+
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(0);
+
+    m_model = new PageListModel(this);
+    m_list = new QListView(this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new PageRowDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setUniformItemSizes(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->setAccessibleName(tr("Pages"));
+    layout->addWidget(m_list, 1);
+
+    m_addButton = new QPushButton(tr("Add Page"), this);
+    m_addButton->setFlat(true);
+    m_addButton->setCursor(Qt::PointingHandCursor);
+    m_addButton->setFont(Style::font(12, QFont::Medium));
+    m_addButton->setIconSize(QSize(12, 12));
+    m_addButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_addButton->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 8px 16px; border: none; }"));
+    QPalette buttonPalette = m_addButton->palette();
+    buttonPalette.setColor(QPalette::ButtonText, Style::secondary(palette()));
+    m_addButton->setPalette(buttonPalette);
+    m_addButton->setIcon(
+        QIcon(SymbolIcon::pixmap(QStringLiteral("plus"), 12, Style::secondary(palette()), 2.0)));
+    layout->addWidget(m_addButton);
+
+    connect(m_addButton, &QPushButton::clicked, this, &PageSidebar::addPageRequested);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PageSidebar::handleSelectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectRow(m_currentRow); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &PageSidebar::showContextMenu);
+}
+
+void PageSidebar::sync(const QStringList& pages, const QSet<qint64>& readPages, qint64 currentPageIndex)
+{
+    m_syncing = true;
+    m_currentRow = currentPageIndex;
+    m_pageCount = int(pages.size());
+    m_model->sync(pages, readPages);
+    selectRow(currentPageIndex);
+    m_syncing = false;
+}
+
+void PageSidebar::selectRow(qint64 row)
+{
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex index = m_model->index(int(row));
+        if (!m_list->selectionModel()->isSelected(index) || m_list->currentIndex() != index)
+            m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_list->selectionModel()->clearSelection();
+    }
+    m_syncing = wasSyncing;
+}
+
+void PageSidebar::handleSelectionChanged()
+{
+    if (m_syncing)
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        // Some row is always selected.
+        selectRow(m_currentRow);
+        return;
+    }
+    const qint64 row = selected.first().row();
+    if (row != m_currentRow)
+        emit pageChosen(row);
+}
+
+QList<QAction*> PageSidebar::contextActions(int row)
+{
+    QList<QAction*> actions;
+    if (m_pageCount < 2 || row < 0 || row >= m_pageCount)
+        return actions;
+    auto* remove =
+        new QAction(QIcon(SymbolIcon::pixmap(QStringLiteral("trash"), 16, Style::systemRed(), 2.0)),
+                    tr("Delete Page"), this);
+    connect(remove, &QAction::triggered, this, [this, row] { emit deletePageRequested(row); });
+    actions.append(remove);
+    return actions;
+}
+
+void PageSidebar::showContextMenu(const QPoint& position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid())
+        return;
+    const QList<QAction*> actions = contextActions(index.row());
+    if (actions.isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : actions) {
+        action->setParent(menu);
+        menu->addAction(action);
+    }
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+void PageSidebar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // The sidebar sits a shade apart from the editor, as desktop sidebars do.
+    painter.fillRect(rect(), Style::primaryAt(palette(), 0.035));
+}

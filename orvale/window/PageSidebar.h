@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+class PageListModel;
+class QListView;
+class QPushButton;
+
+// The sidebar column: the page list, always with one row selected, and "Add Page" below it.
+// Keeps no state: it shows what it is given and reports what the user asks for.
+class PageSidebar : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageSidebar(QWidget* parent = nullptr);
+
+    void sync(const QStringList& pages, const QSet<qint64>& readPages, qint64 currentPageIndex);
+
+    QListView* list() const { return m_list; }
+    PageListModel* model() const { return m_model; }
+    QPushButton* addPageButton() const { return m_addButton; }
+    // The context menu's actions for a row; empty while there are fewer than two pages.
+    QList<QAction*> contextActions(int row);
+
+signals:
+    void pageChosen(qint64 index);
+    void addPageRequested();
+    void deletePageRequested(qint64 index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void selectRow(qint64 row);
+    void handleSelectionChanged();
+    void showContextMenu(const QPoint& position);
+
+    QListView* m_list = nullptr;
+    PageListModel* m_model = nullptr;
+    QPushButton* m_addButton = nullptr;
+    qint64 m_currentRow = 0;
+    int m_pageCount = 0;
+    bool m_syncing = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A plain toolbar button whose label is a row of an optional coloured dot, an optional
+// symbol and a text, each in its own font.
+class ToolbarLabelButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToolbarLabelButton(QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol, double size);
+    QString symbol() const { return m_symbol; }
+    void setDotVisible(bool visible);
+    bool isDotVisible() const { return m_dotVisible; }
+    void setSpacing(int spacing);
+    // The label's emphasis: the window text at this opacity.
+    void setLabelOpacity(double opacity);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_symbol;
+    double m_symbolSize = 10;
+    bool m_dotVisible = false;
+    int m_spacing = 4;
+    double m_labelOpacity = 0.55;
+    bool m_hovered = false;
+};
