@@ -56,12 +56,13 @@ public:
     void show(const QString& text, bool hasNext, std::function<void()> done) override
     {
         m_journal << QStringLiteral("overlay.show %1 next=%2").arg(text).arg(hasNext);
-        NotchOverlayController::show(text, hasNext, std::move(done));
+        m_onComplete = std::move(done);
+        setContentText(text, hasNext);
     }
     void updateContent(const QString& text, bool hasNext) override
     {
         m_journal << QStringLiteral("overlay.update %1 next=%2").arg(text).arg(hasNext);
-        NotchOverlayController::updateContent(text, hasNext);
+        setContentText(text, hasNext);
     }
     // Runs the completion at once, as the real controller does after its teardown.
     void dismiss() override
