@@ -1,6 +1,7 @@
-#include "orvale/window/ContentView.h"
-
+#include "orvale/app/AppLauncher.h"
 #include "orvale/resources/BuildInfo.h"
+#include "orvale/window/ContentView.h"
+#include "orvale/window/OnboardingView.h"
 
 #include <QApplication>
 
@@ -10,8 +11,12 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("orvale"));
     QApplication::setApplicationName(QStringLiteral("orvale"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALE_VERSION_STRING));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvale.Orvale"));
 
-    ContentView window;
-    window.show();
-    return app.exec();
+    AppShell::Factories factories;
+    factories.createMainWindow = [] { return new ContentView; };
+    factories.createOnboarding = [](std::function<void()> onFinish, std::function<void()> onSkip) {
+        return new OnboardingView(std::move(onFinish), std::move(onSkip));
+    };
+    return runApplication(factories);
 }

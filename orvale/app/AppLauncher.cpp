@@ -1,0 +1,103 @@
+#include "orvale/app/AppLauncher.h"
+
+#include "orvale/app/QuilloraService.h"
+#include "orvale/app/UpdaterService.h"
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/platform/dbus/DesktopInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+
+#include <cstdio>
+
+namespace {
+
+const QString readClipboardAction = QStringLiteral("read-clipboard");
+
+QString ownActivationToken()
+{
+    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : token;
+}
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "orvale: %s\n", message.toLocal8Bit().constData());
+}
+
+// A later launch: the running instance does the work.
+int forward(DesktopInstance& instance, const LaunchArguments& arguments)
+{
+    const QString token = ownActivationToken();
+    bool delivered = true;
+    if (!arguments.urls.isEmpty())
+        delivered = instance.forwardOpen(arguments.uriStrings(), token);
+    else if (!arguments.readClipboard)
+        delivered = instance.forwardActivate(token);
+    if (delivered && arguments.readClipboard) {
+        if (const std::optional<QString> error = instance.forwardReadInOrvale(&delivered); error && delivered) {
+            printError(*error);
+            return 1;
+        }
+    }
+    if (!delivered) {
+        printError(QStringLiteral("the running instance did not answer"));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runApplication(const AppShell::Factories& factories)
+{
+    // While a reading runs only panels are open; closing them must not end the process.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const LaunchArguments arguments =
+        LaunchArguments::parse(QCoreApplication::arguments().mid(1), QDir::currentPath());
+
+    // Integration tests run the binary under a bus name of their own and read its state.
+    const bool testProbe = qEnvironmentVariable("ORVALE_TEST_PROBE") == QLatin1String("1");
+    const QString testName = qEnvironmentVariable("ORVALE_TEST_SERVICE_NAME");
+    DesktopInstance instance(testProbe && !testName.isEmpty() ? testName
+                                                              : QString::fromLatin1(DesktopInstance::defaultServiceName));
+    AppShell* shell = nullptr;
+    if (testProbe) {
+        instance.setProbe([&shell] {
+            QuilloraService& service = QuilloraService::shared();
+            QVariantMap state;
+            state.insert(QStringLiteral("launchedExternally"), service.launchedExternally());
+            state.insert(QStringLiteral("mainWindowVisible"), shell && shell->mainWindow() &&
+                                                                  shell->mainWindow()->isVisible());
+            state.insert(QStringLiteral("overlayWords"), service.overlayController().overlayContent().words());
+            return state;
+        });
+    }
+    if (instance.claim() == DesktopInstance::Role::secondary)
+        return forward(instance, arguments);
+
+    QuilloraService& service = QuilloraService::shared();
+    UpdaterService updater;
+    AppShell appShell(service, NotchSettings::shared().backend(), updater, factories);
+    shell = &appShell;
+    instance.setReadInOrvaleHandler([&appShell] { return appShell.readClipboard(); });
+    QObject::connect(&instance, &DesktopInstance::activateRequested, &appShell,
+                     [&appShell](const QString& token) { appShell.reopen(token); });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &appShell, [&appShell](const QStringList& uris) {
+        QList<QUrl> urls;
+        for (const QString& uri : uris)
+            urls.append(QUrl(uri));
+        appShell.openURLs(urls);
+    });
+    QObject::connect(&instance, &DesktopInstance::actionRequested, &appShell, [&appShell](const QString& action) {
+        if (action == readClipboardAction)
+            appShell.readClipboard();
+    });
+
+    appShell.launch(arguments);
+    const int code = QApplication::exec();
+    shell = nullptr;
+    return code;
+}

@@ -1,0 +1,270 @@
+#include "orvale/app/AppShell.h"
+
+#include "orvale/app/QuilloraService.h"
+#include "orvale/app/UpdaterService.h"
+#include "orvale/app/core/AppSignals.h"
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/remote/BrowserServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
+                   Factories factories, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+    , m_defaults(defaults)
+    , m_updater(updater)
+    , m_factories(std::move(factories))
+    , quitApplication([] { QCoreApplication::quit(); })
+    , openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); })
+{
+}
+
+AppShell::~AppShell()
+{
+    delete m_mainWindow;
+}
+
+void AppShell::launch(const LaunchArguments& arguments)
+{
+    // A launch for a URL runs without the main window.
+    if (arguments.hasExternalURL())
+        m_service.setLaunchedExternally(true);
+
+    createMainWindow();
+    if (!m_service.launchedExternally())
+        m_mainWindow->show();
+
+    if (m_service.launchedExternally())
+        m_service.hideMainWindows();
+    startServers();
+    m_service.updateDirectorServer();
+    QMetaObject::invokeMethod(this, &AppShell::configureWindows, Qt::QueuedConnection);
+
+    if (!arguments.urls.isEmpty())
+        openURLs(arguments.urls);
+    if (arguments.readClipboard)
+        readClipboard();
+}
+
+void AppShell::createMainWindow()
+{
+    m_mainWindow = m_factories.createMainWindow();
+    // It can never enter full screen.
+    m_mainWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    m_mainWindow->setWindowFlag(Qt::WindowFullscreenButtonHint, false);
+    m_mainWindow->installEventFilter(this);
+    m_service.registerMainWindow(m_mainWindow);
+    installMenus();
+}
+
+void AppShell::installMenus()
+{
+    QMenuBar* bar = m_mainWindow->menuBar();
+    auto add = [this](QMenu* menu, Command command, const QString& title, const QKeySequence& shortcut,
+                      auto&& slot) {
+        QAction* action = menu->addAction(title);
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        connect(action, &QAction::triggered, this, slot);
+        m_actions.resize(std::max<qsizetype>(m_actions.size(), qsizetype(command) + 1));
+        m_actions[qsizetype(command)] = action;
+        return action;
+    };
+
+    auto* file = new QMenu(QStringLiteral("&File"), bar);
+    add(file, Command::open, QStringLiteral("Open File or Presentation\u2026"), QKeySequence(QStringLiteral("Ctrl+O")),
+        [this] { m_service.openDocument(m_mainWindow); });
+    file->addSeparator();
+    add(file, Command::save, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")), [this] { save(); });
+    add(file, Command::saveAs, QStringLiteral("Save As\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
+        [this] { m_service.saveFileAs(m_mainWindow); });
+    file->addSeparator();
+    // Spelled out: the platform's Preferences key is empty on many Linux desktops.
+    add(file, Command::settings, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")),
+        [] { emit AppSignals::instance().openSettingsRequested(); });
+    file->addSeparator();
+    add(file, Command::quit, QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), [this] { requestQuit(); });
+
+    auto* help = new QMenu(QStringLiteral("&Help"), bar);
+    add(help, Command::help, QStringLiteral("orvale Help"), QKeySequence(), [this] {
+        const QUrl address = helpAddress();
+        if (address.isValid())
+            openExternally(address);
+    });
+    help->addSeparator();
+    QAction* check = add(help, Command::checkForUpdates, QStringLiteral("Check for Updates\u2026"), QKeySequence(),
+                         [this] { m_updater.controller().checkForUpdates(); });
+    check->setEnabled(m_updater.canCheckForUpdates());
+    connect(&m_updater, &UpdaterService::canCheckForUpdatesChanged, check,
+            [this, check] { check->setEnabled(m_updater.canCheckForUpdates()); });
+    add(help, Command::about, QStringLiteral("About orvale"), QKeySequence(),
+        [] { emit AppSignals::instance().openAboutRequested(); });
+
+    const QList<QAction*> existing = bar->actions();
+    bar->insertMenu(existing.isEmpty() ? nullptr : existing.first(), file);
+    bar->addMenu(help);
+}
+
+QAction* AppShell::action(Command command) const
+{
+    const qsizetype index = qsizetype(command);
+    return index < m_actions.size() ? m_actions[index].data() : nullptr;
+}
+
+void AppShell::configureWindows()
+{
+    if (!m_mainWindow)
+        return;
+    QMenuBar* bar = m_mainWindow->menuBar();
+    for (const QString& title : {QStringLiteral("View"), QStringLiteral("Window")}) {
+        for (QAction* action : bar->actions()) {
+            if (action->menu() && action->text().remove(QLatin1Char('&')) == title) {
+                bar->removeAction(action);
+                break;
+            }
+        }
+    }
+}
+
+void AppShell::startServers()
+{
+    BrowserServer& server = m_service.browserServer();
+    if (!m_service.settings().browserServerEnabled()) {
+        server.stop();
+    } else if (!server.hasHttpListener()) {
+        server.stop();
+        server.startHTTPListener();
+        server.startWebSocketListener();
+    }
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mainWindow) {
+        if (event->type() == QEvent::Close) {
+            // The window is never closed: the application quits instead.
+            event->ignore();
+            QMetaObject::invokeMethod(this, &AppShell::requestQuit, Qt::QueuedConnection);
+            return true;
+        }
+        if (event->type() == QEvent::Show && !m_appeared) {
+            m_appeared = true;
+            if (!readStoredFlag(m_defaults, QString::fromLatin1(onboardingKey)))
+                QMetaObject::invokeMethod(this, &AppShell::presentOnboarding, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppShell::presentOnboarding()
+{
+    if (!m_mainWindow || m_onboarding || !m_factories.createOnboarding)
+        return;
+    auto* sheet = new QDialog(m_mainWindow);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPointer<QDialog> guard(sheet);
+    auto done = [this, guard] {
+        m_defaults.write(QString::fromLatin1(onboardingKey), true);
+        if (guard)
+            guard->accept();
+    };
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_factories.createOnboarding(done, done));
+    m_onboarding = sheet;
+    sheet->open();
+}
+
+void AppShell::save()
+{
+    const QUrl file = m_service.currentFileURL();
+    if (!file.isEmpty())
+        m_service.saveFile(file, m_mainWindow);
+    else
+        m_service.saveFileAs(m_mainWindow);
+}
+
+bool AppShell::requestQuit()
+{
+    if (m_service.hasUnsavedChanges() && !m_service.confirmUnsavedChanges(m_mainWindow))
+        return false;
+    quitApplication();
+    return true;
+}
+
+void AppShell::openURLs(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        if (QFileInfo(url.path()).suffix() == QLatin1String("orvale")) {
+            // A document from outside replaces the pages only after the same question as Open.
+            if (!m_service.confirmUnsavedChanges(m_mainWindow))
+                continue;
+            m_service.openFile(url, m_mainWindow);
+            bringMainWindowsForward({});
+            continue;
+        }
+        m_service.setLaunchedExternally(true);
+        m_service.hideMainWindows();
+        m_service.handleURL(url);
+    }
+}
+
+void AppShell::bringMainWindowsForward(const QString& activationToken)
+{
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    for (QWidget* window : m_service.mainWindows()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void AppShell::reopen(const QString& activationToken)
+{
+    if (m_service.launchedExternally())
+        m_service.setLaunchedExternally(false);
+    const QList<QWidget*> windows = m_service.mainWindows();
+    if (windows.isEmpty())
+        return;
+    QWidget* window = windows.first();
+    for (QWidget* w : windows) {
+        if (w->isVisible()) {
+            window = w;
+            break;
+        }
+    }
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+std::optional<QString> AppShell::readClipboard()
+{
+    return m_service.readInOrvale(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+}
+
+QUrl AppShell::helpAddress()
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .absoluteFilePath(QStringLiteral("../share/doc/orvale/help.html"));
+    if (!QFileInfo(path).isFile())
+        return {};
+    return QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath());
+}

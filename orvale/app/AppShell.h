@@ -1,0 +1,80 @@
+#pragma once
+
+#include "orvale/app/LaunchArguments.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+class QuilloraService;
+class SettingsBackend;
+class UpdaterService;
+
+// The application's own part of the desktop: the launch, the main window's rules and
+// menus, the onboarding sheet, reopening and documents or URLs opened from outside.
+class AppShell : public QObject {
+    Q_OBJECT
+public:
+    // The windows the shell presents; the main window layer supplies them.
+    struct Factories {
+        std::function<QMainWindow*()> createMainWindow;
+        std::function<QWidget*(std::function<void()> onFinish, std::function<void()> onSkip)> createOnboarding;
+    };
+    enum class Command { about, checkForUpdates, settings, open, save, saveAs, quit, help };
+
+    static constexpr const char* onboardingKey = "orvale.hasSeenOnboarding";
+
+    AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater, Factories factories,
+             QObject* parent = nullptr);
+    ~AppShell() override;
+
+    // Runs the start-up in order, then opens what the launch asked for.
+    void launch(const LaunchArguments& arguments);
+    // Documents and URLs opened from outside, in order.
+    void openURLs(const QList<QUrl>& urls);
+    // The user started the running application again.
+    void reopen(const QString& activationToken = {});
+    // The Services entry on this machine's clipboard.
+    std::optional<QString> readClipboard();
+    // Closing the main window and Quit: true when the application is quitting.
+    bool requestQuit();
+
+    QMainWindow* mainWindow() const { return m_mainWindow; }
+    QDialog* onboardingSheet() const { return m_onboarding; }
+    QAction* action(Command command) const;
+
+    // Where "orvale Help" leads: the help page installed with the application, or an
+    // invalid address when it is missing.
+    static QUrl helpAddress();
+
+    // Seams for tests: ending the process and handing an address to the desktop.
+    std::function<void()> quitApplication;
+    std::function<void(const QUrl&)> openExternally;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createMainWindow();
+    void installMenus();
+    void configureWindows();
+    void startServers();
+    void presentOnboarding();
+    void bringMainWindowsForward(const QString& activationToken);
+    void save();
+
+    QuilloraService& m_service;
+    SettingsBackend& m_defaults;
+    UpdaterService& m_updater;
+    Factories m_factories;
+    QPointer<QMainWindow> m_mainWindow;
+    QPointer<QDialog> m_onboarding;
+    bool m_appeared = false;
+    QList<QPointer<QAction>> m_actions;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// What a launch asks for: documents and URLs to open, and the clipboard to read.
+struct LaunchArguments {
+    QList<QUrl> urls;
+    bool readClipboard = false;
+
+    static constexpr const char* readClipboardOption = "--read-clipboard";
+
+    // `arguments` without the program name. A word with a scheme other than "file" is a URL;
+    // everything else is a file, relative to `workingDirectory`.
+    static LaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
+    // A URL launch: the application was driven from outside.
+    bool hasExternalURL() const;
+    QStringList uriStrings() const;
+};
