@@ -320,7 +320,9 @@ SpeechRecognizer::startTask(const std::shared_ptr<RecognitionRequest>& request)
             QMetaObject::invokeMethod(
                 this, [this, code = error->code]() { handleError(code); }, Qt::QueuedConnection);
     };
-    return m_speechRecognizer->startTask(request, std::move(handler));
+    auto task = m_speechRecognizer->startTask(request, std::move(handler));
+    emit recognitionTaskStarted();
+    return task;
 }
 
 void SpeechRecognizer::beginRecognition()

@@ -114,6 +114,8 @@ signals:
     void shouldDismissChanged();
     void shouldAdvancePageChanged();
     void suppressConfigChangeChanged();
+    // A new recognition task began; its transcriptions start empty.
+    void recognitionTaskStarted();
 
 protected:
     void loadText(const QString& text);

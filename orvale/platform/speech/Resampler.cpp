@@ -13,11 +13,31 @@ constexpr double noiseFloor = 33.0;
 void Resampler::reset(double inputRate)
 {
     m_inputRate = inputRate;
-    m_step = inputRate / outputRate;
-    m_cutoff = std::min(1.0, 1.0 / m_step) * 0.95;
+    m_input.clear();
+    m_inputStart = 0;
     m_nextInput = 0;
-    m_consumed = 0;
-    m_history.assign(size_t(2 * halfTaps * std::max(1.0, m_step) + 4), 0.0f);
+    m_kernels.clear();
+    if (inputRate <= 0 || std::abs(inputRate - outputRate) < 0.5)
+        return;
+    m_step = inputRate / outputRate;
+    const double cutoff = std::min(1.0, 1.0 / m_step) * 0.95;
+    m_reach = int(std::ceil(halfTaps * std::max(1.0, m_step)));
+    const int taps = 2 * m_reach;
+    m_kernels.assign(size_t(phases) * size_t(taps), 0.0f);
+    for (int p = 0; p < phases; ++p) {
+        const double frac = double(p) / phases;
+        double norm = 0;
+        for (int k = 0; k < taps; ++k) {
+            const double d = double(k - m_reach + 1) - frac;
+            const double x = d * cutoff;
+            const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(pi * x) / (pi * x);
+            const double w = 0.5 + 0.5 * std::cos(pi * d / (m_reach + 1));
+            m_kernels[size_t(p) * taps + k] = float(sinc * w);
+            norm += sinc * w;
+        }
+        for (int k = 0; k < taps; ++k)
+            m_kernels[size_t(p) * taps + k] = float(m_kernels[size_t(p) * taps + k] / norm);
+    }
 }
 
 int16_t Resampler::toPcm(double v)
@@ -32,36 +52,34 @@ void Resampler::process(const float* in, int count, std::vector<int16_t>& out)
 {
     if (m_inputRate <= 0 || count <= 0)
         return;
-    if (std::abs(m_inputRate - outputRate) < 0.5) {
+    if (m_kernels.empty()) {
         for (int i = 0; i < count; ++i)
             out.push_back(toPcm(in[i]));
         return;
     }
-    // m_history holds the newest input samples; index h corresponds to absolute sample
-    // m_consumed - size + h.
-    const int reach = int(std::ceil(halfTaps * std::max(1.0, m_step)));
-    for (int i = 0; i < count; ++i) {
-        std::rotate(m_history.begin(), m_history.begin() + 1, m_history.end());
-        m_history.back() = in[i];
-        ++m_consumed;
-        // An output at input position t needs input up to t + reach.
-        while (m_nextInput + reach <= double(m_consumed - 1)) {
-            const double t = m_nextInput;
-            const long long centre = (long long)std::floor(t);
-            double acc = 0, norm = 0;
-            for (long long k = centre - reach + 1; k <= centre + reach; ++k) {
-                const long long h = k - (m_consumed - (long long)m_history.size());
-                if (h < 0 || h >= (long long)m_history.size())
-                    continue;
-                const double x = (double(k) - t) * m_cutoff;
-                const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(pi * x) / (pi * x);
-                const double w = 0.5 + 0.5 * std::cos(pi * (double(k) - t) / (reach + 1));
-                const double c = sinc * w;
-                acc += m_history[size_t(h)] * c;
-                norm += c;
-            }
-            out.push_back(toPcm(norm != 0 ? acc / norm : 0));
-            m_nextInput += m_step;
-        }
+    if (m_input.empty()) {
+        // Start with silence before the first sample so the first outputs have a full window.
+        m_input.assign(size_t(m_reach), 0.0f);
+        m_inputStart = -m_reach;
+    }
+    m_input.insert(m_input.end(), in, in + count);
+    const int taps = 2 * m_reach;
+    const long long available = m_inputStart + (long long)m_input.size();
+    while ((long long)std::floor(m_nextInput) + m_reach < available) {
+        const long long centre = (long long)std::floor(m_nextInput);
+        const int phase = std::min(phases - 1, int((m_nextInput - double(centre)) * phases));
+        const float* kernel = &m_kernels[size_t(phase) * taps];
+        const float* x = &m_input[size_t(centre - m_reach + 1 - m_inputStart)];
+        float acc = 0;
+        for (int k = 0; k < taps; ++k)
+            acc += x[k] * kernel[k];
+        out.push_back(toPcm(acc));
+        m_nextInput += m_step;
+    }
+    // Keep only what the next outputs can reach.
+    const long long keepFrom = (long long)std::floor(m_nextInput) - m_reach + 1;
+    if (keepFrom > m_inputStart + 4096) {
+        m_input.erase(m_input.begin(), m_input.begin() + (keepFrom - m_inputStart));
+        m_inputStart = keepFrom;
     }
 }

@@ -17,11 +17,14 @@ public:
 private:
     int16_t toPcm(double v);
 
+    static constexpr int phases = 512;
     double m_inputRate = 0;
     double m_step = 1;
-    double m_cutoff = 1;
+    int m_reach = 0;
+    // Kernel per fractional phase: taps for input offsets -reach+1 .. reach.
+    std::vector<float> m_kernels;
+    std::vector<float> m_input;
+    long long m_inputStart = 0; // absolute index of m_input[0]
     double m_nextInput = 0;
-    long long m_consumed = 0;
-    std::vector<float> m_history;
     uint32_t m_noise = 0x1234567u;
 };

@@ -1,0 +1,234 @@
+// Runs the production recogniser on a recorded reading, faster than real time: file capture,
+// PocketSphinx and the matcher, fed in 100 ms steps of a fake clock, and compares the read
+// position with the reading's word times every step.
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/app/core/SettingsBackend.h"
+#include "orvale/app/core/TextRules.h"
+#include "orvale/platform/audio/FileAudioCapture.h"
+#include "orvale/platform/audio/WavFile.h"
+#include "orvale/platform/speech/PocketSphinxEngine.h"
+#include "orvale/speech/ManualScheduler.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct WordTime {
+    double start = -1;
+    double end = -1;
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const double at = p * double(v.size() - 1);
+    const size_t lo = size_t(std::floor(at)), hi = size_t(std::ceil(at));
+    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({{"script", "Script text file.", "file"},
+                       {"audio", "Reading as WAV.", "file"},
+                       {"truth", "Start and end time of each script word.", "file"},
+                       {"name", "Name of the run in the output.", "name"},
+                       {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
+                       {"trace", "Write the page, task starts and partial results here.", "file"},
+                       {"show-deviations", "List the moments the position is more than two words off."}});
+    parser.process(app);
+
+    QFile scriptFile(parser.value("script"));
+    if (!scriptFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot read the script\n");
+        return 2;
+    }
+    const QString script = QString::fromUtf8(scriptFile.readAll());
+    const auto wav = readWavFile(parser.value("audio"));
+    if (!wav) {
+        std::fprintf(stderr, "cannot read the audio\n");
+        return 2;
+    }
+    auto audio = std::make_shared<WavAudio>(*wav);
+    const QStringList words = splitTextIntoWords(script);
+    const QVector<qint64> offsets = wordOffsets(words);
+    std::vector<WordTime> truth(words.size());
+    const bool haveTruth = parser.isSet("truth");
+    if (haveTruth) {
+        QFile truthFile(parser.value("truth"));
+        if (!truthFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "cannot read the truth\n");
+            return 2;
+        }
+        const QStringList lines = QString::fromUtf8(truthFile.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (lines.size() != words.size()) {
+            std::fprintf(stderr, "the truth has %d words, the script %d\n", int(lines.size()),
+                         int(words.size()));
+            return 2;
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(' ');
+            if (f[0] != QLatin1String("-"))
+                truth[i] = {f[0].toDouble(), f[1].toDouble()};
+        }
+    }
+
+    QTemporaryDir dir;
+    NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath("settings.ini")));
+    settings.setSpeechLocale(QStringLiteral("en_US"));
+    auto files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
+    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("bench"));
+    auto clock = std::make_shared<ManualScheduler>();
+    const MatcherRules rules = parser.value("matcher") == QLatin1String("original")
+                                   ? MatcherRules::original
+                                   : MatcherRules::resynchronising;
+    SpeechRecognizer recognizer({speech, files, clock, &settings, rules});
+
+    QFile traceFile;
+    QTextStream trace;
+    if (parser.isSet("trace")) {
+        traceFile.setFileName(parser.value("trace"));
+        if (traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            trace.setDevice(&traceFile);
+    }
+    QObject::connect(&recognizer, &SpeechRecognizer::recognitionTaskStarted, &recognizer, [&]() {
+        if (trace.device())
+            trace << "task\n";
+    });
+    QObject::connect(&recognizer, &SpeechRecognizer::lastSpokenTextChanged, &recognizer, [&]() {
+        if (trace.device())
+            trace << "partial " << recognizer.lastSpokenText() << '\n';
+    });
+
+    recognizer.start(script);
+    if (trace.device())
+        trace << "page " << recognizer.sourceText() << '\n';
+    QElapsedTimer waitStart;
+    waitStart.start();
+    while (!recognizer.isListening() && waitStart.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    if (!recognizer.isListening() || !speech->waitUntilIdle(20000)) {
+        std::fprintf(stderr, "recognition did not start\n");
+        return 3;
+    }
+
+    const qint64 total = graphemeCount(recognizer.sourceText());
+    const double rate = audio->sampleRate;
+    const double step = 0.1;
+    const double tail = 3.0;
+    QElapsedTimer wall;
+    wall.start();
+    struct Sample {
+        double t;
+        qint64 count;
+    };
+    std::vector<Sample> samples;
+    double t = 0;
+    while (t < audio->duration() + tail) {
+        t += step;
+        FileAudioCapture* capture = files->current();
+        if (capture) {
+            while (capture->isRunning() &&
+                   double(capture->position() + SpeechRecognizer::tapFrames) / rate <= t)
+                capture->pump(1);
+        }
+        speech->waitUntilIdle(20000);
+        QCoreApplication::sendPostedEvents();
+        clock->advance(step);
+        samples.push_back({t, recognizer.recognizedCharCount()});
+        if (t > audio->duration() && recognizer.recognizedCharCount() >= total)
+            break;
+    }
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double rtf = elapsed / std::max(1e-9, std::min(t, audio->duration()));
+    const bool done = recognizer.recognizedCharCount() >= total;
+
+    auto wordsRead = [&](qint64 count) {
+        int n = 0;
+        for (int i = 0; i < words.size(); ++i)
+            if (offsets[i] + graphemeCount(words[i]) <= count)
+                n = i + 1;
+        return n;
+    };
+    auto wordsSpoken = [&](double time) {
+        int n = 0;
+        for (int i = 0; i < words.size(); ++i)
+            if (truth[i].end >= 0 && truth[i].end <= time)
+                n = i + 1;
+        return n;
+    };
+
+    QJsonObject result;
+    result["name"] = parser.isSet("name") ? parser.value("name") : parser.value("audio");
+    result["matcher"] = parser.value("matcher");
+    result["done"] = done;
+    result["rtf"] = rtf;
+    result["audioSeconds"] = audio->duration();
+    std::printf("%s (%s matcher)\n", qPrintable(result["name"].toString()),
+                qPrintable(parser.value("matcher")));
+    std::printf("  reached the end:        %s\n", done ? "yes" : "no");
+    if (haveTruth) {
+        double errorSum = 0;
+        int within = 0, counted = 0, overshoot = 0;
+        for (const Sample& s : samples) {
+            if (s.t > audio->duration())
+                break;
+            const int diff = wordsRead(s.count) - wordsSpoken(s.t);
+            errorSum += std::abs(diff);
+            within += std::abs(diff) <= 2;
+            overshoot = std::max(overshoot, diff);
+            if (parser.isSet("show-deviations") && std::abs(diff) > 2)
+                std::printf("  at %.1f s: read %d words, spoken %d\n", s.t, wordsRead(s.count),
+                            wordsSpoken(s.t));
+            ++counted;
+        }
+        std::vector<double> lags;
+        int missed = 0;
+        for (int i = 0; i < words.size(); ++i) {
+            if (truth[i].end < 0)
+                continue;
+            const qint64 end = offsets[i] + graphemeCount(words[i]);
+            const auto passed =
+                std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.count >= end; });
+            if (passed == samples.end())
+                ++missed;
+            else
+                lags.push_back(std::max(0.0, passed->t - truth[i].end));
+        }
+        const double meanError = counted ? errorSum / counted : NAN;
+        const double share = counted ? double(within) / counted : NAN;
+        result["meanErrorWords"] = meanError;
+        result["within2Share"] = share;
+        result["overshootWords"] = overshoot;
+        result["lagMedianSeconds"] = percentile(lags, 0.5);
+        result["lagP90Seconds"] = percentile(lags, 0.9);
+        result["wordsNeverPassed"] = missed;
+        std::printf("  mean error:             %.2f words\n", meanError);
+        std::printf("  within 2 words:         %.1f %%\n", share * 100);
+        std::printf("  largest overshoot:      %d words\n", overshoot);
+        std::printf("  lag median / p90:       %.2f / %.2f s\n", percentile(lags, 0.5),
+                    percentile(lags, 0.9));
+        std::printf("  words never passed:     %d\n", missed);
+    }
+    std::printf("  real-time factor:       %.3f\n", rtf);
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
