@@ -1,0 +1,322 @@
+#include "ServiceFixtures.h"
+
+#include "orvale/app/AppShell.h"
+#include "orvale/app/UpdaterService.h"
+#include "orvale/app/core/AppSignals.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// The onboarding walkthrough reduced to its two ways out.
+class StubOnboarding : public QWidget {
+public:
+    StubOnboarding(std::function<void()> onFinish, std::function<void()> onSkip)
+    {
+        auto* layout = new QVBoxLayout(this);
+        finish = new QPushButton(QStringLiteral("Finish"), this);
+        skip = new QPushButton(QStringLiteral("Skip"), this);
+        layout->addWidget(finish);
+        layout->addWidget(skip);
+        connect(finish, &QPushButton::clicked, this, [onFinish] { onFinish(); });
+        connect(skip, &QPushButton::clicked, this, [onSkip] { onSkip(); });
+    }
+    QPushButton* finish;
+    QPushButton* skip;
+};
+
+// A main window that, like a generic Qt window, offers View and Window menus.
+QMainWindow* stubMainWindow()
+{
+    auto* window = new QMainWindow;
+    window->menuBar()->addMenu(QStringLiteral("&Edit"));
+    window->menuBar()->addMenu(QStringLiteral("&View"));
+    window->menuBar()->addMenu(QStringLiteral("Window"));
+    return window;
+}
+
+struct ShellFixture {
+    explicit ShellFixture(bool seenOnboarding = true)
+        : defaults(service.dir.filePath(QStringLiteral("defaults.ini")))
+        , updater(std::make_unique<NullUpdater>(), QVariant(QStringLiteral("ORVALE_UPDATE_KEY_PLACEHOLDER")))
+    {
+        if (seenOnboarding)
+            defaults.write(QString::fromLatin1(AppShell::onboardingKey), true);
+        AppShell::Factories factories;
+        factories.createMainWindow = [] { return stubMainWindow(); };
+        factories.createOnboarding = [this](std::function<void()> onFinish, std::function<void()> onSkip) {
+            onboarding = new StubOnboarding(std::move(onFinish), std::move(onSkip));
+            return onboarding;
+        };
+        shell = std::make_unique<AppShell>(*service.service, defaults, updater, factories);
+        shell->quitApplication = [this] { ++quits; };
+        shell->openExternally = [this](const QUrl& url) { opened.append(url); };
+    }
+
+    ServiceFixture service;
+    QSettingsBackend defaults;
+    UpdaterService updater;
+    std::unique_ptr<AppShell> shell;
+    QPointer<StubOnboarding> onboarding;
+    int quits = 0;
+    QList<QUrl> opened;
+};
+
+QStringList menuTitles(QMainWindow* window)
+{
+    QStringList titles;
+    for (QAction* action : window->menuBar()->actions())
+        titles.append(action->text().remove(QLatin1Char('&')));
+    return titles;
+}
+
+} // namespace
+
+class AppShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void menus_data();
+    void menus();
+    void menuPruningAndNoFullScreen();
+    void commandsReachTheirTargets();
+    void onboarding_data();
+    void onboarding();
+    void closeAndQuit_data();
+    void closeAndQuit();
+    void urlLaunchShowsNoWindow();
+    void reopenBringsTheWindowBack();
+    void externalDocumentAsksFirst_data();
+    void externalDocumentAsksFirst();
+    void capitalisedExtensionIsAUrl();
+};
+
+void AppShellTest::menus_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shortcut");
+    using C = AppShell::Command;
+    QTest::newRow("open") << int(C::open) << QStringLiteral("Open File or Presentation\u2026")
+                          << QStringLiteral("Ctrl+O");
+    QTest::newRow("save") << int(C::save) << QStringLiteral("Save") << QStringLiteral("Ctrl+S");
+    QTest::newRow("save as") << int(C::saveAs) << QStringLiteral("Save As\u2026") << QStringLiteral("Ctrl+Shift+S");
+    QTest::newRow("settings") << int(C::settings) << QStringLiteral("Settings\u2026") << QStringLiteral("Ctrl+,");
+    QTest::newRow("quit") << int(C::quit) << QStringLiteral("Quit") << QStringLiteral("Ctrl+Q");
+    QTest::newRow("help") << int(C::help) << QStringLiteral("orvale Help") << QString();
+    QTest::newRow("updates") << int(C::checkForUpdates) << QStringLiteral("Check for Updates\u2026") << QString();
+    QTest::newRow("about") << int(C::about) << QStringLiteral("About orvale") << QString();
+}
+
+void AppShellTest::menus()
+{
+    QFETCH(int, command);
+    QFETCH(QString, title);
+    QFETCH(QString, shortcut);
+    ShellFixture f;
+    f.shell->launch({});
+    QAction* action = f.shell->action(AppShell::Command(command));
+    QVERIFY(action);
+    QCOMPARE(action->text(), title);
+    QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QCOMPARE(action->isEnabled(), AppShell::Command(command) != AppShell::Command::checkForUpdates);
+}
+
+void AppShellTest::menuPruningAndNoFullScreen()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    QMainWindow* window = f.shell->mainWindow();
+    QVERIFY(window->isVisible());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(menuTitles(window), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                                              QStringLiteral("Window"), QStringLiteral("Help")}));
+    QTRY_COMPARE(menuTitles(window),
+                 (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Help")}));
+    QCOMPARE(f.service.service->mainWindows(), QList<QWidget*>{window});
+}
+
+void AppShellTest::commandsReachTheirTargets()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    QSignalSpy about(&AppSignals::instance(), &AppSignals::openAboutRequested);
+    QSignalSpy settings(&AppSignals::instance(), &AppSignals::openSettingsRequested);
+    f.shell->action(AppShell::Command::about)->trigger();
+    f.shell->action(AppShell::Command::settings)->trigger();
+    QCOMPARE(about.count(), 1);
+    QCOMPARE(settings.count(), 1);
+
+    // Save without a file asks for one; with a file it writes there without asking.
+    f.service.service->setPages({QStringLiteral("text")});
+    const QString path = f.service.dir.filePath(QStringLiteral("saved.orvale"));
+    f.service.prompts->saveLocation = path;
+    f.shell->action(AppShell::Command::save)->trigger();
+    QCOMPARE(f.service.prompts->asked, QStringList{QStringLiteral("save:Untitled.orvale")});
+    f.service.service->setPages({QStringLiteral("more text")});
+    f.shell->action(AppShell::Command::save)->trigger();
+    QCOMPARE(f.service.prompts->asked.size(), 1);
+    QVERIFY(!f.service.service->hasUnsavedChanges());
+
+    // No help page is installed beside a build: nothing is opened.
+    f.shell->action(AppShell::Command::help)->trigger();
+    QCOMPARE(f.opened, QList<QUrl>());
+}
+
+void AppShellTest::onboarding_data()
+{
+    QTest::addColumn<bool>("seen");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("seenAfter");
+    QTest::newRow("finish") << false << QStringLiteral("finish") << true;
+    QTest::newRow("skip") << false << QStringLiteral("skip") << true;
+    QTest::newRow("dismissed otherwise") << false << QStringLiteral("reject") << false;
+    QTest::newRow("already seen") << true << QString() << true;
+}
+
+void AppShellTest::onboarding()
+{
+    QFETCH(bool, seen);
+    QFETCH(QString, way);
+    QFETCH(bool, seenAfter);
+    ShellFixture f(seen);
+    f.shell->launch({});
+    if (seen) {
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.shell->onboardingSheet());
+        return;
+    }
+    QTRY_VERIFY(f.shell->onboardingSheet());
+    QDialog* sheet = f.shell->onboardingSheet();
+    QCOMPARE(sheet->parentWidget(), f.shell->mainWindow());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QTRY_VERIFY(sheet->isVisible());
+    if (way == QLatin1String("finish"))
+        f.onboarding->finish->click();
+    else if (way == QLatin1String("skip"))
+        f.onboarding->skip->click();
+    else
+        sheet->reject();
+    QTRY_VERIFY(!f.shell->onboardingSheet());
+    QCOMPARE(readStoredFlag(f.defaults, QString::fromLatin1(AppShell::onboardingKey)), seenAfter);
+}
+
+void AppShellTest::closeAndQuit_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("viaQuit");
+    QTest::addColumn<bool>("quits");
+    using A = Prompts::UnsavedAnswer;
+    for (bool viaQuit : {false, true}) {
+        const char* how = viaQuit ? "quit command" : "close";
+        QTest::addRow("%s, unchanged", how) << false << int(A::cancel) << viaQuit << true;
+        QTest::addRow("%s, changed, cancel", how) << true << int(A::cancel) << viaQuit << false;
+        QTest::addRow("%s, changed, discard", how) << true << int(A::discard) << viaQuit << true;
+        QTest::addRow("%s, changed, save, panel dismissed", how) << true << int(A::save) << viaQuit << false;
+    }
+}
+
+void AppShellTest::closeAndQuit()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(bool, viaQuit);
+    QFETCH(bool, quits);
+    ShellFixture f;
+    f.shell->launch({});
+    if (changed)
+        f.service.service->setPages({QStringLiteral("unsaved")});
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
+    if (viaQuit)
+        f.shell->action(AppShell::Command::quit)->trigger();
+    else
+        QVERIFY(!f.shell->mainWindow()->close());
+    QTRY_COMPARE(f.quits, quits ? 1 : 0);
+    QTest::qWait(10);
+    QCOMPARE(f.quits, quits ? 1 : 0);
+    QCOMPARE(f.service.prompts->asked.contains(QStringLiteral("unsaved")), changed);
+    // The window is never closed by the close button.
+    QVERIFY(f.shell->mainWindow()->isVisible());
+}
+
+void AppShellTest::urlLaunchShowsNoWindow()
+{
+    ShellFixture f;
+    LaunchArguments arguments;
+    arguments.urls = {QUrl(QStringLiteral("orvale://read?text=From%20a%20link"))};
+    f.shell->launch(arguments);
+    QVERIFY(f.service.service->launchedExternally());
+    QCOMPARE(f.service.overlay->shown, QStringList{QStringLiteral("From a link")});
+    QTest::qWait(10);
+    QVERIFY(!f.shell->mainWindow()->isVisible());
+}
+
+void AppShellTest::reopenBringsTheWindowBack()
+{
+    ShellFixture f;
+    LaunchArguments arguments;
+    arguments.urls = {QUrl(QStringLiteral("orvale://read?text=Hi"))};
+    f.shell->launch(arguments);
+    f.shell->openURLs({QUrl(QStringLiteral("orvale://read?text=Again"))});
+    QVERIFY(f.service.service->launchedExternally());
+    f.shell->reopen();
+    QVERIFY(!f.service.service->launchedExternally());
+    QVERIFY(f.shell->mainWindow()->isVisible());
+}
+
+void AppShellTest::externalDocumentAsksFirst_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    using A = Prompts::UnsavedAnswer;
+    QTest::newRow("unchanged pages") << false << int(A::cancel) << true;
+    QTest::newRow("changed, cancel") << true << int(A::cancel) << false;
+    QTest::newRow("changed, discard") << true << int(A::discard) << true;
+}
+
+void AppShellTest::externalDocumentAsksFirst()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    ShellFixture f;
+    f.shell->launch({});
+    f.shell->mainWindow()->hide();
+    const QString path = f.service.dir.filePath(QStringLiteral("talk.orvale"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[\"from the file manager\"]");
+    file.close();
+    if (changed)
+        f.service.service->setPages({QStringLiteral("typed")});
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
+    f.shell->openURLs({QUrl::fromLocalFile(path)});
+    QCOMPARE(f.service.service->pages(),
+             QStringList{opened ? QStringLiteral("from the file manager") : QStringLiteral("typed")});
+    QCOMPARE(f.shell->mainWindow()->isVisible(), opened);
+    QVERIFY(!f.service.service->launchedExternally());
+}
+
+void AppShellTest::capitalisedExtensionIsAUrl()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    f.shell->openURLs({QUrl::fromLocalFile(f.service.dir.filePath(QStringLiteral("talk.ORVALE")))});
+    QVERIFY(f.service.service->launchedExternally());
+    QTRY_VERIFY(!f.shell->mainWindow()->isVisible());
+    QVERIFY(f.service.overlay->shown.isEmpty());
+    QVERIFY(f.service.prompts->alerts.isEmpty());
+}
+
+QTEST_MAIN(AppShellTest)
+#include "tst_appshell.moc"
