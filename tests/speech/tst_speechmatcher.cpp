@@ -42,8 +42,8 @@ void SpeechMatcherTest::alignments_data()
         << qint64(30);
     QTest::newRow("character pass does not skip a leading cue")
         << "[pause] hello world" << qint64(0) << "hello" << qint64(0) << qint64(14);
-    QTest::newRow("nothing spoken after a leading cue") << "[pause] hello world" << qint64(0) << "" << qint64(0)
-                                                        << qint64(8);
+    QTest::newRow("nothing spoken after a leading cue")
+        << "[pause] hello world" << qint64(0) << "" << qint64(0) << qint64(8);
     QTest::newRow("unmatched words after a leading cue")
         << "[pause] hello world" << qint64(0) << "xyz" << qint64(0) << qint64(8);
     QTest::newRow("page without words") << "" << qint64(0) << "hello" << qint64(0) << qint64(0);
@@ -52,10 +52,11 @@ void SpeechMatcherTest::alignments_data()
     QTest::newRow("pieces of a bracketed direction are no skip words")
         << "[long pause] now" << qint64(0) << "" << qint64(0) << qint64(0);
     QTest::newRow("combining accents compare canonically")
-        << QString::fromUtf8("cafe\xCC\x81 noir") << qint64(0) << QString::fromUtf8("caf\xC3\xA9") << qint64(4)
-        << qint64(5);
-    QTest::newRow("single-character words of a CJK run") << QString::fromUtf8("你 好 世 界") << qint64(0)
-                                                         << QString::fromUtf8("你 好") << qint64(3) << qint64(4);
+        << QString::fromUtf8("cafe\xCC\x81 noir") << qint64(0) << QString::fromUtf8("caf\xC3\xA9")
+        << qint64(4) << qint64(5);
+    QTest::newRow("single-character words of a CJK run")
+        << QString::fromUtf8("你 好 世 界") << qint64(0) << QString::fromUtf8("你 好") << qint64(3)
+        << qint64(4);
     QTest::newRow("offset past the end") << "hello world" << qint64(40) << "hello" << qint64(0) << qint64(0);
 }
 
@@ -81,8 +82,10 @@ void SpeechMatcherTest::combination_data()
     QTest::addColumn<qint64>("rel");
     QTest::newRow("cue page, average 21 and 30") << "Good morning everyone [pause] thank you"
                                                  << "good morning everyone" << qint64(25);
-    QTest::newRow("leading cue, 0 and 14") << "[pause] hello world" << "hello" << qint64(7);
-    QTest::newRow("leading cue, nothing matched, 0 and 8") << "[pause] hello world" << "" << qint64(4);
+    QTest::newRow("leading cue, 0 and 14") << "[pause] hello world"
+                                           << "hello" << qint64(7);
+    QTest::newRow("leading cue, nothing matched, 0 and 8") << "[pause] hello world"
+                                                           << "" << qint64(4);
 }
 
 void SpeechMatcherTest::combination()
@@ -102,8 +105,7 @@ void SpeechMatcherTest::jumpGuard_data()
     QTest::addColumn<QList<qint64>>("candidates");
     QTest::addColumn<QList<qint64>>("positions");
     QTest::newRow("small step is taken") << QList<qint64>{12} << QList<qint64>{11};
-    QTest::newRow("far candidate waits for a near one")
-        << QList<qint64>{42, 48} << QList<qint64>{0, 47};
+    QTest::newRow("far candidate waits for a near one") << QList<qint64>{42, 48} << QList<qint64>{0, 47};
     QTest::newRow("three scattered candidates, then a confirmed one")
         << QList<qint64>{102, 204, 300, 306} << QList<qint64>{0, 0, 0, 305};
 }
@@ -134,14 +136,22 @@ void SpeechMatcherTest::fuzzyWords_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::newRow("prefix") << "the" << "them" << true;
-    QTest::newRow("shorter than three") << "it" << "is" << false;
-    QTest::newRow("common prefix of four") << "walking" << "walked" << true;
-    QTest::newRow("one substitution, five letters") << "house" << "mouse" << true;
-    QTest::newRow("one substitution, three letters") << "cat" << "cut" << true;
-    QTest::newRow("different words") << "cat" << "dog" << false;
-    QTest::newRow("distance four") << "chapter" << "captain" << false;
-    QTest::newRow("empty") << "" << "cat" << false;
+    QTest::newRow("prefix") << "the"
+                            << "them" << true;
+    QTest::newRow("shorter than three") << "it"
+                                        << "is" << false;
+    QTest::newRow("common prefix of four") << "walking"
+                                           << "walked" << true;
+    QTest::newRow("one substitution, five letters") << "house"
+                                                    << "mouse" << true;
+    QTest::newRow("one substitution, three letters") << "cat"
+                                                     << "cut" << true;
+    QTest::newRow("different words") << "cat"
+                                     << "dog" << false;
+    QTest::newRow("distance four") << "chapter"
+                                   << "captain" << false;
+    QTest::newRow("empty") << ""
+                           << "cat" << false;
 }
 
 void SpeechMatcherTest::fuzzyWords()
@@ -182,8 +192,8 @@ void SpeechMatcherTest::followsReaderAfterLostStep_data()
     QTest::addColumn<QString>("readUpTo");
     QTest::addColumn<bool>("originalFollows");
     QTest::newRow("dropped long word")
-        << "the harbour was quiet that morning and the mended their nets nobody spoke of the storm" << "storm."
-        << false;
+        << "the harbour was quiet that morning and the mended their nets nobody spoke of the storm"
+        << "storm." << false;
     QTest::newRow("repeated phrase")
         << "the harbour was quiet that morning and the fishermen mended their nets nobody spoke mended their "
            "nets nobody spoke of the storm later the children came down"
@@ -192,8 +202,9 @@ void SpeechMatcherTest::followsReaderAfterLostStep_data()
         << "the harbour was quiet that morning and the fishermen mended their nets later the children came "
            "down to the water with"
         << "with" << false;
-    QTest::newRow("faithful reading") << "the harbour was quiet that morning and the fishermen mended their nets"
-                                      << "nets." << true;
+    QTest::newRow("faithful reading")
+        << "the harbour was quiet that morning and the fishermen mended their nets"
+        << "nets." << true;
 }
 
 // The transcription grows a word at a time, as partial results do.
