@@ -324,6 +324,19 @@ private slots:
         QCOMPARE(wide.cachedLayout()->lines.size(), 3);
     }
 
+    void cueWiderInItalicsKeepsItsRoom()
+    {
+        FontMeasure font = fakeFont();
+        font.italicWidth = [](const QString& text) { return 14.0 * double(graphemeCount(text)); };
+        WordFlowLayout layout;
+        layout.setWords({"[aside]", "word"});
+        layout.setFont(font);
+        layout.setContainerWidth(340);
+        QCOMPARE(layout.wordBox(1).x, 7 * 14.0 + 10.0);
+        // Ordinary words keep their regular width.
+        QCOMPARE(layout.wordBox(1).width, 40.0 + 10.0);
+    }
+
     void surfacesAtTwoSizesDoNotEvictEachOther()
     {
         const QStringList words{"one", "two"};

@@ -30,5 +30,11 @@ FontMeasure qtFontMeasure(const QFont& font)
     measure.leading = metrics->leading();
     measure.identity = fontIdentity(font);
     measure.width = [metrics](const QString& text) { return metrics->horizontalAdvance(text); };
+    QFont italic = font;
+    italic.setItalic(true);
+    const auto italicMetrics = std::make_shared<QFontMetricsF>(italic);
+    measure.italicWidth = [italicMetrics](const QString& text) {
+        return italicMetrics->horizontalAdvance(text);
+    };
     return measure;
 }

@@ -228,30 +228,29 @@ std::vector<WordPosition> SpeechScrollView::positionsAt(double textOffset, doubl
 
 void SpeechScrollView::animateScroll(double target, ScrollAnimation animation)
 {
-    startAnimation(m_scrollAnimation, m_shownScroll, target, animation);
-    if (animation == ScrollAnimation::none)
+    if (!startAnimation(m_scrollAnimation, m_shownScroll, target, animation))
         m_shownScroll = target;
     update();
 }
 
 void SpeechScrollView::animateManual(double target, ScrollAnimation animation)
 {
-    startAnimation(m_manualAnimation, m_shownManual, target, animation);
-    if (animation == ScrollAnimation::none)
+    if (!startAnimation(m_manualAnimation, m_shownManual, target, animation))
         m_shownManual = target;
     update();
 }
 
-void SpeechScrollView::startAnimation(QVariantAnimation& animation, double from, double to,
+bool SpeechScrollView::startAnimation(QVariantAnimation& animation, double from, double to,
                                       ScrollAnimation kind)
 {
     animation.stop();
+    // A hidden view has nothing to animate: it jumps to the target.
     if (kind == ScrollAnimation::none || !isVisible())
-        return;
+        return false;
     // A new target starts from where the text is drawn now.
     switch (kind) {
     case ScrollAnimation::none:
-        return;
+        return false;
     case ScrollAnimation::linear60ms:
         animation.setDuration(60);
         animation.setEasingCurve(QEasingCurve::Linear);
@@ -275,6 +274,7 @@ void SpeechScrollView::startAnimation(QVariantAnimation& animation, double from,
     animation.setStartValue(from);
     animation.setEndValue(to);
     animation.start();
+    return true;
 }
 
 void SpeechScrollView::paintEvent(QPaintEvent*)

@@ -79,7 +79,7 @@ private:
     void configureModel();
     void animateScroll(double target, ScrollAnimation animation);
     void animateManual(double target, ScrollAnimation animation);
-    void startAnimation(QVariantAnimation& animation, double from, double to, ScrollAnimation kind);
+    bool startAnimation(QVariantAnimation& animation, double from, double to, ScrollAnimation kind);
     std::vector<WordPosition> positionsAt(double textOffset, double viewportHeight);
     void updateWordLengths();
     void paintText(QPainter& painter);

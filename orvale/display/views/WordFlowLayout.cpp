@@ -180,6 +180,11 @@ void WordFlowLayout::breakIntoLines(LaidOutPage& page, const FontMeasure& font, 
     auto measure = [&font](const QString& text) {
         return font.width ? finiteOr(font.width(text), 0.0) : 0.0;
     };
+    // A cue is drawn in italics; where that form is wider, its width keeps it off the next word.
+    auto measureCue = [&font, &measure](const QString& text) {
+        return font.italicWidth ? std::max(measure(text), finiteOr(font.italicWidth(text), 0.0))
+                                : measure(text);
+    };
     page.spaceWidth = measure(QStringLiteral(" "));
     // Scripts repeat their words, so each distinct word is measured once.
     QHash<QString, double> widths;
@@ -188,9 +193,14 @@ void WordFlowLayout::breakIntoLines(LaidOutPage& page, const FontMeasure& font, 
     LayoutLine line;
     double running = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QString& word = page.items.at(i).word;
-        auto found = widths.constFind(word);
-        const double width = found != widths.cend() ? *found : *widths.insert(word, measure(word));
+        const WordItem& item = page.items.at(i);
+        double width = 0;
+        if (item.isAnnotation) {
+            width = measureCue(item.word);
+        } else {
+            auto found = widths.constFind(item.word);
+            width = found != widths.cend() ? *found : *widths.insert(item.word, measure(item.word));
+        }
         if (running + page.spaceWidth + width > containerWidth && line.endItem > line.firstItem) {
             page.lines.append(line);
             line = LayoutLine{i, i};

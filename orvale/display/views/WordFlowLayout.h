@@ -44,6 +44,8 @@ struct FontMeasure {
     // Family, weight, style and size: a change of it measures the page again.
     QString identity;
     std::function<double(const QString&)> width;
+    // Width in the italic form in which cues are drawn, where it differs from the regular one.
+    std::function<double(const QString&)> italicWidth;
 };
 
 // One page laid out at one width; shared by every layout that shows it.

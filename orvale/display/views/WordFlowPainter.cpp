@@ -1,7 +1,18 @@
 #include "orvale/display/views/WordFlowPainter.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The raster engine caches glyphs up to this many pixels; larger ones are filled as outlines.
+constexpr int largestCachedGlyph = 64;
+constexpr qsizetype imageCacheLimit = 512;
+
+} // namespace
 
 void WordFlowPainter::setFont(const QFont& font)
 {
@@ -12,6 +23,7 @@ void WordFlowPainter::setFont(const QFont& font)
     m_italicFont = font;
     m_italicFont.setItalic(true);
     m_page.reset();
+    m_images.clear();
 }
 
 QColor WordFlowPainter::colorFor(const WordStyle& style) const
@@ -33,6 +45,39 @@ const QStaticText& WordFlowPainter::staticText(const LaidOutPage& page, qint64 i
     return text;
 }
 
+bool WordFlowPainter::drawsImages() const
+{
+    return QFontInfo(m_font).pixelSize() > largestCachedGlyph;
+}
+
+const QImage& WordFlowPainter::wordImage(const LaidOutPage& page, qint64 id, bool italic, const QColor& color,
+                                         qreal ratio)
+{
+    const QString key = QString::number(id) + QLatin1Char(italic ? 'i' : 'r') +
+                        QString::number(color.rgba(), 16) + QLatin1Char('@') + QString::number(ratio);
+    auto found = m_images.constFind(key);
+    if (found != m_images.cend())
+        return *found;
+    if (m_images.size() >= imageCacheLimit)
+        m_images.clear();
+    const QFont& font = italic ? m_italicFont : m_font;
+    const QFontMetricsF metrics(font);
+    const QString& word = page.items.at(id).word;
+    // Italic glyphs lean past their advance, so the image has room on both sides.
+    const double pad = std::ceil(metrics.height() * 0.25);
+    const QSizeF size(metrics.horizontalAdvance(word) + 2 * pad, metrics.height());
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter text(&image);
+    text.setRenderHint(QPainter::TextAntialiasing);
+    text.setFont(font);
+    text.setPen(color);
+    text.drawText(QPointF(pad, metrics.ascent()), word);
+    text.end();
+    return *m_images.insert(key, image);
+}
+
 void WordFlowPainter::paint(QPainter& painter, const WordFlowLayout& layout, const QPointF& origin)
 {
     paint(painter, layout, origin, layout.builtLines());
@@ -46,7 +91,10 @@ void WordFlowPainter::paint(QPainter& painter, const WordFlowLayout& layout, con
         m_page = page;
         m_texts.assign(page->items.size(), QStaticText());
         m_italicTexts.assign(page->items.size(), QStaticText());
+        m_images.clear();
     }
+    const bool images = drawsImages();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const LineMetrics metrics = layout.lineMetrics();
     const QFontMetricsF fontMetrics(m_font);
     const double textTop = (metrics.rowHeight - metrics.textHeight) / 2.0;
@@ -70,8 +118,14 @@ void WordFlowPainter::paint(QPainter& painter, const WordFlowLayout& layout, con
                 italicSet = style.italic;
                 painter.setFont(italicSet ? m_italicFont : m_font);
             }
-            painter.setPen(color);
-            painter.drawStaticText(at, staticText(*page, i, style.italic));
+            if (images) {
+                const QImage& image = wordImage(*page, i, style.italic, color, ratio);
+                const double pad = (image.width() / ratio - page->wordWidths[i]) / 2.0;
+                painter.drawImage(QPointF(at.x() - pad, at.y()), image);
+            } else {
+                painter.setPen(color);
+                painter.drawStaticText(at, staticText(*page, i, style.italic));
+            }
             if (style.underline)
                 painter.fillRect(QRectF(at.x(), top + underlineY, page->wordWidths[i], underlineWidth),
                                  color);

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QStaticText>
 
 #include <memory>
@@ -13,7 +15,9 @@ class QPainter;
 
 // Draws the built lines of a WordFlowLayout with QPainter: each word as plain text followed by
 // one space, coloured by its style, cues in italics, the current word underlined.
-// Keeps the prepared texts of the words it has drawn until the page or font changes.
+// Keeps the prepared texts of the words it has drawn until the page or font changes. Text too
+// large for the glyph cache (the external display's) is drawn from per-word images instead,
+// since the raster engine would fill every glyph outline on every frame.
 //
 // Takes: the layout, the font it measures (regular; the italic form is derived), the two colours.
 class WordFlowPainter {
@@ -34,6 +38,9 @@ public:
 
 private:
     const QStaticText& staticText(const LaidOutPage& page, qint64 id, bool italic);
+    const QImage& wordImage(const LaidOutPage& page, qint64 id, bool italic, const QColor& color,
+                            qreal ratio);
+    bool drawsImages() const;
 
     QFont m_font;
     QFont m_italicFont;
@@ -42,4 +49,5 @@ private:
     std::shared_ptr<const LaidOutPage> m_page;
     std::vector<QStaticText> m_texts;
     std::vector<QStaticText> m_italicTexts;
+    QHash<QString, QImage> m_images;
 };
