@@ -61,10 +61,11 @@ int main(int argc, char* argv[])
     for (int slide = 1; slide <= 300; ++slide) {
         QString body;
         for (int p = 0; p < 4; ++p)
-            body += paragraph(QStringLiteral("Slide %1, point %2: the speaker explains the figure in a few calm "
-                                             "sentences before moving on.")
-                                  .arg(slide)
-                                  .arg(p + 1));
+            body +=
+                paragraph(QStringLiteral("Slide %1, point %2: the speaker explains the figure in a few calm "
+                                         "sentences before moving on.")
+                              .arg(slide)
+                              .arg(p + 1));
         zip.addDeflated(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(slide),
                         notesSlideXml(body, QString::number(slide)));
         zip.addDeflated(QStringLiteral("ppt/slides/slide%1.xml").arg(slide), QByteArray(20000, 'x'));
@@ -89,8 +90,9 @@ int main(int argc, char* argv[])
     QStringList pages;
     qsizetype bytes = 0;
     for (int i = 0; bytes < 1024 * 1024; ++i) {
-        const QString page = QStringLiteral("Page %1. ").arg(i + 1) +
-                             QStringLiteral("Good evening, and thank you all for coming tonight. ").repeated(20);
+        const QString page =
+            QStringLiteral("Page %1. ").arg(i + 1) +
+            QStringLiteral("Good evening, and thank you all for coming tonight. ").repeated(20);
         bytes += page.size() + 3;
         pages.append(page);
     }

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void renderedReadingReachesPageEnd();
     void quietRoomBeforeReadingDoesNotDerail();
+    void cancelledTaskAndIdleTaskStaySilent();
+    void backlogReportsRecoverableError();
 
 private:
     std::shared_ptr<WavAudio> render(const QString& text, int leadingSilenceMs = 0);
@@ -93,6 +95,52 @@ void SpeechEndToEndTest::quietRoomBeforeReadingDoesNotDerail()
     auto audio = render(page, 1500);
     QVERIFY(audio);
     QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
+}
+
+// A task that gets no audio never reports, and a cancelled task reports nothing more: the restart
+// policy would otherwise loop.
+void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
+{
+    PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
+    auto engine = backend.create(QStringLiteral("en_US"));
+    QVERIFY(engine);
+    std::atomic<int> reports{0};
+    auto request = engine->makeRequest();
+    request->setShouldReportPartialResults(true);
+    request->setContextText(QStringLiteral("one two three"));
+    auto idle = engine->startTask(request, [&](auto, auto) { ++reports; });
+    QVERIFY(backend.waitUntilIdle(10000));
+    QCOMPARE(reports.load(), 0);
+    std::vector<float> speechLike(16000);
+    for (size_t i = 0; i < speechLike.size(); ++i)
+        speechLike[i] = 0.3f * std::sin(float(i) * 0.07f) * std::sin(float(i) * 0.0011f);
+    const float* channels[] = {speechLike.data()};
+    idle->cancel();
+    request->append(AudioBuffer{channels, 1, int(speechLike.size()), 16000});
+    QVERIFY(backend.waitUntilIdle(10000));
+    QCOMPARE(reports.load(), 0);
+}
+
+void SpeechEndToEndTest::backlogReportsRecoverableError()
+{
+    PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
+    auto engine = backend.create(QStringLiteral("en_US"));
+    auto request = engine->makeRequest();
+    request->setShouldReportPartialResults(true);
+    request->setContextText(QStringLiteral("one two three"));
+    std::vector<float> quiet(16000 * 4, 0.0f);
+    const float* channels[] = {quiet.data()};
+    request->append(AudioBuffer{channels, 1, int(quiet.size()), 16000});
+    std::mutex mutex;
+    QList<int> codes;
+    auto task = engine->startTask(request, [&](auto, std::optional<RecognitionError> error) {
+        std::lock_guard lock(mutex);
+        if (error)
+            codes.append(error->code);
+    });
+    QVERIFY(backend.waitUntilIdle(10000));
+    std::lock_guard lock(mutex);
+    QCOMPARE(codes, QList<int>{RecognitionErrorCode::fellBehind});
 }
 
 QTEST_GUILESS_MAIN(SpeechEndToEndTest)
