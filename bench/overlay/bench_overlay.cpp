@@ -67,7 +67,8 @@ void runFor(int seconds)
 
 void report(const char* name, double cpu, double wall)
 {
-    std::printf("%-34s cpu %.3f s over %.2f s wall: %.1f %% of one core\n", name, cpu, wall, 100.0 * cpu / wall);
+    std::printf("%-34s cpu %.3f s over %.2f s wall: %.1f %% of one core\n", name, cpu, wall,
+                100.0 * cpu / wall);
 }
 
 QString pageText()
