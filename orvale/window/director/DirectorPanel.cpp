@@ -1,0 +1,200 @@
+#include "orvale/window/director/DirectorPanel.h"
+
+#include "orvale/app/NetworkAddress.h"
+#include "orvale/app/Pasteboard.h"
+#include "orvale/app/QrCodeImage.h"
+#include "orvale/app/QuilloraService.h"
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/app/core/SharedColors.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/window/Style.h"
+#include "orvale/window/SymbolIcon.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int qrSide = 140;
+constexpr double qrCornerRadius = 8;
+
+// The QR code scaled without smoothing, so that its modules stay sharp, in rounded corners.
+QPixmap roundedCode(const QImage& image, double devicePixelRatio)
+{
+    const int side = int(qrSide * devicePixelRatio);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), qrCornerRadius * devicePixelRatio,
+                        qrCornerRadius * devicePixelRatio);
+    painter.setClipPath(clip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, side, side), image);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QPushButton* plainButton(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; }"));
+    return button;
+}
+
+} // namespace
+
+DirectorPanel::DirectorPanel(QuilloraService& service, NotchSettings& settings, QWidget* parent)
+    : QWidget(parent), m_service(service), m_settings(settings)
+{
+    m_facilities = {[] { return localIPAddress(); }, [](const QString& text) { return qrCodeImage(text); },
+                    [](const QString& text) { copyToPasteboard(text); }};
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(20);
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(margins.left(), margins.top(), margins.right(), 20);
+    layout->setAlignment(Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    m_symbol = new QLabel(this);
+    m_symbol->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
+
+    m_title = new QLabel(QStringLiteral("Director Mode"), this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Style::font(22, QFont::Bold));
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setFont(Style::font(13));
+    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+
+    m_qr = new QLabel(this);
+    m_qr->setFixedSize(qrSide, qrSide);
+    layout->addWidget(m_qr, 0, Qt::AlignHCenter);
+
+    m_addressRow = new QWidget(this);
+    auto* row = new QHBoxLayout(m_addressRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_address = new QLabel(m_addressRow);
+    m_address->setTextFormat(Qt::PlainText);
+    m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_address->setFont(Style::monoFont(13, QFont::DemiBold));
+    row->addWidget(m_address, 0, Qt::AlignVCenter);
+    m_copy = plainButton(m_addressRow);
+    m_copy->setToolTip(QStringLiteral("Copy"));
+    m_copy->setAccessibleName(QStringLiteral("Copy"));
+    row->addWidget(m_copy, 0, Qt::AlignVCenter);
+    layout->addWidget(m_addressRow, 0, Qt::AlignHCenter);
+
+    layout->addStretch(1);
+
+    m_settingsButton = plainButton(this);
+    m_settingsButton->setText(QStringLiteral("Open Settings"));
+    m_settingsButton->setFont(Style::font(12, QFont::Medium));
+    layout->addWidget(m_settingsButton, 0, Qt::AlignHCenter);
+
+    connect(m_copy, &QPushButton::clicked, this, &DirectorPanel::copyAddress);
+    connect(m_settingsButton, &QPushButton::clicked, this, &DirectorPanel::openSettingsRequested);
+    connect(&m_service, &QuilloraService::directorIsReadingChanged, this, &DirectorPanel::updateStatus);
+    connect(&m_settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
+        if (key == NotchSettings::Key::directorServerPort || key == NotchSettings::Key::directorModeEnabled)
+            refresh();
+    });
+    // A restart makes a new token, and with it a new address to copy.
+    connect(&m_service.directorServer(), &DirectorServer::listenersChanged, this, &DirectorPanel::refresh);
+    refresh();
+}
+
+void DirectorPanel::setFacilities(Facilities facilities)
+{
+    m_facilities = std::move(facilities);
+    refresh();
+}
+
+std::optional<QString> DirectorPanel::directorAddress() const
+{
+    const std::optional<QString> ip =
+        m_facilities.localIPAddress ? m_facilities.localIPAddress() : std::nullopt;
+    if (!ip)
+        return std::nullopt;
+    return QStringLiteral("http://%1:%2").arg(*ip).arg(int(m_settings.directorServerPort()));
+}
+
+std::optional<QString> DirectorPanel::directorAccessAddress() const
+{
+    std::optional<QString> address = directorAddress();
+    const QString token = m_service.directorServer().authToken;
+    if (address && !token.isEmpty())
+        *address += QStringLiteral("/#") + token;
+    return address;
+}
+
+void DirectorPanel::updateStatus()
+{
+    m_status->setText(m_service.directorIsReading() ? QStringLiteral("Reading from director…")
+                                                    : QStringLiteral("Waiting for director to send script…"));
+}
+
+void DirectorPanel::refresh()
+{
+    const QPalette& palette = this->palette();
+    const double ratio = devicePixelRatioF();
+    m_symbol->setPixmap(
+        SymbolIcon::pixmap(QStringLiteral("megaphone.fill"), 40, Style::secondary(palette), ratio));
+    m_copy->setIcon(
+        QIcon(SymbolIcon::pixmap(QStringLiteral("doc.on.doc"), 11, Style::secondary(palette), ratio)));
+    m_copy->setIconSize(QSize(13, 13));
+    m_settingsButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+            .arg(Style::secondary(palette).name(QColor::HexArgb)));
+    m_status->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Style::secondary(palette).name(QColor::HexArgb)));
+    m_address->setStyleSheet(QStringLiteral("color: %1;").arg(appAccentColor().name(QColor::HexArgb)));
+    updateStatus();
+
+    const std::optional<QString> shown = directorAddress();
+    m_addressRow->setVisible(shown.has_value());
+    m_address->setText(shown.value_or(QString()));
+    std::optional<QImage> code;
+    if (const std::optional<QString> access = directorAccessAddress(); access && m_facilities.qrCodeImage)
+        code = m_facilities.qrCodeImage(*access);
+    m_qr->setVisible(code.has_value());
+    if (code)
+        m_qr->setPixmap(roundedCode(*code, ratio));
+    else
+        m_qr->clear();
+}
+
+void DirectorPanel::copyAddress()
+{
+    if (const std::optional<QString> access = directorAccessAddress();
+        access && m_facilities.copyToPasteboard)
+        m_facilities.copyToPasteboard(*access);
+}
+
+void DirectorPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void DirectorPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}

@@ -1,0 +1,121 @@
+#include "RemoteTestSupport.h"
+
+#include "orvale/app/QuilloraService.h"
+#include "orvale/display/ExternalDisplayController.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/window/director/DirectorPanel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace remotetest;
+
+namespace {
+
+struct Fixture {
+    TestSettings settings;
+    QuilloraService service{*settings, QuilloraService::Parts{}};
+    std::optional<QString> ip = QStringLiteral("192.168.1.20");
+    bool makeCodes = true;
+    QStringList encoded;
+    QStringList copied;
+    std::unique_ptr<DirectorPanel> panel;
+    Fixture()
+    {
+        panel = std::make_unique<DirectorPanel>(service, *settings);
+        panel->setFacilities({[this] { return ip; },
+                              [this](const QString& text) -> std::optional<QImage> {
+                                  encoded.append(text);
+                                  if (!makeCodes)
+                                      return std::nullopt;
+                                  QImage image(29, 29, QImage::Format_RGB32);
+                                  image.fill(Qt::white);
+                                  return image;
+                              },
+                              [this](const QString& text) { copied.append(text); }});
+        panel->resize(600, 600);
+        panel->show();
+    }
+};
+
+} // namespace
+
+class TestDirectorPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void addressFollowsThePort();
+    void copiedAndEncodedAddressCarriesTheToken();
+    void statusFollowsTheSession();
+    void withoutAddressOnlyTheHeadingRemains();
+    void withoutCodeTheRowStays();
+    void openSettings();
+};
+
+void TestDirectorPanel::addressFollowsThePort()
+{
+    Fixture f;
+    QCOMPARE(f.panel->addressLabel()->text(), QStringLiteral("http://192.168.1.20:7575"));
+    QCOMPARE(f.panel->addressLabel()->textFormat(), Qt::PlainText);
+    f.settings->setDirectorServerPort(8080);
+    QCOMPARE(f.panel->addressLabel()->text(), QStringLiteral("http://192.168.1.20:8080"));
+}
+
+void TestDirectorPanel::copiedAndEncodedAddressCarriesTheToken()
+{
+    Fixture f;
+    f.service.directorServer().authToken = QString(64, QLatin1Char('a'));
+    f.panel->refresh();
+    const QString access = QStringLiteral("http://192.168.1.20:7575/#") + QString(64, QLatin1Char('a'));
+    QCOMPARE(f.encoded.last(), access);
+    f.panel->copyButton()->click();
+    QCOMPARE(f.copied, QStringList{access});
+    // The token is never shown as text.
+    QVERIFY(!f.panel->addressLabel()->text().contains(QLatin1Char('#')));
+    QVERIFY(f.panel->qrLabel()->isVisible());
+}
+
+void TestDirectorPanel::statusFollowsTheSession()
+{
+    Fixture f;
+    QCOMPARE(f.panel->statusLabel()->text(), QStringLiteral("Waiting for director to send script…"));
+    f.service.setDirectorIsReading(true);
+    QCOMPARE(f.panel->statusLabel()->text(), QStringLiteral("Reading from director…"));
+    f.service.setDirectorIsReading(false);
+    QCOMPARE(f.panel->statusLabel()->text(), QStringLiteral("Waiting for director to send script…"));
+}
+
+void TestDirectorPanel::withoutAddressOnlyTheHeadingRemains()
+{
+    Fixture f;
+    f.ip.reset();
+    f.panel->refresh();
+    QVERIFY(!f.panel->addressLabel()->isVisible());
+    QVERIFY(!f.panel->qrLabel()->isVisible());
+    QVERIFY(f.panel->statusLabel()->isVisible());
+    QVERIFY(f.panel->settingsButton()->isVisible());
+    f.panel->copyButton()->click();
+    QVERIFY(f.copied.isEmpty());
+}
+
+void TestDirectorPanel::withoutCodeTheRowStays()
+{
+    Fixture f;
+    f.makeCodes = false;
+    f.panel->refresh();
+    QVERIFY(!f.panel->qrLabel()->isVisible());
+    QVERIFY(f.panel->addressLabel()->isVisible());
+}
+
+void TestDirectorPanel::openSettings()
+{
+    Fixture f;
+    QSignalSpy spy(f.panel.get(), &DirectorPanel::openSettingsRequested);
+    f.panel->settingsButton()->click();
+    QCOMPARE(spy.count(), 1);
+}
+
+QTEST_MAIN(TestDirectorPanel)
+#include "tst_directorpanel.moc"
