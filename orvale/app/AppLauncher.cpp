@@ -37,7 +37,8 @@ int forward(DesktopInstance& instance, const LaunchArguments& arguments)
     else if (!arguments.readClipboard)
         delivered = instance.forwardActivate(token);
     if (delivered && arguments.readClipboard) {
-        if (const std::optional<QString> error = instance.forwardReadInOrvale(&delivered); error && delivered) {
+        if (const std::optional<QString> error = instance.forwardReadInOrvale(&delivered);
+            error && delivered) {
             printError(*error);
             return 1;
         }
@@ -61,17 +62,19 @@ int runApplication(const AppShell::Factories& factories)
     // Integration tests run the binary under a bus name of their own and read its state.
     const bool testProbe = qEnvironmentVariable("ORVALE_TEST_PROBE") == QLatin1String("1");
     const QString testName = qEnvironmentVariable("ORVALE_TEST_SERVICE_NAME");
-    DesktopInstance instance(testProbe && !testName.isEmpty() ? testName
-                                                              : QString::fromLatin1(DesktopInstance::defaultServiceName));
+    DesktopInstance instance(testProbe && !testName.isEmpty()
+                                 ? testName
+                                 : QString::fromLatin1(DesktopInstance::defaultServiceName));
     AppShell* shell = nullptr;
     if (testProbe) {
         instance.setProbe([&shell] {
             QuilloraService& service = QuilloraService::shared();
             QVariantMap state;
             state.insert(QStringLiteral("launchedExternally"), service.launchedExternally());
-            state.insert(QStringLiteral("mainWindowVisible"), shell && shell->mainWindow() &&
-                                                                  shell->mainWindow()->isVisible());
-            state.insert(QStringLiteral("overlayWords"), service.overlayController().overlayContent().words());
+            state.insert(QStringLiteral("mainWindowVisible"),
+                         shell && shell->mainWindow() && shell->mainWindow()->isVisible());
+            state.insert(QStringLiteral("overlayWords"),
+                         service.overlayController().overlayContent().words());
             return state;
         });
     }
@@ -85,16 +88,18 @@ int runApplication(const AppShell::Factories& factories)
     instance.setReadInOrvaleHandler([&appShell] { return appShell.readClipboard(); });
     QObject::connect(&instance, &DesktopInstance::activateRequested, &appShell,
                      [&appShell](const QString& token) { appShell.reopen(token); });
-    QObject::connect(&instance, &DesktopInstance::openRequested, &appShell, [&appShell](const QStringList& uris) {
-        QList<QUrl> urls;
-        for (const QString& uri : uris)
-            urls.append(QUrl(uri));
-        appShell.openURLs(urls);
-    });
-    QObject::connect(&instance, &DesktopInstance::actionRequested, &appShell, [&appShell](const QString& action) {
-        if (action == readClipboardAction)
-            appShell.readClipboard();
-    });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &appShell,
+                     [&appShell](const QStringList& uris) {
+                         QList<QUrl> urls;
+                         for (const QString& uri : uris)
+                             urls.append(QUrl(uri));
+                         appShell.openURLs(urls);
+                     });
+    QObject::connect(&instance, &DesktopInstance::actionRequested, &appShell,
+                     [&appShell](const QString& action) {
+                         if (action == readClipboardAction)
+                             appShell.readClipboard();
+                     });
 
     appShell.launch(arguments);
     const int code = QApplication::exec();

@@ -20,13 +20,9 @@
 
 AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
                    Factories factories, QObject* parent)
-    : QObject(parent)
-    , m_service(service)
-    , m_defaults(defaults)
-    , m_updater(updater)
-    , m_factories(std::move(factories))
-    , quitApplication([] { QCoreApplication::quit(); })
-    , openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); })
+    : QObject(parent), m_service(service), m_defaults(defaults), m_updater(updater),
+      m_factories(std::move(factories)), quitApplication([] { QCoreApplication::quit(); }),
+      openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
 }
 
@@ -85,10 +81,11 @@ void AppShell::installMenus()
     };
 
     auto* file = new QMenu(QStringLiteral("&File"), bar);
-    add(file, Command::open, QStringLiteral("Open File or Presentation\u2026"), QKeySequence(QStringLiteral("Ctrl+O")),
-        [this] { m_service.openDocument(m_mainWindow); });
+    add(file, Command::open, QStringLiteral("Open File or Presentation\u2026"),
+        QKeySequence(QStringLiteral("Ctrl+O")), [this] { m_service.openDocument(m_mainWindow); });
     file->addSeparator();
-    add(file, Command::save, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")), [this] { save(); });
+    add(file, Command::save, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")),
+        [this] { save(); });
     add(file, Command::saveAs, QStringLiteral("Save As\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
         [this] { m_service.saveFileAs(m_mainWindow); });
     file->addSeparator();
@@ -96,7 +93,8 @@ void AppShell::installMenus()
     add(file, Command::settings, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")),
         [] { emit AppSignals::instance().openSettingsRequested(); });
     file->addSeparator();
-    add(file, Command::quit, QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), [this] { requestQuit(); });
+    add(file, Command::quit, QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")),
+        [this] { requestQuit(); });
 
     auto* help = new QMenu(QStringLiteral("&Help"), bar);
     add(help, Command::help, QStringLiteral("orvale Help"), QKeySequence(), [this] {
@@ -105,8 +103,8 @@ void AppShell::installMenus()
             openExternally(address);
     });
     help->addSeparator();
-    QAction* check = add(help, Command::checkForUpdates, QStringLiteral("Check for Updates\u2026"), QKeySequence(),
-                         [this] { m_updater.controller().checkForUpdates(); });
+    QAction* check = add(help, Command::checkForUpdates, QStringLiteral("Check for Updates\u2026"),
+                         QKeySequence(), [this] { m_updater.controller().checkForUpdates(); });
     check->setEnabled(m_updater.canCheckForUpdates());
     connect(&m_updater, &UpdaterService::canCheckForUpdatesChanged, check,
             [this, check] { check->setEnabled(m_updater.canCheckForUpdates()); });

@@ -24,14 +24,15 @@ public:
     // The windows the shell presents; the main window layer supplies them.
     struct Factories {
         std::function<QMainWindow*()> createMainWindow;
-        std::function<QWidget*(std::function<void()> onFinish, std::function<void()> onSkip)> createOnboarding;
+        std::function<QWidget*(std::function<void()> onFinish, std::function<void()> onSkip)>
+            createOnboarding;
     };
     enum class Command { about, checkForUpdates, settings, open, save, saveAs, quit, help };
 
     static constexpr const char* onboardingKey = "orvale.hasSeenOnboarding";
 
-    AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater, Factories factories,
-             QObject* parent = nullptr);
+    AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
+             Factories factories, QObject* parent = nullptr);
     ~AppShell() override;
 
     // Runs the start-up in order, then opens what the launch asked for.

@@ -34,7 +34,8 @@ std::optional<QString> localIPAddress()
         if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
             continue;
         char host[NI_MAXHOST] = {};
-        if (getnameinfo(it->ifa_addr, sizeof(sockaddr_in), host, sizeof(host), nullptr, 0, NI_NUMERICHOST) != 0)
+        if (getnameinfo(it->ifa_addr, sizeof(sockaddr_in), host, sizeof(host), nullptr, 0, NI_NUMERICHOST) !=
+            0)
             continue;
         InterfaceAddress entry;
         entry.interfaceName = QString::fromLocal8Bit(it->ifa_name);

@@ -15,8 +15,8 @@ bool isElement(QStringView qualifiedName, QStringView name)
 
 bool isSkippedPlaceholder(const QString& type)
 {
-    return type == QLatin1String("sldNum") || type == QLatin1String("sldImg") || type == QLatin1String("dt") ||
-           type == QLatin1String("hdr") || type == QLatin1String("ftr");
+    return type == QLatin1String("sldNum") || type == QLatin1String("sldImg") ||
+           type == QLatin1String("dt") || type == QLatin1String("hdr") || type == QLatin1String("ftr");
 }
 
 } // namespace

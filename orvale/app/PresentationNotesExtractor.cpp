@@ -74,7 +74,8 @@ std::optional<Error> checkDeclaredSize(const QString& workDir, bool& hasNotes)
     }
     if (exitCode != 0)
         return Error::extractionFailed(unzipFailed);
-    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     static const QRegularExpression totals(QStringLiteral("^(\\d+) files?, (\\d+) bytes uncompressed"));
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QRegularExpressionMatch match = totals.match(*it);
@@ -119,7 +120,8 @@ Error Error::extractionFailed(const QString& message)
 
 Error Error::unsupportedFormat()
 {
-    return {Kind::unsupportedFormat, QStringLiteral("Unsupported file format. Please drop a .pptx or .key file.")};
+    return {Kind::unsupportedFormat,
+            QStringLiteral("Unsupported file format. Please drop a .pptx or .key file.")};
 }
 
 Error Error::noNotesFound()
@@ -160,8 +162,9 @@ PresentationNotesExtractor::Result PresentationNotesExtractor::extractPPTXNotes(
     if (!QDir().mkdir(outDir))
         return ExtractionError::system(QStringLiteral("Could not create a temporary folder."));
     QProcess unzip;
-    configureUnzip(unzip, root,
-                   {QStringLiteral("-o"), QStringLiteral("-q"), sourceName, notesPattern, QStringLiteral("-d"), outDir});
+    configureUnzip(
+        unzip, root,
+        {QStringLiteral("-o"), QStringLiteral("-q"), sourceName, notesPattern, QStringLiteral("-d"), outDir});
     unzip.setStandardOutputFile(QProcess::nullDevice());
     int exitCode = 0;
     if (auto error = runUnzip(unzip, exitCode))
@@ -177,11 +180,12 @@ PresentationNotesExtractor::Result PresentationNotesExtractor::extractPPTXNotes(
         return ExtractionError::noNotesFound();
 
     QDir notesDir(notesPath);
-    const QFileInfoList listing = notesDir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                         QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList listing = notesDir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QFileInfoList kept;
     for (const QFileInfo& entry : listing) {
-        if (entry.suffix() != QLatin1String("xml") || !entry.fileName().startsWith(QLatin1String("notesSlide")))
+        if (entry.suffix() != QLatin1String("xml") ||
+            !entry.fileName().startsWith(QLatin1String("notesSlide")))
             continue;
         // Links and anything but a plain file inside the folder are never followed.
         if (entry.isSymLink() || !entry.isFile() || !isInside(entry.filePath(), root))

@@ -4,7 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void DialogPrompts::alert(QWidget* parent, AlertStyle style, const QString& message, const QString& informativeText)
+void DialogPrompts::alert(QWidget* parent, AlertStyle style, const QString& message,
+                          const QString& informativeText)
 {
     QMessageBox box(style == AlertStyle::warning ? QMessageBox::Warning : QMessageBox::Information, QString(),
                     message, QMessageBox::Ok, parent);
@@ -16,8 +17,8 @@ void DialogPrompts::alert(QWidget* parent, AlertStyle style, const QString& mess
 
 Prompts::UnsavedAnswer DialogPrompts::askUnsavedChanges(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("You have unsaved changes"), QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("You have unsaved changes"),
+                    QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QStringLiteral("Do you want to save your changes before opening another file?"));
     QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);

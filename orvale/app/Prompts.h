@@ -15,7 +15,8 @@ public:
     virtual ~Prompts() = default;
 
     // A modal alert with one default button.
-    virtual void alert(QWidget* parent, AlertStyle style, const QString& message, const QString& informativeText) = 0;
+    virtual void alert(QWidget* parent, AlertStyle style, const QString& message,
+                       const QString& informativeText) = 0;
     // The unsaved-changes question; any way of closing it but Save or Discard is cancel.
     virtual UnsavedAnswer askUnsavedChanges(QWidget* parent) = 0;
     // A save panel for an orvale document proposing `proposedName`; blocks until answered.
@@ -27,7 +28,8 @@ public:
 // Prompts on QMessageBox and QFileDialog.
 class DialogPrompts final : public Prompts {
 public:
-    void alert(QWidget* parent, AlertStyle style, const QString& message, const QString& informativeText) override;
+    void alert(QWidget* parent, AlertStyle style, const QString& message,
+               const QString& informativeText) override;
     UnsavedAnswer askUnsavedChanges(QWidget* parent) override;
     std::optional<QString> askSaveLocation(QWidget* parent, const QString& proposedName) override;
     std::optional<QString> askOpenLocation(QWidget* parent) override;

@@ -9,7 +9,8 @@ std::optional<QImage> qrCodeImage(const QString& text)
     const QByteArray bytes = text.toUtf8();
     // Eight-bit data mode, so any UTF-8 passes unchanged.
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
+        QRcode_encodeData(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
+                          QR_ECLEVEL_M),
         &QRcode_free);
     if (!code || code->width <= 0)
         return std::nullopt;

@@ -14,7 +14,8 @@
 namespace {
 
 const QString proposedName = QStringLiteral("Untitled.orvale");
-const QString notInFormat = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+const QString notInFormat =
+    QStringLiteral("The data couldn't be read because it isn't in the correct format.");
 
 QByteArray encodeDocument(const QStringList& pages)
 {
@@ -98,10 +99,11 @@ void QuilloraService::openDocument(QWidget* parent)
         return;
     const QString extension = QFileInfo(*path).suffix().toLower();
     if (extension == QLatin1String("key")) {
-        prompts().alert(parent, Prompts::AlertStyle::informational,
-                        QStringLiteral("Keynote files can't be imported directly"),
-                        QStringLiteral("Please export your Keynote presentation as PowerPoint (.pptx) first:\n\n"
-                                       "In Keynote: File \u2192 Export To \u2192 PowerPoint"));
+        prompts().alert(
+            parent, Prompts::AlertStyle::informational,
+            QStringLiteral("Keynote files can't be imported directly"),
+            QStringLiteral("Please export your Keynote presentation as PowerPoint (.pptx) first:\n\n"
+                           "In Keynote: File \u2192 Export To \u2192 PowerPoint"));
     } else if (extension == QLatin1String("pptx")) {
         importPresentation(QUrl::fromLocalFile(*path), parent);
     } else {
@@ -114,7 +116,8 @@ void QuilloraService::openFile(const QUrl& location, QWidget* parent)
     const auto result = location.isLocalFile() ? readDocument(location.toLocalFile())
                                                : std::variant<QStringList, QString>(notInFormat);
     if (const QString* failure = std::get_if<QString>(&result)) {
-        prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to open file"), *failure);
+        prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to open file"),
+                        *failure);
         return;
     }
     const QStringList& pages = std::get<QStringList>(result);
@@ -146,7 +149,8 @@ void QuilloraService::importPresentation(const QUrl& location, QWidget* parent)
                     return;
                 }
                 // Edits made while the notes were read are not thrown away unasked.
-                if (!canonicallyEqual(self->pages(), pagesAtStart) && !self->confirmUnsavedChanges(dialogParent))
+                if (!canonicallyEqual(self->pages(), pagesAtStart) &&
+                    !self->confirmUnsavedChanges(dialogParent))
                     return;
                 if (!self)
                     return;

@@ -4,8 +4,7 @@
 
 UpdaterService::UpdaterService(std::unique_ptr<Updater> controller, std::optional<QVariant> updateKeyEntry,
                                QObject* parent)
-    : QObject(parent)
-    , m_controller(std::move(controller))
+    : QObject(parent), m_controller(std::move(controller))
 {
     if (isUnconfigured(updateKeyEntry))
         return;

@@ -45,8 +45,8 @@ QMainWindow* stubMainWindow()
 
 struct ShellFixture {
     explicit ShellFixture(bool seenOnboarding = true)
-        : defaults(service.dir.filePath(QStringLiteral("defaults.ini")))
-        , updater(std::make_unique<NullUpdater>(), QVariant(QStringLiteral("ORVALE_UPDATE_KEY_PLACEHOLDER")))
+        : defaults(service.dir.filePath(QStringLiteral("defaults.ini"))),
+          updater(std::make_unique<NullUpdater>(), QVariant(QStringLiteral("ORVALE_UPDATE_KEY_PLACEHOLDER")))
     {
         if (seenOnboarding)
             defaults.write(QString::fromLatin1(AppShell::onboardingKey), true);
@@ -107,11 +107,14 @@ void AppShellTest::menus_data()
     QTest::newRow("open") << int(C::open) << QStringLiteral("Open File or Presentation\u2026")
                           << QStringLiteral("Ctrl+O");
     QTest::newRow("save") << int(C::save) << QStringLiteral("Save") << QStringLiteral("Ctrl+S");
-    QTest::newRow("save as") << int(C::saveAs) << QStringLiteral("Save As\u2026") << QStringLiteral("Ctrl+Shift+S");
-    QTest::newRow("settings") << int(C::settings) << QStringLiteral("Settings\u2026") << QStringLiteral("Ctrl+,");
+    QTest::newRow("save as") << int(C::saveAs) << QStringLiteral("Save As\u2026")
+                             << QStringLiteral("Ctrl+Shift+S");
+    QTest::newRow("settings") << int(C::settings) << QStringLiteral("Settings\u2026")
+                              << QStringLiteral("Ctrl+,");
     QTest::newRow("quit") << int(C::quit) << QStringLiteral("Quit") << QStringLiteral("Ctrl+Q");
     QTest::newRow("help") << int(C::help) << QStringLiteral("orvale Help") << QString();
-    QTest::newRow("updates") << int(C::checkForUpdates) << QStringLiteral("Check for Updates\u2026") << QString();
+    QTest::newRow("updates") << int(C::checkForUpdates) << QStringLiteral("Check for Updates\u2026")
+                             << QString();
     QTest::newRow("about") << int(C::about) << QStringLiteral("About orvale") << QString();
 }
 
@@ -136,8 +139,9 @@ void AppShellTest::menuPruningAndNoFullScreen()
     QMainWindow* window = f.shell->mainWindow();
     QVERIFY(window->isVisible());
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(menuTitles(window), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
-                                              QStringLiteral("Window"), QStringLiteral("Help")}));
+    QCOMPARE(menuTitles(window),
+             (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                          QStringLiteral("Window"), QStringLiteral("Help")}));
     QTRY_COMPARE(menuTitles(window),
                  (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Help")}));
     QCOMPARE(f.service.service->mainWindows(), QList<QWidget*>{window});

@@ -31,7 +31,8 @@ void DesktopInstanceTest::initTestCase()
 
 void DesktopInstanceTest::objectPath()
 {
-    QCOMPARE(DesktopInstance::objectPath(QStringLiteral("org.orvale.Orvale")), QStringLiteral("/org/orvale/Orvale"));
+    QCOMPARE(DesktopInstance::objectPath(QStringLiteral("org.orvale.Orvale")),
+             QStringLiteral("/org/orvale/Orvale"));
 }
 
 void DesktopInstanceTest::secondLaunchForwards()
@@ -44,10 +45,12 @@ void DesktopInstanceTest::secondLaunchForwards()
     // What a second process sends (the forwarding itself runs in the application test).
     QSignalSpy opened(&first, &DesktopInstance::openRequested);
     QSignalSpy activated(&first, &DesktopInstance::activateRequested);
-    QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer0"));
+    QDBusConnection peer =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer0"));
     const QString path = DesktopInstance::objectPath(m_name);
     const QString iface = QStringLiteral("org.freedesktop.Application");
-    const QStringList uris{QStringLiteral("orvale://read?text=a%20b"), QStringLiteral("file:///tmp/x%20y.orvale")};
+    const QStringList uris{QStringLiteral("orvale://read?text=a%20b"),
+                           QStringLiteral("file:///tmp/x%20y.orvale")};
     QDBusMessage open = QDBusMessage::createMethodCall(m_name, path, iface, QStringLiteral("Open"));
     open << uris << QVariantMap{{QStringLiteral("activation-token"), QStringLiteral("token-1")}};
     peer.asyncCall(open);
@@ -85,9 +88,9 @@ void DesktopInstanceTest::servicesEntryAnswers()
     // Called as another program would, on a connection of its own.
     QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer"));
     QVERIFY(peer.isConnected());
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
-                                       QString::fromLatin1(DesktopInstance::ownInterface), QStringLiteral("ReadInOrvale"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        m_name, DesktopInstance::objectPath(m_name), QString::fromLatin1(DesktopInstance::ownInterface),
+        QStringLiteral("ReadInOrvale"));
     QDBusPendingCall pending = peer.asyncCall(call);
     QTRY_VERIFY(pending.isFinished());
     QCOMPARE(calls, 1);
@@ -106,7 +109,8 @@ void DesktopInstanceTest::desktopAction()
     DesktopInstance first(m_name);
     QCOMPARE(first.claim(), DesktopInstance::Role::primary);
     QSignalSpy actions(&first, &DesktopInstance::actionRequested);
-    QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer2"));
+    QDBusConnection peer =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer2"));
     QDBusMessage call = QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
                                                        QStringLiteral("org.freedesktop.Application"),
                                                        QStringLiteral("ActivateAction"));

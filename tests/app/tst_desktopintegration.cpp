@@ -48,9 +48,10 @@ void DesktopIntegrationTest::initTestCase()
 void DesktopIntegrationTest::filesAreInstalled_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char* path : {"bin/orvale", "share/applications/org.orvale.Orvale.desktop",
-                             "share/mime/packages/org.orvale.Orvale.xml", "share/metainfo/org.orvale.Orvale.metainfo.xml",
-                             "share/icons/hicolor/scalable/apps/org.orvale.Orvale.svg", "share/doc/orvale/help.html"})
+    for (const char* path :
+         {"bin/orvale", "share/applications/org.orvale.Orvale.desktop",
+          "share/mime/packages/org.orvale.Orvale.xml", "share/metainfo/org.orvale.Orvale.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/org.orvale.Orvale.svg", "share/doc/orvale/help.html"})
         QTest::newRow(path) << QString::fromLatin1(path);
 }
 
@@ -62,7 +63,8 @@ void DesktopIntegrationTest::filesAreInstalled()
 
 void DesktopIntegrationTest::desktopEntry()
 {
-    QSettings entry(installed(QStringLiteral("share/applications/org.orvale.Orvale.desktop")), QSettings::IniFormat);
+    QSettings entry(installed(QStringLiteral("share/applications/org.orvale.Orvale.desktop")),
+                    QSettings::IniFormat);
     const QString binary = installed(QStringLiteral("bin/orvale"));
     QCOMPARE(entry.value(QStringLiteral("Desktop Entry/Exec")).toString(), binary + QStringLiteral(" %U"));
     QFile file(installed(QStringLiteral("share/applications/org.orvale.Orvale.desktop")));
@@ -80,10 +82,10 @@ void DesktopIntegrationTest::toolsAccept_data()
     QTest::newRow("desktop-file-validate")
         << QStringLiteral("desktop-file-validate")
         << QStringList{installed(QStringLiteral("share/applications/org.orvale.Orvale.desktop"))};
-    QTest::newRow("appstreamcli")
-        << QStringLiteral("appstreamcli")
-        << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
-                       installed(QStringLiteral("share/metainfo/org.orvale.Orvale.metainfo.xml"))};
+    QTest::newRow("appstreamcli") << QStringLiteral("appstreamcli")
+                                  << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                 installed(QStringLiteral(
+                                                     "share/metainfo/org.orvale.Orvale.metainfo.xml"))};
 }
 
 void DesktopIntegrationTest::toolsAccept()

@@ -41,7 +41,8 @@ QString DocumentsTest::presentation(const QString& dir, const QStringList& notes
 {
     ZipWriter zip = presentationSkeleton();
     for (int i = 0; i < notes.size(); ++i)
-        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(i + 1), notesSlideXml(paragraph(notes[i])));
+        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(i + 1),
+                    notesSlideXml(paragraph(notes[i])));
     const QString path = dir + QStringLiteral("/talk.pptx");
     zip.writeTo(path);
     return path;
@@ -211,7 +212,8 @@ void DocumentsTest::openCommandSavesBeforeThePanel()
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
     f.service->openDocument();
     // The save panel was dismissed: no open panel, the pages stay.
-    QCOMPARE(f.prompts->asked, (QStringList{QStringLiteral("unsaved"), QStringLiteral("save:Untitled.orvale")}));
+    QCOMPARE(f.prompts->asked,
+             (QStringList{QStringLiteral("unsaved"), QStringLiteral("save:Untitled.orvale")}));
     QCOMPARE(f.service->pages(), QStringList{QStringLiteral("edited")});
 
     const QString other = f.dir.filePath(QStringLiteral("other.orvale"));
@@ -258,7 +260,8 @@ void DocumentsTest::importReplacesPagesAsSaved()
     f.service->openFile(QUrl::fromLocalFile(path));
     f.service->setCurrentPageIndex(1);
     f.service->setReadPages({1});
-    f.prompts->openLocation = presentation(f.dir.path(), {QStringLiteral("first note"), QStringLiteral("second")});
+    f.prompts->openLocation =
+        presentation(f.dir.path(), {QStringLiteral("first note"), QStringLiteral("second")});
     f.service->openDocument();
     QTRY_COMPARE(f.service->pages(), (QStringList{QStringLiteral("first note"), QStringLiteral("second")}));
     QCOMPARE(f.service->savedPages(), f.service->pages());

@@ -43,15 +43,18 @@ void NetworkHelpersTest::pickLocalIPv4_data()
     QTest::newRow("physical after virtual")
         << std::vector{v4("docker0", "10.0.0.5", false), v4("wlp2s0", "192.168.1.20", true)}
         << QStringLiteral("192.168.1.20");
-    QTest::newRow("only virtual") << std::vector{v4("virbr0", "10.0.0.5", false)} << QStringLiteral("10.0.0.5");
+    QTest::newRow("only virtual") << std::vector{v4("virbr0", "10.0.0.5", false)}
+                                  << QStringLiteral("10.0.0.5");
     QTest::newRow("two physical, the later")
         << std::vector{v4("enp3s0", "192.168.1.2", true), v4("wlan0", "192.168.1.3", true)}
         << QStringLiteral("192.168.1.3");
     QTest::newRow("two virtual, the first")
-        << std::vector{v4("tun0", "10.8.0.2", false), v4("br-1", "172.18.0.1", false)} << QStringLiteral("10.8.0.2");
+        << std::vector{v4("tun0", "10.8.0.2", false), v4("br-1", "172.18.0.1", false)}
+        << QStringLiteral("10.8.0.2");
     QTest::newRow("loopback only") << std::vector{v4("lo", "127.0.0.1", false, true)} << QString();
     QTest::newRow("loopback flag beyond 127.0.0.1")
-        << std::vector{v4("lo", "127.0.0.2", false, true), v4("eth0", "10.1.1.1", false)} << QStringLiteral("10.1.1.1");
+        << std::vector{v4("lo", "127.0.0.2", false, true), v4("eth0", "10.1.1.1", false)}
+        << QStringLiteral("10.1.1.1");
     QTest::newRow("ipv6 only") << std::vector{InterfaceAddress{QStringLiteral("eth0"), AF_INET6,
                                                                QStringLiteral("fe80::1"), false, true}}
                                << QString();
@@ -78,8 +81,8 @@ void NetworkHelpersTest::qrModules()
 {
     const QString text = QStringLiteral("http://192.168.1.20:7575/#0123456789abcdef");
     const QByteArray bytes = text.toUtf8();
-    QRcode* code = QRcode_encodeData(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                                     QR_ECLEVEL_M);
+    QRcode* code = QRcode_encodeData(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                     0, QR_ECLEVEL_M);
     QVERIFY(code);
     const int modules = code->width;
     const std::optional<QImage> image = qrCodeImage(text);
@@ -101,8 +104,9 @@ void NetworkHelpersTest::qrModules()
 void NetworkHelpersTest::qrDecodes_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("director address") << QStringLiteral("http://192.168.1.20:7575/#"
-                                                        "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    QTest::newRow("director address")
+        << QStringLiteral("http://192.168.1.20:7575/#"
+                          "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
     QTest::newRow("non-latin") << QStringLiteral("http://localhost:7373/ 日本語");
 }
 

@@ -52,7 +52,8 @@ void PresentationNotesTest::initTestCase()
 
 void PresentationNotesTest::cleanup()
 {
-    QCOMPARE(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QString PresentationNotesTest::write(const ZipWriter& zip, const QString& name)
@@ -74,9 +75,12 @@ void PresentationNotesTest::slideOrder()
 {
     ZipWriter zip = presentationSkeleton();
     // Listed 1, 10, 2: text order would put 10 before 2.
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), notesSlideXml(paragraph(QStringLiteral("one"))));
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide10.xml"), notesSlideXml(paragraph(QStringLiteral("ten"))));
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide2.xml"), notesSlideXml(paragraph(QStringLiteral("two"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                notesSlideXml(paragraph(QStringLiteral("one"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide10.xml"),
+                notesSlideXml(paragraph(QStringLiteral("ten"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide2.xml"),
+                notesSlideXml(paragraph(QStringLiteral("two"))));
     zip.addFile(QStringLiteral("ppt/notesSlides/_rels/notesSlide1.xml.rels"), "<Relationships/>");
     // A slide without notes has a body with an empty paragraph.
     zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide3.xml"), notesSlideXml(QStringLiteral("<a:p/>")));
@@ -107,7 +111,8 @@ void PresentationNotesTest::noteFilter()
     QFETCH(QString, kept);
     ZipWriter zip = presentationSkeleton();
     zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), notesSlideXml(body));
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide2.xml"), notesSlideXml(paragraph(QStringLiteral("anchor"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide2.xml"),
+                notesSlideXml(paragraph(QStringLiteral("anchor"))));
     const QStringList notes = notesOf(Extractor::extractNotes(write(zip, QStringLiteral("filter.pptx"))));
     QStringList expected{QStringLiteral("anchor")};
     if (!kept.isEmpty())
@@ -123,7 +128,8 @@ void PresentationNotesTest::paragraphs_data()
                                                      paragraph(QStringLiteral("second")))
                                     << QStringLiteral("first\nsecond");
     QTest::newRow("line break between runs")
-        << notesSlideXml(QStringLiteral("<a:p><a:r><a:t>left</a:t></a:r><a:br/><a:r><a:t>right</a:t></a:r></a:p>"))
+        << notesSlideXml(
+               QStringLiteral("<a:p><a:r><a:t>left</a:t></a:r><a:br/><a:r><a:t>right</a:t></a:r></a:p>"))
         << QStringLiteral("left\nright");
     QTest::newRow("runs and a field join")
         << notesSlideXml(QStringLiteral("<a:p><a:r><a:t>Page </a:t></a:r><a:fld><a:t>4</a:t></a:fld>"
@@ -137,16 +143,18 @@ void PresentationNotesTest::paragraphs_data()
         << notesSlideXml(paragraph(QStringLiteral("<b>bold</b> & \"quoted\"")))
         << QStringLiteral("<b>bold</b> & \"quoted\"");
     QTest::newRow("placeholders only")
-        << QByteArray("<p:notes xmlns:p=\"p\" xmlns:a=\"a\"><p:sp><p:nvSpPr><p:nvPr><p:ph type=\"dt\"/></p:nvPr>"
-                      "</p:nvSpPr><p:txBody><a:p><a:r><a:t>May 4</a:t></a:r></a:p></p:txBody></p:sp>"
-                      "<p:sp><p:nvSpPr><p:nvPr><p:ph type=\"ftr\"/></p:nvPr></p:nvSpPr><p:txBody><a:p><a:r>"
-                      "<a:t>Footer</a:t></a:r></a:p></p:txBody></p:sp><p:sp><p:nvSpPr><p:nvPr><p:ph type=\"hdr\"/>"
-                      "</p:nvPr></p:nvSpPr><p:txBody><a:p><a:r><a:t>Head</a:t></a:r></a:p></p:txBody></p:sp>"
-                      "</p:notes>")
+        << QByteArray(
+               "<p:notes xmlns:p=\"p\" xmlns:a=\"a\"><p:sp><p:nvSpPr><p:nvPr><p:ph type=\"dt\"/></p:nvPr>"
+               "</p:nvSpPr><p:txBody><a:p><a:r><a:t>May 4</a:t></a:r></a:p></p:txBody></p:sp>"
+               "<p:sp><p:nvSpPr><p:nvPr><p:ph type=\"ftr\"/></p:nvPr></p:nvSpPr><p:txBody><a:p><a:r>"
+               "<a:t>Footer</a:t></a:r></a:p></p:txBody></p:sp><p:sp><p:nvSpPr><p:nvPr><p:ph type=\"hdr\"/>"
+               "</p:nvPr></p:nvSpPr><p:txBody><a:p><a:r><a:t>Head</a:t></a:r></a:p></p:txBody></p:sp>"
+               "</p:notes>")
         << QString();
     QTest::newRow("malformed keeps the start")
-        << QByteArray("<p:notes xmlns:p=\"p\" xmlns:a=\"a\"><p:sp><p:txBody><a:p><a:r><a:t>kept</a:t></a:r></a:p>"
-                      "<a:p><a:r><a:t>lost</broken>")
+        << QByteArray(
+               "<p:notes xmlns:p=\"p\" xmlns:a=\"a\"><p:sp><p:txBody><a:p><a:r><a:t>kept</a:t></a:r></a:p>"
+               "<a:p><a:r><a:t>lost</broken>")
         << QStringLiteral("kept");
 }
 
@@ -158,7 +166,8 @@ void PresentationNotesTest::paragraphs()
     zip.addDeflated(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), xml);
     const Extractor::Result result = Extractor::extractNotes(write(zip, QStringLiteral("paragraphs.pptx")));
     if (note.isEmpty()) {
-        QCOMPARE(notesOf(result), QStringList{QStringLiteral("error: No presenter notes found in this presentation.")});
+        QCOMPARE(notesOf(result),
+                 QStringList{QStringLiteral("error: No presenter notes found in this presentation.")});
         return;
     }
     QCOMPARE(notesOf(result), QStringList{note});
@@ -179,10 +188,10 @@ void PresentationNotesTest::failures_data()
                                << int(Kind::extractionFailed) << unzipFailed;
     QByteArray truncated = presentationSkeleton().bytes();
     truncated.chop(30);
-    QTest::newRow("corrupt archive") << QStringLiteral("corrupt.pptx") << truncated << int(Kind::extractionFailed)
-                                     << unzipFailed;
-    QTest::newRow("keynote") << QStringLiteral("talk.key") << QByteArray("anything") << int(Kind::unsupportedFormat)
-                             << unsupported;
+    QTest::newRow("corrupt archive") << QStringLiteral("corrupt.pptx") << truncated
+                                     << int(Kind::extractionFailed) << unzipFailed;
+    QTest::newRow("keynote") << QStringLiteral("talk.key") << QByteArray("anything")
+                             << int(Kind::unsupportedFormat) << unsupported;
     QTest::newRow("text file") << QStringLiteral("talk.txt") << QByteArray("anything")
                                << int(Kind::unsupportedFormat) << unsupported;
     QTest::newRow("missing file") << QStringLiteral("") << QByteArray() << int(Kind::extractionFailed)
@@ -212,7 +221,8 @@ void PresentationNotesTest::failures()
 void PresentationNotesTest::upperCaseExtension()
 {
     ZipWriter zip = presentationSkeleton();
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), notesSlideXml(paragraph(QStringLiteral("loud"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                notesSlideXml(paragraph(QStringLiteral("loud"))));
     QCOMPARE(notesOf(Extractor::extractNotes(write(zip, QStringLiteral("LOUD.PPTX")))),
              QStringList{QStringLiteral("loud")});
 }
@@ -242,9 +252,11 @@ void PresentationNotesTest::symlinkedNotesFileIsSkipped()
     secret.close();
 
     ZipWriter zip = presentationSkeleton();
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), notesSlideXml(paragraph(QStringLiteral("own"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                notesSlideXml(paragraph(QStringLiteral("own"))));
     zip.addSymlink(QStringLiteral("ppt/notesSlides/notesSlide2.xml"), secret.fileName());
-    zip.addFile(QStringLiteral("ppt/notesSlides/../../escaped.xml"), notesSlideXml(paragraph(QStringLiteral("up"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/../../escaped.xml"),
+                notesSlideXml(paragraph(QStringLiteral("up"))));
     const QStringList notes = notesOf(Extractor::extractNotes(write(zip, QStringLiteral("linkfile.pptx"))));
     QVERIFY(!notes.join(QLatin1Char(' ')).contains(QLatin1String("outside secret")));
     QCOMPARE(notes.first(), QStringLiteral("own"));
@@ -264,7 +276,8 @@ void PresentationNotesTest::oversizedArchivesAreRefused()
 {
     QFETCH(qint64, size);
     ZipWriter zip = presentationSkeleton();
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), notesSlideXml(paragraph(QStringLiteral("one"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                notesSlideXml(paragraph(QStringLiteral("one"))));
     zip.addZeros(QStringLiteral("ppt/notesSlides/notesSlide2.xml"), size);
     const QString path = write(zip, QStringLiteral("bomb.pptx"));
     QVERIFY(QFileInfo(path).size() < 1024 * 1024);
@@ -288,7 +301,8 @@ void PresentationNotesTest::entityExpansionOnlyLosesItsSlide()
               "</p:txBody></p:sp></p:notes>";
     ZipWriter zip = presentationSkeleton();
     zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), laughs);
-    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide2.xml"), notesSlideXml(paragraph(QStringLiteral("after"))));
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide2.xml"),
+                notesSlideXml(paragraph(QStringLiteral("after"))));
     QCOMPARE(notesOf(Extractor::extractNotes(write(zip, QStringLiteral("laughs.pptx")))),
              QStringList{QStringLiteral("after")});
 }
@@ -297,7 +311,8 @@ void PresentationNotesTest::patternCharactersInTheName()
 {
     // unzip would read the first name as a pattern that also matches the second file.
     ZipWriter own = presentationSkeleton();
-    own.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"), notesSlideXml(paragraph(QStringLiteral("mine"))));
+    own.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                notesSlideXml(paragraph(QStringLiteral("mine"))));
     ZipWriter other = presentationSkeleton();
     other.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
                   notesSlideXml(paragraph(QStringLiteral("not mine"))));

@@ -94,8 +94,8 @@ void SingleInstanceTest::urlFromASecondLaunchIsRead()
 {
     QCOMPARE(launch({QStringLiteral("orvale://read?text=Hello%20from%20the%20desktop")}), 0);
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(),
-                              (QStringList{QStringLiteral("Hello"), QStringLiteral("from"), QStringLiteral("the"),
-                                           QStringLiteral("desktop")}),
+                              (QStringList{QStringLiteral("Hello"), QStringLiteral("from"),
+                                           QStringLiteral("the"), QStringLiteral("desktop")}),
                               10000);
     QVERIFY(probe().value(QStringLiteral("launchedExternally")).toBool());
     QTRY_VERIFY(!probe().value(QStringLiteral("mainWindowVisible")).toBool());

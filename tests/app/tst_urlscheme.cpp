@@ -17,14 +17,16 @@ void UrlSchemeTest::handleURL_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("read"); // empty: nothing is shown
-    QTest::newRow("two words") << QStringLiteral("orvale://read?text=Hello%20world") << QStringLiteral("Hello world");
+    QTest::newRow("two words") << QStringLiteral("orvale://read?text=Hello%20world")
+                               << QStringLiteral("Hello world");
     QTest::newRow("path without host") << QStringLiteral("orvale:/read?text=Hi") << QStringLiteral("Hi");
-    QTest::newRow("other host, read path") << QStringLiteral("orvale://other/read?text=Hi") << QStringLiteral("Hi");
+    QTest::newRow("other host, read path")
+        << QStringLiteral("orvale://other/read?text=Hi") << QStringLiteral("Hi");
     QTest::newRow("plus stays") << QStringLiteral("orvale://read?text=a+b") << QStringLiteral("a+b");
     QTest::newRow("first text item") << QStringLiteral("orvale://read?foo=1&text=first&text=second")
                                      << QStringLiteral("first");
-    QTest::newRow("encoded delimiters") << QStringLiteral("orvale://read?text=%E6%97%A5%20x%2B%26y%3D")
-                                        << QStringLiteral("日 x+&y=");
+    QTest::newRow("encoded delimiters")
+        << QStringLiteral("orvale://read?text=%E6%97%A5%20x%2B%26y%3D") << QStringLiteral("日 x+&y=");
     QTest::newRow("trimmed") << QStringLiteral("orvale://read?text=%0A%20Hi%20") << QStringLiteral("Hi");
     QTest::newRow("markup is text") << QStringLiteral("orvale://read?text=%3Cb%3Ex%3C/b%3E")
                                     << QStringLiteral("<b>x</b>");
@@ -55,7 +57,8 @@ void UrlSchemeTest::servicesEntry_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("text") << QStringLiteral("text") << QString() << QStringList{QStringLiteral("From the clipboard")};
+    QTest::newRow("text") << QStringLiteral("text") << QString()
+                          << QStringList{QStringLiteral("From the clipboard")};
     QTest::newRow("blank text") << QStringLiteral("blank") << QString() << QStringList();
     QTest::newRow("image only") << QStringLiteral("image") << QStringLiteral("No text found on pasteboard")
                                 << QStringList();
@@ -76,7 +79,8 @@ void UrlSchemeTest::servicesEntry()
         data.setText(QStringLiteral(" "));
     else if (kind == QLatin1String("image"))
         data.setImageData(QImage(4, 4, QImage::Format_RGB32));
-    const std::optional<QString> answer = f.service->readInOrvale(kind == QLatin1String("none") ? nullptr : &data);
+    const std::optional<QString> answer =
+        f.service->readInOrvale(kind == QLatin1String("none") ? nullptr : &data);
     QCOMPARE(answer.value_or(QString()), error);
     QCOMPARE(f.overlay->shown, shown);
 }

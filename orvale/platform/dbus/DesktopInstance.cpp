@@ -87,8 +87,7 @@ QVariantMap platformData(const QString& activationToken)
 } // namespace
 
 DesktopInstance::DesktopInstance(QString serviceName, QObject* parent)
-    : QObject(parent)
-    , m_serviceName(std::move(serviceName))
+    : QObject(parent), m_serviceName(std::move(serviceName))
 {
 }
 
@@ -123,8 +122,9 @@ DesktopInstance::Role DesktopInstance::claim()
         new ProbeAdaptor(this);
     if (!bus.registerObject(objectPath(m_serviceName), this, QDBusConnection::ExportAdaptors))
         return m_role = Role::secondary;
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
-        m_serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(m_serviceName, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         bus.unregisterObject(objectPath(m_serviceName));
         return m_role = Role::secondary;
@@ -152,13 +152,13 @@ bool DesktopInstance::forwardActivate(const QString& activationToken)
 
 std::optional<QString> DesktopInstance::forwardReadInOrvale(bool* delivered)
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(m_serviceName, objectPath(m_serviceName),
-                                                             QString::fromLatin1(ownInterface),
-                                                             QStringLiteral("ReadInOrvale"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(m_serviceName, objectPath(m_serviceName),
+                                       QString::fromLatin1(ownInterface), QStringLiteral("ReadInOrvale"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, forwardTimeoutMs);
-    const bool answered = reply.type() == QDBusMessage::ReplyMessage ||
-                          (reply.type() == QDBusMessage::ErrorMessage &&
-                           reply.errorName() == QLatin1String(noTextError));
+    const bool answered =
+        reply.type() == QDBusMessage::ReplyMessage ||
+        (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String(noTextError));
     if (delivered)
         *delivered = answered;
     if (reply.type() == QDBusMessage::ReplyMessage)

@@ -25,7 +25,8 @@ public:
     static constexpr const char* ownInterface = "org.orvale.Orvale1";
     static constexpr const char* noTextError = "org.orvale.Orvale1.Error.NoText";
 
-    explicit DesktopInstance(QString serviceName = QString::fromLatin1(defaultServiceName), QObject* parent = nullptr);
+    explicit DesktopInstance(QString serviceName = QString::fromLatin1(defaultServiceName),
+                             QObject* parent = nullptr);
     ~DesktopInstance() override;
 
     static bool hasSessionBus();
