@@ -18,6 +18,7 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,8 +28,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,14 @@ public:
             emitEvent({{"event", "stop"}});
             endReading();
         };
+        // How late the main thread runs a 100 ms timer: what every broadcast tick waits for.
+        m_probe.setTimerType(Qt::PreciseTimer);
+        connect(&m_probe, &QTimer::timeout, this, [this] {
+            if (m_probeClock.isValid())
+                m_intervals.push_back(double(m_probeClock.nsecsElapsed()) / 1e6);
+            m_probeClock.start();
+        });
+        m_probe.start(100);
         connect(&m_advance, &QTimer::timeout, this, [this] {
             m_recognizer.setRecognizedCharCount(m_recognizer.recognizedCharCount() + m_charsPerTick);
             m_recognizer.pushAudioLevel(0.2 + 0.6 * double(m_tick++ % 7) / 7.0);
@@ -111,7 +122,11 @@ public:
                        {"viewers", m_viewer.connectionCount()},
                        {"directors", m_director.connectionCount()},
                        {"authenticated", m_director.authenticatedCount()},
-                       {"recognizedCharCount", m_recognizer.recognizedCharCount()}});
+                       {"recognizedCharCount", m_recognizer.recognizedCharCount()},
+                       {"loopIntervalP99Ms", intervalPercentile(0.99)},
+                       {"loopIntervalMaxMs", intervalPercentile(1.0)}});
+        } else if (cmd == "resetLoop") {
+            m_intervals.clear();
         } else if (cmd == "quit") {
             QCoreApplication::quit();
         }
@@ -119,6 +134,15 @@ public:
     }
 
 private:
+    double intervalPercentile(double p) const
+    {
+        if (m_intervals.empty())
+            return 0;
+        std::vector<double> sorted = m_intervals;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5)));
+    }
+
     void reportListeners(const char* server, bool page, bool webSocket)
     {
         emitEvent({{"event", "listening"}, {"server", server}, {"page", page}, {"webSocket", webSocket}});
@@ -186,6 +210,9 @@ private:
     BrowserServer m_viewer;
     DirectorServer m_director;
     QTimer m_advance;
+    QTimer m_probe;
+    QElapsedTimer m_probeClock;
+    std::vector<double> m_intervals;
     qint64 m_charsPerTick = 0;
     int m_tick = 0;
 };
