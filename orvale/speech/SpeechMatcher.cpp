@@ -140,6 +140,7 @@ void SpeechMatcher::prepare(const MatchState& state)
         m_sourceIsWordChar[i] = isWordCluster(m_sourceClusters[i]);
 
     m_words.clear();
+    m_keyClusters.clear();
     m_leadingSpaces = 0;
     const QStringList clusters = graphemeClusters(remaining);
     while (m_leadingSpaces < clusters.size() && clusters[m_leadingSpaces] == QLatin1String(" "))
@@ -161,6 +162,7 @@ void SpeechMatcher::prepare(const MatchState& state)
             ++offset;
         }
         word.key = matchKey(word.text).toLower();
+        m_keyClusters.append(clustersOf(word.key));
         word.skip = (word.text.startsWith(QLatin1Char('[')) && word.text.endsWith(QLatin1Char(']'))) ||
                     word.key.isEmpty();
         m_words.append(word);
@@ -225,9 +227,7 @@ qint64 SpeechMatcher::wordLevelMatch(const MatchState& state, const QString& spo
     QVector<QStringList> spokenKeys;
     for (const QString& w : splitAtSpace(spoken.toLower()))
         spokenKeys.append(clustersOf(matchKey(w)));
-    QVector<QStringList> srcKeys(count);
-    for (qsizetype d = 0; d < count; ++d)
-        srcKeys[d] = clustersOf(m_words[d].key);
+    const QVector<QStringList>& srcKeys = m_keyClusters;
 
     // The position counts from the start of the remaining text, so a leading space that a restart
     // left in it is counted too.
@@ -301,32 +301,24 @@ qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& sp
     const qsizetype from = std::max<qsizetype>(tailAnchorWords - 1, first - tailAnchorWords);
     const qsizetype to = std::min<qsizetype>(spoken_.size() - 1, first + tailAnchorWindowWords);
     for (qsizetype e = from; e <= to; ++e) {
-        // Walk back from e matching the tail from its newest word; one source word may be
-        // passed over between two matched ones.
+        // Walk back from e matching the tail from its newest word; a source word that the
+        // transcription dropped may be passed over between two matched ones.
         qsizetype at = e;
         bool ok = true;
-        bool gapUsed = false;
+        int gaps = 0;
         for (int t = tailAnchorWords - 1; t >= 0 && ok; --t) {
-            if (at < 0) {
-                ok = false;
-                break;
+            bool matched = false;
+            for (int skip = 0; skip <= (t == tailAnchorWords - 1 ? 0 : maxTailGapWords - gaps); ++skip) {
+                if (at - skip < 0)
+                    break;
+                if (agrees(m_keyClusters[spoken_[at - skip]], tail[t])) {
+                    gaps += skip;
+                    at -= skip + 1;
+                    matched = true;
+                    break;
+                }
             }
-            const QStringList srcKey = clustersOf(m_words[spoken_[at]].key);
-            if (agrees(srcKey, tail[t])) {
-                --at;
-                continue;
-            }
-            if (t == tailAnchorWords - 1 || gapUsed || at < 1) {
-                ok = false;
-                break;
-            }
-            const QStringList before = clustersOf(m_words[spoken_[at - 1]].key);
-            if (agrees(before, tail[t])) {
-                gapUsed = true;
-                at -= 2;
-            } else {
-                ok = false;
-            }
+            ok = matched;
         }
         if (ok) {
             const SourceWord& w = m_words[spoken_[e]];

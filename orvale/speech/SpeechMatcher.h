@@ -34,8 +34,9 @@ public:
     qint64 tailAnchorMatch(const MatchState& state, const QString& spoken);
 
     static constexpr int recentPositionLimit = 3;
-    static constexpr int tailAnchorWords = 4;
+    static constexpr int tailAnchorWords = 3;
     static constexpr int tailAnchorWindowWords = 60;
+    static constexpr int maxTailGapWords = 1;
 
 private:
     struct SourceWord {
@@ -53,6 +54,7 @@ private:
     QStringList m_sourceClusters; // lower-cased remaining text
     QVector<bool> m_sourceIsWordChar;
     QVector<SourceWord> m_words;
+    QVector<QStringList> m_keyClusters;
     qint64 m_leadingSpaces = 0;
 };
 

@@ -139,6 +139,9 @@ QString PronunciationLexicon::phonesFromIpa(const QString& ipa)
 
 QString decoderToken(const QString& word)
 {
+    // A bracketed stage direction is not read aloud.
+    if (word.startsWith(QLatin1Char('[')) && word.endsWith(QLatin1Char(']')))
+        return {};
     const QString lower = word.toLower();
     qsizetype begin = 0, end = lower.size();
     auto speakable = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };

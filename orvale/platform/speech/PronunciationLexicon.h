@@ -26,5 +26,5 @@ private:
 };
 
 // The word the decoder is given for a page word: lower-cased, without surrounding punctuation;
-// empty when nothing speakable is left.
+// empty for a bracketed direction or when nothing speakable is left.
 QString decoderToken(const QString& word);
