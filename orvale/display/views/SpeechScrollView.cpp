@@ -131,24 +131,32 @@ void SpeechScrollView::setFont(const QFont& font)
 
 void SpeechScrollView::setHighlightColor(const QColor& color)
 {
+    if (color == m_painter.highlightColor())
+        return;
     m_painter.setHighlightColor(color);
     update();
 }
 
 void SpeechScrollView::setCueColor(const QColor& color)
 {
+    if (color == m_painter.cueColor())
+        return;
     m_painter.setCueColor(color);
     update();
 }
 
 void SpeechScrollView::setCueOpacities(double unread, double read)
 {
+    if (unread == m_layout.cueUnreadOpacity() && read == m_layout.cueReadOpacity())
+        return;
     m_layout.setCueOpacities(unread, read);
     update();
 }
 
 void SpeechScrollView::setSmoothScroll(bool smooth)
 {
+    if (smooth == m_model.smoothScroll() && smooth != m_layout.highlightWords())
+        return;
     m_layout.setHighlightWords(!smooth);
     m_model.setSmoothScroll(smooth);
     update();
@@ -166,6 +174,8 @@ void SpeechScrollView::setListening(bool listening)
 
 void SpeechScrollView::setOpaqueBackground(std::optional<QColor> color)
 {
+    if (color == m_opaqueBackground)
+        return;
     m_opaqueBackground = color;
     setAttribute(Qt::WA_OpaquePaintEvent, color.has_value());
     update();
@@ -209,6 +219,8 @@ void SpeechScrollView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_scrollAnimation.stop();
     m_manualAnimation.stop();
+    m_shownScroll = m_model.scrollOffset();
+    m_shownManual = m_model.manualOffset();
 }
 
 void SpeechScrollView::resizeEvent(QResizeEvent* event)
