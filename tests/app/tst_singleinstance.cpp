@@ -40,7 +40,10 @@ void SingleInstanceTest::initTestCase()
     m_environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Under xvfb-run the application runs on the X server; otherwise offscreen.
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariableIsEmpty("DISPLAY")
+                                                                ? QStringLiteral("offscreen")
+                                                                : QStringLiteral("xcb"));
 
     m_first.setProcessEnvironment(m_environment);
     m_first.setProgram(m_binary);
