@@ -116,10 +116,22 @@ private slots:
         QCOMPARE(view->scrollModel().manualOffset(), 10.0);
     }
 
+    void drawsReadWordsDimmerThanUnread_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("height");
+        QTest::newRow("overlay size") << 20 << 200;
+        // Beyond the glyph cache the words are drawn from images.
+        QTest::newRow("external display size") << 96 << 600;
+    }
     void drawsReadWordsDimmerThanUnread()
     {
+        QFETCH(int, pixels);
+        QFETCH(int, height);
         auto view = makeView({"MMMM", "MMMM", "MMMM", "MMMM", "MMMM", "MMMM"});
         QVERIFY(view);
+        view->setFont(PromptFont::font(FontFamilyPreset::sans, pixels));
+        view->resize(400, height);
         view->setListening(true);
         view->setHighlightedCharCount(5);
         view->setOpaqueBackground(QColor(Qt::black));
@@ -131,7 +143,7 @@ private slots:
         auto brightestIn = [&](qint64 id) {
             const WordBox box = view->layout().wordBox(id);
             int best = 0;
-            const int top = int(box.y + view->scrollModel().textOffset());
+            const int top = int(box.y + view->shownOffset());
             for (int x = int(box.x); x < int(box.x + box.width); ++x)
                 for (int y = std::max(0, top); y < std::min(image.height(), top + int(box.height)); ++y)
                     best = std::max(best, qGray(image.pixel(x, y)));
