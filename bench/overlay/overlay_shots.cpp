@@ -94,8 +94,8 @@ int main(int argc, char** argv)
     external.setSettings(&settings);
     SpeechRecognizer& recognizer = overlay.speechRecognizer();
     overlay.overlayContent().setPageCount(3);
-    overlay.overlayContent().setPagePreviews(
-        {QStringLiteral("Good evening and welcome."), QStringLiteral("The second page"), QStringLiteral("Thanks")});
+    overlay.overlayContent().setPagePreviews({QStringLiteral("Good evening and welcome."),
+                                              QStringLiteral("The second page"), QStringLiteral("Thanks")});
 
     const auto read = [&recognizer](qint64 count) {
         recognizer.setRecognizedCharCount(count);

@@ -244,12 +244,19 @@ void ExternalDisplayView::paintEvent(QPaintEvent*)
                       dimWhite(0.5), Qt::ElideLeft);
         }
     }
+}
 
-    if (settings().showElapsedTime()) {
-        const QFont font = ElapsedTimeView::clockFont(24);
-        const QRectF clock(0, 20, width() - 40, QFontMetricsF(font).height());
-        ElapsedTimeView::paint(painter, clock, LevelMetrics::formatElapsed(elapsedSeconds()), 24);
-    }
+QRectF ExternalDisplayView::clockRect(const QSizeF& size) const
+{
+    return mirrorTransform().mapRect(QRectF(width() - 40 - size.width(), 20, size.width(), size.height()));
+}
+
+QGraphicsEffect* ExternalDisplayView::makeClockEffect() const
+{
+    if (!m_mirrorAxis)
+        return nullptr;
+    const QPointF scale = mirrorScale(m_mirrorAxis);
+    return new MirrorEffect(scale.x(), scale.y());
 }
 
 bool ExternalDisplayView::eventFilter(QObject* watched, QEvent* event)

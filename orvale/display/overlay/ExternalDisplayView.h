@@ -39,9 +39,11 @@ protected:
     QFont textFont() const override;
     QRectF textRect() const override;
     void bodyChanged(ProgressBody current) override;
-    void firstShown() override { startClock(); }
     std::optional<QColor> textBackground() const override { return QColor(Qt::black); }
     QPointF toLayout(const QPointF& point) const override;
+    QRectF clockRect(const QSizeF& size) const override;
+    double clockFontSize() const override { return 24; }
+    QGraphicsEffect* makeClockEffect() const override;
 
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

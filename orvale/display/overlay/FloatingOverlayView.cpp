@@ -37,6 +37,8 @@ FloatingOverlayView::FloatingOverlayView(OverlayContent& content, SpeechRecogniz
     connect(&m_appearAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_appearance = value.toDouble();
         applyTextFade();
+        if (clockView())
+            clockView()->setVisible(m_appearance > 0.5 && this->settings().showElapsedTime());
         update();
     });
     connect(&m_doneAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -76,8 +78,8 @@ void FloatingOverlayView::applyTextFade()
 
 void FloatingOverlayView::firstShown()
 {
+    updateMask();
     m_appeared = true;
-    startClock();
     animate(m_appearAnimation, m_appearance, 1, appearMs, Easing::easeOut());
 }
 
@@ -201,17 +203,32 @@ void FloatingOverlayView::paintEvent(QPaintEvent*)
         }
         if (mode == ListeningMode::wordTracking && rec) {
             const double left = wave.right() + barSpacing;
-            const QRectF words(left, bar.top(), std::max(0.0, right + buttonSize - left), bar.height());
+            const QRectF words(left, bar.top(), std::max(0.0, right - left), bar.height());
             paintLine(painter, words, lastWords(rec->lastSpokenText(), 3), systemFont(11, QFont::Medium),
                       dimWhite(0.5), Qt::ElideLeft);
         }
     }
+}
 
-    if (settings().showElapsedTime()) {
-        const QFont font = ElapsedTimeView::clockFont(11);
-        const QRectF clock(0, 6, card.width() - 10, QFontMetricsF(font).height());
-        ElapsedTimeView::paint(painter, clock, LevelMetrics::formatElapsed(elapsedSeconds()), 11);
-    }
+QRectF FloatingOverlayView::clockRect(const QSizeF& size) const
+{
+    return QRectF(width() - 10 - size.width(), 6, size.width(), size.height());
+}
+
+void FloatingOverlayView::updateMask()
+{
+    // Without a compositor the corners are cut from the window itself.
+    if (translucentPanel() || !window())
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    window()->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void FloatingOverlayView::resizeEvent(QResizeEvent* event)
+{
+    OverlayViewBase::resizeEvent(event);
+    updateMask();
 }
 
 void FloatingOverlayView::mousePressEvent(QMouseEvent* event)

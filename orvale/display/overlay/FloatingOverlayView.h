@@ -32,6 +32,8 @@ protected:
     QRectF textRect() const override;
     void bodyChanged(ProgressBody current) override;
     std::optional<QColor> textBackground() const override;
+    QRectF clockRect(const QSizeF& size) const override;
+    void resizeEvent(QResizeEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -42,6 +44,7 @@ protected:
 private:
     void animate(QVariantAnimation& animation, double from, double to, int ms, const QEasingCurve& curve);
     void applyTextFade();
+    void updateMask();
 
     bool m_followingCursor;
     bool m_appeared = false;

@@ -2,6 +2,7 @@
 
 #include "orvale/app/core/PromptFont.h"
 #include "orvale/app/core/SharedColors.h"
+#include "orvale/display/views/ElapsedTimeView.h"
 #include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/display/views/SpeechScrollView.h"
 
@@ -36,8 +37,12 @@ OverlayViewBase::OverlayViewBase(OverlayContent& content, SpeechRecognizer& reco
         update();
     });
     connect(&settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
-        if (key == NotchSettings::Key::showElapsedTime && m_settings->showElapsedTime())
+        if (key == NotchSettings::Key::showElapsedTime && m_settings->showElapsedTime()) {
+            // Switched on again: the clock starts anew.
             m_clock.invalidate();
+            delete m_clockView;
+            m_clockView = nullptr;
+        }
         syncScrollView();
         update();
     });
@@ -128,6 +133,29 @@ void OverlayViewBase::syncScrollView()
     }
     if (m_scroll->isVisible() != visible && m_shownOnce)
         m_scroll->setVisible(visible);
+    syncClock();
+}
+
+void OverlayViewBase::syncClock()
+{
+    const bool wanted = m_shownOnce && m_settings->showElapsedTime();
+    if (!wanted) {
+        if (m_clockView)
+            m_clockView->hide();
+        return;
+    }
+    if (!m_clockView) {
+        if (clockRect(QSizeF(1, 1)).isEmpty())
+            return;
+        m_clockView = new ElapsedTimeView(this);
+        m_clockView->setFontSize(clockFontSize());
+        m_clockView->setGraphicsEffect(makeClockEffect());
+    }
+    const QRectF rect = clockRect(QSizeF(m_clockView->sizeHint()));
+    m_clockView->setGeometry(rect.toAlignedRect());
+    m_clockView->show();
+    m_clockView->raise();
+    m_scroll->stackUnder(m_clockView);
 }
 
 void OverlayViewBase::showEvent(QShowEvent* event)

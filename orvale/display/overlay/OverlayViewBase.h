@@ -14,6 +14,8 @@
 #include <optional>
 
 class PromptProgressDriver;
+class ElapsedTimeView;
+class QGraphicsEffect;
 class SpeechScrollView;
 
 // What the notch, floating and full-screen prompter views share: the observed page model,
@@ -61,11 +63,19 @@ protected:
     virtual void firstShown() {}
     // Where the scroll view goes now, or an empty rectangle to hide it.
     virtual QRectF textRect() const = 0;
+    // Where a clock over the text goes, for a clock of the given size; an empty rectangle
+    // when the view paints its own clock.
+    virtual QRectF clockRect(const QSizeF&) const { return {}; }
+    virtual double clockFontSize() const { return 11; }
+    // An effect for the clock (the mirror), owned by the clock once set.
+    virtual QGraphicsEffect* makeClockEffect() const { return nullptr; }
     // The opaque colour under the text, when there is one.
     virtual std::optional<QColor> textBackground() const { return std::nullopt; }
     // The page returned after the done view or the picker.
     void syncScrollView();
     void startClock();
+    void syncClock();
+    ElapsedTimeView* clockView() const { return m_clockView; }
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -83,6 +93,7 @@ private:
     NotchSettings* m_settings;
     PromptProgressDriver* m_driver = nullptr;
     SpeechScrollView* m_scroll = nullptr;
+    ElapsedTimeView* m_clockView = nullptr;
     bool m_translucentPanel = true;
     bool m_shownOnce = false;
     ProgressBody m_lastBody = ProgressBody::reading;
