@@ -148,12 +148,16 @@ void HighlightingTextEditor::handleSelectionChange()
     if (m_settingText)
         return;
     const qint64 location = textCursor().selectionStart();
-    if (location == m_editorCaretPosition)
+    // A move is signalled as both a cursor and a selection change; it is reported once.
+    if (location == m_queuedCaret.value_or(m_editorCaretPosition))
         return;
+    m_queuedCaret = location;
     QPointer<HighlightingTextEditor> self(this);
     QTimer::singleShot(0, this, [self, location] {
         if (!self)
             return;
+        if (self->m_queuedCaret == location)
+            self->m_queuedCaret.reset();
         self->m_editorCaretPosition = location;
         emit self->caretReported(location);
     });

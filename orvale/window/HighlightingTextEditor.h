@@ -64,6 +64,7 @@ private:
     QTimer m_bumpTimer;
     QString m_lastText;
     qint64 m_editorCaretPosition = 0;
+    std::optional<qint64> m_queuedCaret;
     bool m_settingText = false;
     bool m_restyling = false;
 };

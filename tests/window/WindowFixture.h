@@ -1,0 +1,38 @@
+#pragma once
+
+#include "orvale/app/QuilloraService.h"
+#include "orvale/app/core/NotchSettings.h"
+#include "orvale/display/ExternalDisplayController.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/window/ContentView.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A main window on its own settings file and reading service. Classic listening keeps the
+// microphone out of the tests.
+struct WindowFixture {
+    WindowFixture()
+        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini")))),
+          service(settings, QuilloraService::Parts{})
+    {
+        settings.setListeningMode(ListeningMode::classic);
+        service.overlayController().setSettings(&settings);
+        window = std::make_unique<ContentView>(service, settings);
+        window->setActivateApplication([this] {
+            ++activations;
+            window->show();
+        });
+    }
+
+    ~WindowFixture() { window.reset(); }
+
+    QTemporaryDir dir;
+    NotchSettings settings;
+    QuilloraService service;
+    std::unique_ptr<ContentView> window;
+    int activations = 0;
+};

@@ -1,0 +1,507 @@
+#include "WindowFixture.h"
+
+#include "orvale/app/core/AppSignals.h"
+#include "orvale/window/CircleButton.h"
+#include "orvale/window/DropOverlay.h"
+#include "orvale/window/EditorPane.h"
+#include "orvale/window/EditorPlaceholder.h"
+#include "orvale/window/HighlightingTextEditor.h"
+#include "orvale/window/Motion.h"
+#include "orvale/window/PageListModel.h"
+#include "orvale/window/PageSidebar.h"
+#include "orvale/window/ToolbarLabelButton.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QListView>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+
+using Pages = QStringList;
+using ReadSet = QSet<qint64>;
+
+class TestContentView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Motion::setEnabled(false);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // The welcome script, worded for this desktop.
+    void defaultTextHasItsFiveParagraphs()
+    {
+        const QString text = ContentView::defaultText();
+        QCOMPARE(text.split(QStringLiteral("\n\n")).size(), 5);
+        QVERIFY(!text.endsWith(u'\n'));
+        QVERIFY(text.contains(QStringLiteral("you'll see")));
+        QVERIFY(!text.contains(QStringLiteral("MacBook")));
+        QCOMPARE(text.toUtf8().size(), 691);
+    }
+
+    void welcomeRule_data()
+    {
+        QTest::addColumn<Pages>("pages");
+        QTest::addColumn<bool>("welcomed");
+        QTest::newRow("one empty page") << Pages{QString()} << true;
+        QTest::newRow("one page of spaces") << Pages{QStringLiteral("  ")} << false;
+        QTest::newRow("two empty pages") << Pages{QString(), QString()} << false;
+        QTest::newRow("one page with text") << Pages{QStringLiteral("Hello")} << false;
+    }
+
+    void welcomeRule()
+    {
+        QFETCH(Pages, pages);
+        QFETCH(bool, welcomed);
+        WindowFixture f;
+        f.service.setPages(pages);
+        f.service.setSavedPages(pages);
+        f.window->show();
+        if (welcomed) {
+            QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
+            // The welcome script is an unsaved change: closing asks the question.
+            QVERIFY(f.service.hasUnsavedChanges());
+            QCOMPARE(f.window->editorPane()->editor()->text(), ContentView::defaultText());
+        } else {
+            QCOMPARE(f.service.pages(), pages);
+        }
+    }
+
+    void startMovesToTheFirstPageWithText()
+    {
+        WindowFixture f;
+        f.service.setPages(
+            {QStringLiteral(" \n"), QString(), QStringLiteral("Third page"), QStringLiteral("Four")});
+        f.service.setReadPages({3});
+        f.window->show();
+        f.window->startReading();
+        QCOMPARE(f.service.currentPageIndex(), 2);
+        QCOMPARE(f.service.readPages(), ReadSet{2});
+        QVERIFY(f.window->isRunning());
+        QVERIFY(f.service.overlayController().panel());
+        QVERIFY(f.service.onOverlayDismissed);
+        QCOMPARE(f.window->editorPane()->playButton()->symbol(), QStringLiteral("stop.fill"));
+        f.service.overlayController().dismiss();
+        QTRY_VERIFY(!f.service.overlayController().panel());
+    }
+
+    void startWithoutTextDoesNothing()
+    {
+        WindowFixture f;
+        f.window->show();
+        f.service.setPages({QStringLiteral("  "), QStringLiteral("\n\t")});
+        f.service.setCurrentPageIndex(1);
+        f.window->startReading();
+        QVERIFY(!f.window->isRunning());
+        QVERIFY(!f.service.overlayController().panel());
+        QVERIFY(!f.service.onOverlayDismissed);
+        QCOMPARE(f.service.currentPageIndex(), 1);
+        QVERIFY(!f.service.launchedExternally());
+    }
+
+    // Stop ends the reading at once; the window comes back when the overlay is gone and stays.
+    void stopBringsTheWindowBack()
+    {
+        WindowFixture f;
+        f.service.registerMainWindow(f.window.get());
+        f.service.setPages({QStringLiteral("Read me")});
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.window->toggleReading();
+        QVERIFY(f.window->isRunning());
+        QTRY_VERIFY(!f.window->isVisible());
+
+        f.window->toggleReading();
+        QVERIFY(!f.window->isRunning());
+        QVERIFY(f.service.readPages().isEmpty());
+        QCOMPARE(f.activations, 0);
+        QTRY_COMPARE(f.activations, 1);
+        QVERIFY(!f.service.overlayController().panel());
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.service.launchedExternally());
+        // The return is not a first appearance: nothing orders the window out again.
+        QTest::qWait(50);
+        QVERIFY(f.window->isVisible());
+        QVERIFY(!f.window->isRunning());
+    }
+
+    void firstShowAfterAnOutsideReadingOrdersOut()
+    {
+        WindowFixture f;
+        f.service.registerMainWindow(f.window.get());
+        f.service.setLaunchedExternally(true);
+        f.window->show();
+        QVERIFY(f.window->isVisible());
+        QTRY_VERIFY(!f.window->isVisible());
+        f.window->show();
+        QTest::qWait(20);
+        QVERIFY(f.window->isVisible());
+    }
+
+    void shownWhileTheOverlayIsOpenRuns()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("Outside reading")});
+        f.service.readCurrentPage();
+        QVERIFY(f.service.overlayController().panel());
+        f.window->show();
+        QVERIFY(f.window->isRunning());
+        f.service.overlayController().dismiss();
+        QTRY_VERIFY(!f.service.overlayController().panel());
+        f.window->handleAppBecameActive();
+        QVERIFY(!f.window->isRunning());
+    }
+
+    void menuRequestsOpenTheirSheets_data()
+    {
+        QTest::addColumn<bool>("directorMode");
+        QTest::newRow("split view") << false;
+        QTest::newRow("director mode") << true;
+    }
+
+    void menuRequestsOpenTheirSheets()
+    {
+        QFETCH(bool, directorMode);
+        WindowFixture f;
+        f.settings.setDirectorModeEnabled(directorMode);
+        f.window->show();
+        emit AppSignals::instance().openAboutRequested();
+        QVERIFY(f.window->showAbout());
+        QVERIFY(f.window->aboutSheet());
+        QTRY_VERIFY(f.window->aboutSheet()->isVisible());
+        QCOMPARE(f.window->aboutSheet()->parentWidget(), f.window.get());
+        QCOMPARE(f.window->aboutSheet()->windowModality(), Qt::WindowModal);
+        f.window->aboutSheet()->okButton()->click();
+        QVERIFY(!f.window->showAbout());
+
+        emit AppSignals::instance().openSettingsRequested();
+        QVERIFY(f.window->showSettings());
+        QTRY_VERIFY(f.window->settingsSheet() && f.window->settingsSheet()->isVisible());
+        f.window->settingsSheet()->reject();
+        QVERIFY(!f.window->showSettings());
+        f.settings.setDirectorModeEnabled(false);
+    }
+
+    void directorModeSwapsTheContent()
+    {
+        WindowFixture f;
+        f.window->show();
+        QCOMPARE(f.window->content()->currentWidget(), f.window->splitView());
+        f.settings.setDirectorModeEnabled(true);
+        QCOMPARE(f.window->content()->currentWidget(), f.window->directorPanel());
+        QVERIFY(f.window->addPageButton()->isVisible());
+        f.window->addPageButton()->click();
+        QCOMPARE(f.service.pages().size(), 2);
+        f.settings.setDirectorModeEnabled(false);
+        QCOMPARE(f.window->content()->currentWidget(), f.window->splitView());
+    }
+
+    void hiddenWindowTakesItsSheetsAlong()
+    {
+        WindowFixture f;
+        f.window->show();
+        f.window->setShowAbout(true);
+        QTRY_VERIFY(f.window->aboutSheet()->isVisible());
+        f.window->hide();
+        QVERIFY(!f.window->aboutSheet()->isVisible());
+        f.window->show();
+        QVERIFY(f.window->aboutSheet()->isVisible());
+    }
+
+    void pageTitle_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("empty") << QString() << QStringLiteral("Empty");
+        QTest::newRow("white space and line breaks")
+            << QStringLiteral(" \n\t\r\n ") << QStringLiteral("Empty");
+        QTest::newRow("six words") << QStringLiteral("one two three four five six")
+                                   << QStringLiteral("one two three four five");
+        QTest::newRow("leading breaks and tabs")
+            << QStringLiteral("\n\n\tHello   there\nfriend") << QStringLiteral("Hello there friend");
+        QTest::newRow("join of exactly 30") << QStringLiteral("abcdefghij abcdefghij abcdefgh")
+                                            << QStringLiteral("abcdefghij abcdefghij abcdefgh");
+        QTest::newRow("join of 31") << QStringLiteral("abcdefghij abcdefghij abcdefghi")
+                                    << QStringLiteral("abcdefghij abcdefghij abcdefgh…");
+        QTest::newRow("emoji sequence counts once")
+            << QStringLiteral("👩‍👩‍👧 abcdefghij abcdefghij abcdef")
+            << QStringLiteral("👩‍👩‍👧 abcdefghij abcdefghij abcdef");
+        QTest::newRow("non-breaking space separates")
+            << QStringLiteral("one\u00a0two") << QStringLiteral("one two");
+    }
+
+    void pageTitle()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QCOMPARE(ContentView::pageTitle(page), title);
+    }
+
+    void deleteAndAdd_data()
+    {
+        QTest::addColumn<Pages>("pages");
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<qint64>("deleted");
+        QTest::addColumn<Pages>("expectedPages");
+        QTest::addColumn<qint64>("expectedCurrent");
+        const Pages abc{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        QTest::newRow("before the current page")
+            << abc << qint64(2) << qint64(0) << Pages{QStringLiteral("B"), QStringLiteral("C")} << qint64(1);
+        QTest::newRow("the current page")
+            << abc << qint64(1) << qint64(1) << Pages{QStringLiteral("A"), QStringLiteral("C")} << qint64(1);
+        QTest::newRow("the current last page")
+            << abc << qint64(2) << qint64(2) << Pages{QStringLiteral("A"), QStringLiteral("B")} << qint64(1);
+        QTest::newRow("after the current page")
+            << abc << qint64(0) << qint64(2) << Pages{QStringLiteral("A"), QStringLiteral("B")} << qint64(0);
+        QTest::newRow("the only page") << Pages{QStringLiteral("A")} << qint64(0) << qint64(0)
+                                       << Pages{QStringLiteral("A")} << qint64(0);
+        QTest::newRow("outside the pages") << abc << qint64(0) << qint64(5) << abc << qint64(0);
+    }
+
+    void deleteAndAdd()
+    {
+        QFETCH(Pages, pages);
+        QFETCH(qint64, current);
+        QFETCH(qint64, deleted);
+        QFETCH(Pages, expectedPages);
+        QFETCH(qint64, expectedCurrent);
+        WindowFixture f;
+        f.service.setPages(pages);
+        f.service.setCurrentPageIndex(current);
+        f.service.setReadPages({1});
+        f.window->deletePage(deleted);
+        QCOMPARE(f.service.pages(), expectedPages);
+        QCOMPARE(f.service.currentPageIndex(), expectedCurrent);
+        // Read marks stay on their index.
+        QCOMPARE(f.service.readPages(), ReadSet{1});
+
+        f.window->addPage();
+        QCOMPARE(f.service.pages().size(), expectedPages.size() + 1);
+        QCOMPARE(f.service.pages().last(), QString());
+        QCOMPARE(f.service.currentPageIndex(), expectedPages.size());
+        const QModelIndex row = f.window->sidebar()->model()->index(int(expectedPages.size()));
+        QCOMPARE(row.data(PageListModel::TitleRole).toString(), QStringLiteral("Empty"));
+        QVERIFY(f.window->sidebar()->list()->selectionModel()->isSelected(row));
+    }
+
+    void contextMenuOffersDeleteFromTwoPages()
+    {
+        WindowFixture f;
+        PageSidebar* sidebar = f.window->sidebar();
+        QVERIFY(sidebar->contextActions(0).isEmpty());
+        f.window->addPage();
+        const QList<QAction*> actions = sidebar->contextActions(0);
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first()->text(), QStringLiteral("Delete Page"));
+        actions.first()->trigger();
+        QCOMPARE(f.service.pages().size(), 1);
+    }
+
+    void sidebarKeepsARowSelected()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        f.service.setCurrentPageIndex(1);
+        f.window->show();
+        QListView* list = f.window->sidebar()->list();
+        list->selectionModel()->clearSelection();
+        QVERIFY(list->selectionModel()->isSelected(f.window->sidebar()->model()->index(1)));
+        QCOMPARE(f.service.currentPageIndex(), 1);
+
+        list->selectionModel()->select(f.window->sidebar()->model()->index(2),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(f.service.currentPageIndex(), 2);
+        QCOMPARE(f.window->editorPane()->editor()->text(), QStringLiteral("C"));
+    }
+
+    // Typing updates the row in place; the list is not rebuilt.
+    void typingKeepsTheRows()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("First"), QStringLiteral("Second")});
+        f.window->show();
+        QSignalSpy resets(f.window->sidebar()->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(f.window->sidebar()->model(), &QAbstractItemModel::dataChanged);
+        HighlightingTextEditor* editor = f.window->editorPane()->editor();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral(" page"));
+        QCOMPARE(f.service.pages().first(), QStringLiteral("First page"));
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(changes.count() > 0);
+        QCOMPARE(f.window->sidebar()->model()->index(0).data(PageListModel::TitleRole).toString(),
+                 QStringLiteral("First page"));
+    }
+
+    void documentTitle_data()
+    {
+        QTest::addColumn<QUrl>("file");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dot");
+        const QUrl talk = QUrl::fromLocalFile(QStringLiteral("/home/user/Talk.orvale"));
+        QTest::newRow("untitled") << QUrl() << false << QStringLiteral("Untitled") << false;
+        QTest::newRow("untitled with changes") << QUrl() << true << QStringLiteral("Untitled") << false;
+        QTest::newRow("saved file") << talk << false << QStringLiteral("Talk") << false;
+        QTest::newRow("file with changes") << talk << true << QStringLiteral("Talk") << true;
+        QTest::newRow("only the last extension goes")
+            << QUrl::fromLocalFile(QStringLiteral("/tmp/Talk.v2.orvale")) << false
+            << QStringLiteral("Talk.v2") << false;
+    }
+
+    void documentTitle()
+    {
+        QFETCH(QUrl, file);
+        QFETCH(bool, changed);
+        QFETCH(QString, name);
+        QFETCH(bool, dot);
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("A")});
+        f.service.setSavedPages({QStringLiteral("A")});
+        f.service.setCurrentFileURL(file);
+        if (changed)
+            f.window->setPageText(QStringLiteral("A changed"));
+        QCOMPARE(f.window->documentButton()->text(), name);
+        QCOMPARE(f.window->documentButton()->isDotVisible(), dot);
+        f.window->setPageText(QStringLiteral("A"));
+        QVERIFY(!f.window->documentButton()->isDotVisible());
+    }
+
+    void listeningBadge_data()
+    {
+        QTest::addColumn<ListeningMode>("mode");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("word tracking in German")
+            << ListeningMode::wordTracking << QStringLiteral("de-DE") << QStringLiteral("text.word.spacing")
+            << QStringLiteral("German (Germany)");
+        QTest::newRow("word tracking, language only")
+            << ListeningMode::wordTracking << QStringLiteral("fr") << QStringLiteral("text.word.spacing")
+            << QStringLiteral("French");
+        QTest::newRow("unknown identifier") << ListeningMode::wordTracking << QStringLiteral("xx-YY")
+                                            << QStringLiteral("text.word.spacing") << QStringLiteral("xx-YY");
+        QTest::newRow("classic") << ListeningMode::classic << QStringLiteral("de-DE")
+                                 << QStringLiteral("arrow.down.circle") << QStringLiteral("Classic");
+        QTest::newRow("voice-activated")
+            << ListeningMode::silencePaused << QStringLiteral("de-DE") << QStringLiteral("waveform.circle")
+            << QStringLiteral("Voice-Activated");
+    }
+
+    void listeningBadge()
+    {
+        QFETCH(ListeningMode, mode);
+        QFETCH(QString, locale);
+        QFETCH(QString, symbol);
+        QFETCH(QString, text);
+        WindowFixture f;
+        f.settings.setSpeechLocale(locale);
+        f.settings.setListeningMode(mode);
+        QCOMPARE(f.window->listeningModeButton()->symbol(), symbol);
+        QCOMPARE(f.window->listeningModeButton()->text(), text);
+    }
+
+    void badgeOpensTheSettings()
+    {
+        WindowFixture f;
+        f.window->show();
+        QTest::mouseClick(f.window->listeningModeButton(), Qt::LeftButton);
+        QVERIFY(f.window->showSettings());
+        QTRY_VERIFY(f.window->settingsSheet() && f.window->settingsSheet()->isVisible());
+    }
+
+    void buttonRules_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("text");
+        QTest::addColumn<bool>("dropping");
+        QTest::addColumn<bool>("placeholder");
+        QTest::addColumn<bool>("playEnabled");
+        QTest::addColumn<bool>("micEnabled");
+        QTest::addColumn<bool>("dropBox");
+        QTest::newRow("blank document") << false << false << false << true << false << true << false;
+        QTest::newRow("script text") << false << true << false << false << true << true << false;
+        QTest::newRow("reading") << true << true << false << false << true << false << false;
+        QTest::newRow("file dragged over a blank document")
+            << false << false << true << false << false << true << true;
+    }
+
+    void buttonRules()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, text);
+        QFETCH(bool, dropping);
+        QFETCH(bool, placeholder);
+        QFETCH(bool, playEnabled);
+        QFETCH(bool, micEnabled);
+        QFETCH(bool, dropBox);
+        WindowFixture f;
+        f.service.setPages({text ? QStringLiteral("Script") : QStringLiteral(" "), QString()});
+        f.window->show();
+        if (running)
+            f.window->startReading();
+        f.window->setDroppingPresentation(dropping);
+        EditorPane* pane = f.window->editorPane();
+        QCOMPARE(pane->placeholder()->isShown(), placeholder);
+        QCOMPARE(pane->placeholder()->isVisible(), placeholder);
+        QCOMPARE(pane->playButton()->isEnabled(), playEnabled);
+        QCOMPARE(pane->playButton()->drawnOpacity(), playEnabled ? 1.0 : 0.4);
+        QCOMPARE(pane->micButton()->isEnabled(), micEnabled);
+        QCOMPARE(pane->dropOverlay()->isVisible(), dropBox);
+        if (running) {
+            f.window->toggleReading();
+            QTRY_VERIFY(!f.service.overlayController().panel());
+        }
+    }
+
+    void typingTheFirstCharacterEnablesPlay()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("  ")});
+        f.window->show();
+        CircleButton* play = f.window->editorPane()->playButton();
+        QVERIFY(!play->isEnabled());
+        QTest::keyClicks(f.window->editorPane()->editor(), QStringLiteral("H"));
+        QVERIFY(play->isEnabled());
+        QVERIFY(!f.window->editorPane()->placeholder()->isShown());
+    }
+
+    void circleTakesPressesOnlyInside()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("Script")});
+        f.window->show();
+        CircleButton* play = f.window->editorPane()->playButton();
+        QSignalSpy clicks(play, &QAbstractButton::clicked);
+        QTest::mouseClick(play, Qt::LeftButton, {},
+                          QPoint(CircleButton::margin + 2, CircleButton::margin + 2));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mousePress(play, Qt::LeftButton, {}, play->rect().center());
+        QCOMPARE(play->currentScale(), 0.98);
+        QTest::mouseRelease(play, Qt::LeftButton, {}, play->rect().center());
+        QCOMPARE(clicks.count(), 1);
+        QVERIFY(f.window->isRunning());
+        f.window->toggleReading();
+        QTRY_VERIFY(!f.service.overlayController().panel());
+    }
+
+    void clickOnThePlaceholderReachesTheEditor()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral(" "), QString()});
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        EditorPane* pane = f.window->editorPane();
+        QVERIFY(pane->placeholder()->isVisible());
+        const QPoint centre = pane->mapTo(f.window.get(), pane->rect().center());
+        QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, centre);
+        QVERIFY(pane->editor()->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestContentView)
+#include "tst_contentview.moc"
