@@ -8,6 +8,7 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <QPixmap>
@@ -128,6 +129,18 @@ int main(int argc, char** argv)
     shoot(folder, QStringLiteral("floating"));
     overlay.dismiss();
     wait(600);
+
+    settings.setFollowCursorWhenUndocked(true);
+    QCursor::setPos(QPoint(700, 300));
+    overlay.show(sample, true, [] {});
+    wait(700);
+    read(80);
+    QCursor::setPos(QPoint(900, 400));
+    wait(700);
+    shoot(folder, QStringLiteral("following"));
+    overlay.dismiss();
+    wait(600);
+    settings.setFollowCursorWhenUndocked(false);
 
     settings.setOverlayMode(OverlayMode::fullscreen);
     overlay.show(sample, true, [] {});

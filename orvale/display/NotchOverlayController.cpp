@@ -9,6 +9,7 @@
 #include "orvale/platform/panels/ScreenSource.h"
 
 #include <QPointer>
+#include <QRegion>
 
 NotchOverlayController::NotchOverlayController(std::unique_ptr<SpeechRecognizer> recognizer, QObject* parent)
     : QObject(parent),
@@ -232,6 +233,9 @@ void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
         if (self)
             self->dismiss();
     }));
+    // Without a compositor the disc is cut from the window itself.
+    if (!panel->isTranslucent())
+        panel->setMask(QRegion(panel->rect(), QRegion::Ellipse));
     panel->bringToFront();
     m_stopButtonPanel = panel;
 }
