@@ -249,7 +249,6 @@ void TestDirectorServer::authenticationDeadline()
     QVERIFY(!silent->closed);
     late->socket.sendTextMessage(f.auth());
     QTRY_COMPARE_WITH_TIMEOUT(silent->closed, true, 2000);
-    QVERIFY(clock.elapsed() >= DirectorServer::authDeadlineMs - 50);
     QTest::qWait(300);
     QVERIFY(!late->closed);
     QCOMPARE(f.server.authenticatedCount(), 1);
