@@ -78,11 +78,21 @@ QString ContentView::defaultText()
 
 QString ContentView::pageTitle(const QString& page)
 {
-    const QString trimmed = trimText(page);
-    if (trimmed.isEmpty())
+    // The pieces between white space and line breaks; the opening words are enough.
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= page.size() && words.size() < titleWordCount; ++i) {
+        const bool space = i == page.size() || page.at(i).isSpace();
+        if (space && start >= 0) {
+            words.append(page.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    if (words.isEmpty())
         return tr("Empty");
-    const QStringList words = splitTextIntoWords(trimmed);
-    const QString joined = words.mid(0, titleWordCount).join(u' ');
+    const QString joined = words.join(u' ');
     if (graphemeCount(joined) <= titleMaxLength)
         return joined;
     return leadingGraphemes(joined, titleMaxLength) + QChar(0x2026);

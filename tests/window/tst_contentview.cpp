@@ -230,6 +230,8 @@ private slots:
         QTest::newRow("emoji sequence counts once")
             << QStringLiteral("👩‍👩‍👧 abcdefghij abcdefghij abcdef")
             << QStringLiteral("👩‍👩‍👧 abcdefghij abcdefghij abcdef");
+        QTest::newRow("words without spaces stay whole")
+            << QStringLiteral("日本語の 台本") << QStringLiteral("日本語の 台本");
         QTest::newRow("non-breaking space separates")
             << QStringLiteral("one\u00a0two") << QStringLiteral("one two");
     }
