@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -138,6 +139,23 @@ private slots:
         QTRY_COMPARE(f.completions, 1);
         // With the overlay gone, Esc is the application's again.
         QVERIFY(!f.controller->hasEscMonitor());
+    }
+
+    void aClickGivesThePanelTheKeyboard()
+    {
+        ControllerFixture f;
+        f.show();
+        QWindow* window = f.panel()->windowHandle();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel()));
+        // Another window has the keyboard (the offscreen platform activates what it shows).
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), other.windowHandle());
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window);
     }
 
     void aViewRaisingShouldDismissEndsTheSession()

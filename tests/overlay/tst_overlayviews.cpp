@@ -210,6 +210,25 @@ private slots:
         QVERIFY(f.recognizer.shouldDismiss());
     }
 
+    void theGripShowsWhileThePointerIsOverTheBottomArea()
+    {
+        ViewFixture f;
+        QWidget panel;
+        panel.resize(340, 180);
+        auto* view =
+            new NotchOverlayView(f.content, f.recognizer, f.s.settings, 30, 150, 350, nullptr, &panel);
+        view->setGeometry(panel.rect());
+        panel.show();
+        QTRY_COMPARE(view->contentOpacity(), 1.0);
+        const double textBottom = view->bottomBarRect().top();
+        QTest::mouseMove(view, view->bottomBarRect().center().toPoint());
+        QTRY_VERIFY(view->isHovering());
+        QTRY_COMPARE(view->bottomBarRect().top(), textBottom - NotchOverlayView::gripHeight);
+        QTest::mouseMove(view, QPoint(170, 60));
+        QTRY_VERIFY(!view->isHovering());
+        QTRY_COMPARE(view->bottomBarRect().top(), textBottom);
+    }
+
     void holdingThePageButtonOpensThePickerOnly()
     {
         ViewFixture f;

@@ -58,6 +58,9 @@ NotchOverlayView::NotchOverlayView(OverlayContent& content, SpeechRecognizer& re
     bind(m_gripAnimation, m_gripShown);
     bind(m_doneAnimation, m_doneShown);
 
+    // The pointer moving up into the text leaves the bottom area without leaving this view.
+    scrollView()->installEventFilter(this);
+
     m_contentDelay.setSingleShot(true);
     m_contentDelay.setInterval(contentDelayMs);
     connect(&m_contentDelay, &QTimer::timeout, this, [this] {
@@ -404,6 +407,16 @@ void NotchOverlayView::leaveEvent(QEvent* event)
         unsetCursor();
     }
     OverlayViewBase::leaveEvent(event);
+}
+
+bool NotchOverlayView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollView() && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) &&
+        !m_gripDragging) {
+        setHovering(false);
+        unsetCursor();
+    }
+    return OverlayViewBase::eventFilter(watched, event);
 }
 
 void NotchOverlayView::wheelEvent(QWheelEvent* event)
