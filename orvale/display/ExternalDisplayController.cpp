@@ -68,9 +68,9 @@ void ExternalDisplayController::show(SpeechRecognizer* recognizer, const QString
         axis = settings.mirrorAxis();
 
     auto* panel = new PanelWindow(PanelKind::externalDisplay);
-    panel->setGeometry(screen->frame.toAlignedRect());
+    panel->setGeometry(screen->frame.toRect());
     panel->setContent(OverlayViews::makeExternalDisplayView(m_overlayContent, *recognizer, settings, axis));
-    panel->setGeometry(screen->frame.toAlignedRect());
+    panel->setGeometry(screen->frame.toRect());
     panel->bringToFront();
     m_panel = panel;
     ++m_generation;

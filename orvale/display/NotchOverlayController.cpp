@@ -164,7 +164,7 @@ void NotchOverlayController::showPinned(const ScreenInfo& screen)
     m_currentScreenID = screen.id;
 
     auto* panel = new PanelWindow(PanelKind::pinned);
-    panel->setGeometry(PanelGeometry::pinnedFrame(screen, width, textHeight).toAlignedRect());
+    panel->setGeometry(PanelGeometry::pinnedFrame(screen, width, textHeight).toRect());
     panel->setContent(OverlayViews::makePinnedView(m_overlayContent, *m_speechRecognizer, settings, menuBar,
                                                    textHeight, PanelGeometry::maxExtraHeight, tracker,
                                                    panel->isTranslucent()));
@@ -186,7 +186,7 @@ void NotchOverlayController::showFloating(const ScreenInfo& screen)
     panel->setMinimumSize(PanelGeometry::floatingMinimumSize(textHeight).toSize());
     panel->setMaximumSize(PanelGeometry::floatingMaximumSize(textHeight).toSize());
     panel->setGeometry(
-        PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toAlignedRect());
+        PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, false,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -201,7 +201,7 @@ void NotchOverlayController::showFloatingFollowingCursor()
     auto* panel = new PanelWindow(PanelKind::followingPointer);
     panel->setGeometry(
         PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight())
-            .toAlignedRect());
+            .toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, true,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -213,10 +213,10 @@ void NotchOverlayController::showFloatingFollowingCursor()
 void NotchOverlayController::showFullscreen(const ScreenInfo& screen)
 {
     auto* panel = new PanelWindow(PanelKind::fullScreen);
-    panel->setGeometry(screen.frame.toAlignedRect());
+    panel->setGeometry(screen.frame.toRect());
     panel->setContent(OverlayViews::makeExternalDisplayView(m_overlayContent, *m_speechRecognizer, settings(),
                                                             std::nullopt));
-    panel->setGeometry(screen.frame.toAlignedRect());
+    panel->setGeometry(screen.frame.toRect());
     panel->bringToFront();
     setPanel(panel);
     installEscMonitor();
@@ -225,7 +225,7 @@ void NotchOverlayController::showFullscreen(const ScreenInfo& screen)
 void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
 {
     auto* panel = new PanelWindow(PanelKind::stopButton);
-    panel->setGeometry(PanelGeometry::stopButtonFrame(screen).toAlignedRect());
+    panel->setGeometry(PanelGeometry::stopButtonFrame(screen).toRect());
     // The button keeps the controller for as long as its panel is open; the panel is a
     // child of nothing, so a guard stands in for the strong hold.
     QPointer<NotchOverlayController> self(this);
@@ -288,7 +288,7 @@ void NotchOverlayController::followMouseScreen()
     const double w = m_frameTracker->visibleWidth();
     const double h = m_frameTracker->visibleHeight();
     m_panel->setGeometry(
-        QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toAlignedRect());
+        QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
 }
 
 void NotchOverlayController::installEscMonitor()
