@@ -127,6 +127,10 @@ int main(int argc, char** argv)
     read(80);
     wait(700);
     shoot(folder, QStringLiteral("floating"));
+    read(overlay.overlayContent().totalCharCount());
+    wait(800);
+    if (QWidget* panel = overlay.panel())
+        panel->grab().save(QDir(folder).filePath(QStringLiteral("floating-done-panel.png")));
     overlay.dismiss();
     wait(600);
 
@@ -148,6 +152,11 @@ int main(int argc, char** argv)
     read(100);
     wait(800);
     shoot(folder, QStringLiteral("fullscreen"));
+    overlay.overlayContent().setHasNextPage(false);
+    read(overlay.overlayContent().totalCharCount());
+    wait(800);
+    if (QWidget* panel = overlay.panel())
+        panel->grab().save(QDir(folder).filePath(QStringLiteral("fullscreen-done-panel.png")));
     overlay.dismiss();
     wait(600);
 
