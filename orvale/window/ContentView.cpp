@@ -11,6 +11,7 @@
 #include "orvale/window/PageSidebar.h"
 #include "orvale/window/Style.h"
 #include "orvale/window/ToolbarLabelButton.h"
+#include "orvale/window/director/DirectorPanel.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -198,7 +199,7 @@ void ContentView::buildContent()
     m_splitter->setSizes({sidebarIdealWidth, width() - sidebarIdealWidth});
 
     // The director panel takes this place while director mode is on.
-    m_directorPanel = new QWidget(m_content);
+    m_directorPanel = new DirectorPanel(m_service, m_settings, m_content);
     m_content->insertWidget(SplitPage, m_splitter);
     m_content->insertWidget(DirectorPage, m_directorPanel);
     setCentralWidget(m_content);
@@ -243,6 +244,7 @@ void ContentView::connectState()
             handleAppBecameActive();
     });
 
+    connect(m_directorPanel, &DirectorPanel::openSettingsRequested, this, [this] { setShowSettings(true); });
     connect(m_sidebar, &PageSidebar::pageChosen, this, &ContentView::choosePage);
     connect(m_sidebar, &PageSidebar::addPageRequested, this, &ContentView::addPage);
     connect(m_sidebar, &PageSidebar::deletePageRequested, this, &ContentView::deletePage);
@@ -473,7 +475,11 @@ void ContentView::setShowSettings(bool show)
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->resize(560, 420);
-    connect(sheet, &QDialog::finished, this, [this] { m_showSettings = false; });
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_showSettings = false;
+        // The sheet may have restarted the director server with a new access token.
+        m_directorPanel->refresh();
+    });
     m_settingsSheet = sheet;
     sheet->open();
 }

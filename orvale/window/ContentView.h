@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class DirectorPanel;
 class EditorPane;
 class NotchSettings;
 class PageSidebar;
@@ -93,7 +94,7 @@ public:
     EditorPane* editorPane() const { return m_editorPane; }
     QSplitter* splitView() const { return m_splitter; }
     QStackedWidget* content() const { return m_content; }
-    QWidget* directorPanel() const { return m_directorPanel; }
+    DirectorPanel* directorPanel() const { return m_directorPanel; }
     ToolbarLabelButton* documentButton() const { return m_documentButton; }
     ToolbarLabelButton* addPageButton() const { return m_addPageButton; }
     ToolbarLabelButton* listeningModeButton() const { return m_listeningButton; }
@@ -145,7 +146,7 @@ private:
     QSplitter* m_splitter = nullptr;
     PageSidebar* m_sidebar = nullptr;
     EditorPane* m_editorPane = nullptr;
-    QWidget* m_directorPanel = nullptr;
+    DirectorPanel* m_directorPanel = nullptr;
     ToolbarLabelButton* m_documentButton = nullptr;
     ToolbarLabelButton* m_addPageButton = nullptr;
     ToolbarLabelButton* m_listeningButton = nullptr;

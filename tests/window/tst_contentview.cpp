@@ -10,10 +10,12 @@
 #include "orvale/window/PageListModel.h"
 #include "orvale/window/PageSidebar.h"
 #include "orvale/window/ToolbarLabelButton.h"
+#include "orvale/window/director/DirectorPanel.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -192,7 +194,10 @@ private slots:
         f.window->show();
         QCOMPARE(f.window->content()->currentWidget(), f.window->splitView());
         f.settings.setDirectorModeEnabled(true);
-        QCOMPARE(f.window->content()->currentWidget(), f.window->directorPanel());
+        QCOMPARE(f.window->content()->currentWidget(), static_cast<QWidget*>(f.window->directorPanel()));
+        f.window->directorPanel()->settingsButton()->click();
+        QVERIFY(f.window->showSettings());
+        f.window->setShowSettings(false);
         QVERIFY(f.window->addPageButton()->isVisible());
         f.window->addPageButton()->click();
         QCOMPARE(f.service.pages().size(), 2);
