@@ -5,6 +5,7 @@
 #include "orvale/platform/panels/PanelWindow.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -275,6 +276,27 @@ private slots:
         QCOMPARE(f.panel()->minimumSize(), QSize(280, 150));
         QCOMPARE(f.panel()->maximumSize(), QSize(500, 500));
         QVERIFY(!f.controller->stopButtonPanel());
+    }
+
+    void floatingPanelResizesFromItsEdgeAndMovesByItsBackground()
+    {
+        ControllerFixture f;
+        f.settings().setOverlayMode(OverlayMode::floating);
+        f.show();
+        PanelWindow* panel = f.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QWindow* window = panel->windowHandle();
+        const QRect start = panel->geometry();
+        // The right edge, dragged far out, stops at the largest width.
+        const QPoint edge(start.width() - 2, start.height() / 2);
+        QTest::mousePress(window, Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(400, 0)), QPointF(edge + QPoint(400, 0)),
+                         window->mapToGlobal(QPointF(edge + QPoint(400, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QGuiApplication::sendEvent(window, &move);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(400, 0));
+        QCOMPARE(panel->width(), 500);
+        QCOMPARE(panel->geometry().topLeft(), start.topLeft());
     }
 
     void followingPanelTracksThePointer()
