@@ -158,7 +158,7 @@ AboutView::AboutView(QWidget* parent, const QString& iconPath) : QDialog(parent)
 
     auto* credits = new QVBoxLayout;
     credits->setSpacing(4);
-    credits->addWidget(textLabel(tr("Made for speakers who would rather look at their audience."),
+    credits->addWidget(textLabel(tr("Made for speakers who would rather face their audience."),
                                  Style::font(11, QFont::Medium), Style::secondary(pal), this));
     credits->addWidget(textLabel(tr("Offline speech recognition by PocketSphinx."), Style::font(11),
                                  Style::tertiary(pal), this));
@@ -169,9 +169,9 @@ AboutView::AboutView(QWidget* parent, const QString& iconPath) : QDialog(parent)
     }
     layout->addLayout(credits);
 
-    auto* ok = new AccentButton(tr("OK"), 5, Style::font(11, QFont::Medium), this);
-    ok->setPadding(10, 3);
-    ok->setMinimumButtonWidth(48);
+    auto* ok = new AccentButton(tr("OK"), 6, Style::font(12, QFont::Medium), this);
+    ok->setPadding(16, 4);
+    ok->setMinimumButtonWidth(64);
     m_ok = ok;
     layout->addSpacing(4);
     layout->addWidget(ok, 0, Qt::AlignHCenter);

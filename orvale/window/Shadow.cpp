@@ -48,8 +48,11 @@ QImage of(const QImage& source, double radius, const QColor& color)
     QImage padded(w, h, QImage::Format_ARGB32_Premultiplied);
     padded.fill(Qt::transparent);
     {
+        // Pixel for pixel: the source's device pixel ratio would scale it down.
+        QImage pixels = source;
+        pixels.setDevicePixelRatio(1.0);
         QPainter p(&padded);
-        p.drawImage(margin, margin, source);
+        p.drawImage(margin, margin, pixels);
     }
     std::vector<float> alpha(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
