@@ -24,8 +24,10 @@ QuilloraService::QuilloraService(NotchSettings& settings, Parts parts, QObject* 
                                                   : std::make_unique<NotchOverlayController>())
     , m_externalDisplayController(parts.externalDisplayController ? std::move(parts.externalDisplayController)
                                                                   : std::make_unique<ExternalDisplayController>())
-    , m_browserServer(parts.browserServer ? std::move(parts.browserServer) : std::make_unique<BrowserServer>())
-    , m_directorServer(parts.directorServer ? std::move(parts.directorServer) : std::make_unique<DirectorServer>())
+    , m_browserServer(parts.browserServer ? std::move(parts.browserServer)
+                                          : std::make_unique<BrowserServer>(settings))
+    , m_directorServer(parts.directorServer ? std::move(parts.directorServer)
+                                            : std::make_unique<DirectorServer>(settings))
 {
     // The overlay reaches the page moves and the settings only through what is installed here.
     m_overlayController->setPageNavigator([this] { advanceToNextPage(); }, [this](qint64 index) { goToPage(index); });
