@@ -40,6 +40,8 @@ void AppShell::launch(const LaunchArguments& arguments)
     createMainWindow();
     if (!m_service.launchedExternally())
         m_mainWindow->show();
+    else
+        QMetaObject::invokeMethod(m_mainWindow, "handleAppear");
 
     if (m_service.launchedExternally())
         m_service.hideMainWindows();

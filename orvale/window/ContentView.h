@@ -76,7 +76,9 @@ public:
     void toggleReading();
     void startReading();
     void handleOverlayDismissed();
-    void handleAppear();
+    // Also run by the shell for a window that a launch from a link keeps hidden, so that its later
+    // first show is a return, not an appearance.
+    Q_INVOKABLE void handleAppear();
     void handleAppBecameActive();
 
     void addPage();

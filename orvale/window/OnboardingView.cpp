@@ -28,7 +28,7 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, std::function<voi
         {QUuid::createUuid(), QStringLiteral("waveform"), tr("Pick how it listens"),
          tr("Choose voice-activated scroll and orvale follows your voice — no clicker, no foot pedal.")},
         {QUuid::createUuid(), QStringLiteral("eye.slash"), tr("Speak. It scrolls."),
-         tr("Your script moves as you talk, and your notes never show up on a screen share.")},
+         tr("Your script moves as you talk, right under the top edge of your screen.")},
     };
 
     setFixedSize(sheetWidth, sheetHeight);

@@ -144,6 +144,21 @@ private slots:
         QVERIFY(f.window->isVisible());
     }
 
+    void windowKeptHiddenByALinkLaunchStaysUpWhenShown()
+    {
+        // A launch from a link appears the window without showing it; a document opened
+        // later shows it for the first time, and that show must stick.
+        WindowFixture f;
+        f.service.registerMainWindow(f.window.get());
+        f.service.setLaunchedExternally(true);
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "handleAppear"));
+        QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
+        QTest::qWait(20);
+        f.window->show();
+        QTest::qWait(20);
+        QVERIFY(f.window->isVisible());
+    }
+
     void shownWhileTheOverlayIsOpenRuns()
     {
         WindowFixture f;

@@ -26,7 +26,7 @@ private slots:
         QCOMPARE(view.steps().at(1).title, QStringLiteral("Pick how it listens"));
         QCOMPARE(
             view.steps().at(2).detail,
-            QStringLiteral("Your script moves as you talk, and your notes never show up on a screen share."));
+            QStringLiteral("Your script moves as you talk, right under the top edge of your screen."));
         QVERIFY(view.steps().at(0).id != view.steps().at(1).id);
         QCOMPARE(view.size(), QSize(460, 540));
     }
