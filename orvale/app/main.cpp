@@ -4,6 +4,7 @@
 #include "orvale/window/OnboardingView.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("orvale"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALE_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvale.Orvale"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/AppIcon.png")));
 
     AppShell::Factories factories;
     factories.createMainWindow = [] { return new ContentView; };
