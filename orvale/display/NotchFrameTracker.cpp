@@ -1,5 +1,7 @@
 #include "orvale/display/NotchFrameTracker.h"
 
+#include "orvale/app/core/ObservableAssign.h"
+
 #include <cmath>
 
 NotchFrameTracker::NotchFrameTracker(QObject* parent) : QObject(parent) {}
@@ -24,18 +26,12 @@ void NotchFrameTracker::setVisibleWidth(double width)
 
 void NotchFrameTracker::setScreenMidX(double x)
 {
-    if (m_screenMidX == x)
-        return;
-    m_screenMidX = x;
-    emit screenMidXChanged();
+    assignAndNotify(this, m_screenMidX, x, &NotchFrameTracker::screenMidXChanged);
 }
 
 void NotchFrameTracker::setScreenMaxY(double y)
 {
-    if (m_screenMaxY == y)
-        return;
-    m_screenMaxY = y;
-    emit screenMaxYChanged();
+    assignAndNotify(this, m_screenMaxY, y, &NotchFrameTracker::screenMaxYChanged);
 }
 
 void NotchFrameTracker::updatePanelFrame()

@@ -1,5 +1,7 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
+#include "orvale/app/core/ObservableAssign.h"
+
 #include "orvale/app/core/NotchSettings.h"
 #include "orvale/app/core/TextRules.h"
 #include "orvale/platform/audio/AudioCapture.h"
@@ -69,18 +71,12 @@ NotchSettings& SpeechRecognizer::settings()
 
 void SpeechRecognizer::setRecognizedCharCount(qint64 count)
 {
-    if (m_recognizedCharCount == count)
-        return;
-    m_recognizedCharCount = count;
-    emit recognizedCharCountChanged();
+    assignAndNotify(this, m_recognizedCharCount, count, &SpeechRecognizer::recognizedCharCountChanged);
 }
 
 void SpeechRecognizer::setIsListening(bool listening)
 {
-    if (m_isListening == listening)
-        return;
-    m_isListening = listening;
-    emit isListeningChanged();
+    assignAndNotify(this, m_isListening, listening, &SpeechRecognizer::isListeningChanged);
 }
 
 void SpeechRecognizer::pushAudioLevel(double level)
@@ -93,34 +89,22 @@ void SpeechRecognizer::pushAudioLevel(double level)
 
 void SpeechRecognizer::setLastSpokenText(const QString& text)
 {
-    if (m_lastSpokenText == text)
-        return;
-    m_lastSpokenText = text;
-    emit lastSpokenTextChanged();
+    assignAndNotify(this, m_lastSpokenText, text, &SpeechRecognizer::lastSpokenTextChanged);
 }
 
 void SpeechRecognizer::setShouldDismiss(bool value)
 {
-    if (m_shouldDismiss == value)
-        return;
-    m_shouldDismiss = value;
-    emit shouldDismissChanged();
+    assignAndNotify(this, m_shouldDismiss, value, &SpeechRecognizer::shouldDismissChanged);
 }
 
 void SpeechRecognizer::setShouldAdvancePage(bool value)
 {
-    if (m_shouldAdvancePage == value)
-        return;
-    m_shouldAdvancePage = value;
-    emit shouldAdvancePageChanged();
+    assignAndNotify(this, m_shouldAdvancePage, value, &SpeechRecognizer::shouldAdvancePageChanged);
 }
 
 void SpeechRecognizer::setSuppressConfigChange(bool value)
 {
-    if (m_suppressConfigChange == value)
-        return;
-    m_suppressConfigChange = value;
-    emit suppressConfigChangeChanged();
+    assignAndNotify(this, m_suppressConfigChange, value, &SpeechRecognizer::suppressConfigChangeChanged);
 }
 
 bool SpeechRecognizer::isSpeaking() const
