@@ -5,8 +5,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/install-deps.sh"
 "$here/build.sh"
 cd "$here/.."
-# The tests get a private session bus of their own.
-dbus-run-session -- ctest --preset default
+# The tests get a private session bus and an X server of their own; most run on Qt's offscreen
+# platform, the ones that start the real application use the X server.
+dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset default
 if [ -x "$here/web-tests.sh" ]; then
     "$here/web-tests.sh"
 fi
