@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QVBoxLayout>
 
 AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
@@ -38,6 +39,16 @@ void AppShell::launch(const LaunchArguments& arguments)
         m_service.setLaunchedExternally(true);
 
     createMainWindow();
+#if QT_CONFIG(sessionmanager)
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction())
+            return;
+        const bool mayEnd = allowSessionEnd();
+        manager.release();
+        if (!mayEnd)
+            manager.cancel();
+    });
+#endif
     if (!m_service.launchedExternally())
         m_mainWindow->show();
     else
@@ -196,6 +207,11 @@ void AppShell::save()
         m_service.saveFile(file, m_mainWindow);
     else
         m_service.saveFileAs(m_mainWindow);
+}
+
+bool AppShell::allowSessionEnd()
+{
+    return !m_service.hasUnsavedChanges() || m_service.confirmUnsavedChanges(m_mainWindow);
 }
 
 bool AppShell::requestQuit()

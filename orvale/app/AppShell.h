@@ -45,6 +45,9 @@ public:
     std::optional<QString> readClipboard();
     // Closing the main window and Quit: true when the application is quitting.
     bool requestQuit();
+    // The desktop session is ending: unsaved pages get the same question as Quit. True
+    // when the session may end.
+    bool allowSessionEnd();
 
     QMainWindow* mainWindow() const { return m_mainWindow; }
     QDialog* onboardingSheet() const { return m_onboarding; }

@@ -91,6 +91,8 @@ private slots:
     void onboarding();
     void closeAndQuit_data();
     void closeAndQuit();
+    void sessionEnd_data();
+    void sessionEnd();
     void urlLaunchShowsNoWindow();
     void reopenBringsTheWindowBack();
     void externalDocumentAsksFirst_data();
@@ -250,6 +252,33 @@ void AppShellTest::closeAndQuit()
     QCOMPARE(f.service.prompts->asked.contains(QStringLiteral("unsaved")), changed);
     // The window is never closed by the close button.
     QVERIFY(f.shell->mainWindow()->isVisible());
+}
+
+void AppShellTest::sessionEnd_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("mayEnd");
+    using A = Prompts::UnsavedAnswer;
+    QTest::newRow("unchanged pages") << false << int(A::cancel) << true;
+    QTest::newRow("changed, cancel keeps the session") << true << int(A::cancel) << false;
+    QTest::newRow("changed, discard") << true << int(A::discard) << true;
+    QTest::newRow("changed, save, panel dismissed") << true << int(A::save) << false;
+}
+
+void AppShellTest::sessionEnd()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(bool, mayEnd);
+    ShellFixture f;
+    f.shell->launch({});
+    if (changed)
+        f.service.service->setPages({QStringLiteral("unsaved")});
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
+    QCOMPARE(f.shell->allowSessionEnd(), mayEnd);
+    QCOMPARE(f.service.prompts->asked.contains(QStringLiteral("unsaved")), changed);
+    QCOMPARE(f.quits, 0);
 }
 
 void AppShellTest::urlLaunchShowsNoWindow()
