@@ -1,5 +1,7 @@
 #include "orvale/display/overlay/Easing.h"
 
+#include <QVariantAnimation>
+
 namespace {
 
 QEasingCurve bezier(double x1, double y1, double x2, double y2)
@@ -26,6 +28,16 @@ QEasingCurve easeOut()
 QEasingCurve easeInOut()
 {
     return bezier(0.42, 0, 0.58, 1);
+}
+
+void animate(QVariantAnimation& animation, double from, double to, int ms, const QEasingCurve& curve)
+{
+    animation.stop();
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.setDuration(ms);
+    animation.setEasingCurve(curve);
+    animation.start();
 }
 
 } // namespace Easing

@@ -7,7 +7,6 @@
 #include "orvale/display/views/LevelMetrics.h"
 #include "orvale/display/views/SpeechScrollView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,7 +35,7 @@ FloatingOverlayView::FloatingOverlayView(OverlayContent& content, SpeechRecogniz
 {
     connect(&m_appearAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_appearance = value.toDouble();
-        applyTextFade();
+        setTextOpacity(m_appearance);
         if (clockView())
             clockView()->setVisible(m_appearance > 0.5 && this->settings().showElapsedTime());
         update();
@@ -45,48 +44,22 @@ FloatingOverlayView::FloatingOverlayView(OverlayContent& content, SpeechRecogniz
         m_doneShown = value.toDouble();
         update();
     });
-    applyTextFade();
+    setTextOpacity(m_appearance);
 }
 
 FloatingOverlayView::~FloatingOverlayView() = default;
-
-void FloatingOverlayView::animate(QVariantAnimation& animation, double from, double to, int ms,
-                                  const QEasingCurve& curve)
-{
-    animation.stop();
-    animation.setStartValue(from);
-    animation.setEndValue(to);
-    animation.setDuration(ms);
-    animation.setEasingCurve(curve);
-    animation.start();
-}
-
-void FloatingOverlayView::applyTextFade()
-{
-    if (m_appearance >= 1) {
-        if (m_textFade)
-            scrollView()->setGraphicsEffect(nullptr);
-        m_textFade = nullptr;
-        return;
-    }
-    if (!m_textFade) {
-        m_textFade = new QGraphicsOpacityEffect;
-        scrollView()->setGraphicsEffect(m_textFade);
-    }
-    m_textFade->setOpacity(m_appearance);
-}
 
 void FloatingOverlayView::firstShown()
 {
     updateMask();
     m_appeared = true;
-    animate(m_appearAnimation, m_appearance, 1, appearMs, Easing::easeOut());
+    Easing::animate(m_appearAnimation, m_appearance, 1, appearMs, Easing::easeOut());
 }
 
 void FloatingOverlayView::dismissRaised()
 {
     m_appeared = false;
-    animate(m_appearAnimation, m_appearance, 0, disappearMs, Easing::easeIn());
+    Easing::animate(m_appearAnimation, m_appearance, 0, disappearMs, Easing::easeIn());
 }
 
 std::optional<QColor> FloatingOverlayView::textBackground() const
@@ -112,7 +85,7 @@ QRectF FloatingOverlayView::textRect() const
 void FloatingOverlayView::bodyChanged(ProgressBody current)
 {
     if (current == ProgressBody::doneView)
-        animate(m_doneAnimation, 0, 1, doneMs, Easing::easeInOut());
+        Easing::animate(m_doneAnimation, 0, 1, doneMs, Easing::easeInOut());
     else
         m_doneShown = 0;
     if (current != ProgressBody::pagePicker)

@@ -42,8 +42,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void animate(QVariantAnimation& animation, double from, double to, int ms, const QEasingCurve& curve);
-    void applyTextFade();
     void updateMask();
 
     bool m_followingCursor;
@@ -56,5 +54,4 @@ private:
     QPoint m_moveStartWindow;
     QVariantAnimation m_appearAnimation;
     QVariantAnimation m_doneAnimation;
-    class QGraphicsOpacityEffect* m_textFade = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/display/views/SpeechScrollView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -54,7 +53,8 @@ NotchOverlayView::NotchOverlayView(OverlayContent& content, SpeechRecognizer& re
     };
     bind(m_expansionAnimation, m_expansion);
     bind(m_contentAnimation, m_contentOpacity);
-    connect(&m_contentAnimation, &QVariantAnimation::valueChanged, this, [this] { applyTextFade(); });
+    connect(&m_contentAnimation, &QVariantAnimation::valueChanged, this,
+            [this] { setTextOpacity(m_contentOpacity); });
     bind(m_gripAnimation, m_gripShown);
     bind(m_doneAnimation, m_doneShown);
 
@@ -66,12 +66,12 @@ NotchOverlayView::NotchOverlayView(OverlayContent& content, SpeechRecognizer& re
     connect(&m_contentDelay, &QTimer::timeout, this, [this] {
         m_contentVisible = true;
         startClock();
-        animate(m_contentAnimation, m_contentOpacity, 1, contentFadeInMs, Easing::easeOut());
+        Easing::animate(m_contentAnimation, m_contentOpacity, 1, contentFadeInMs, Easing::easeOut());
     });
     m_collapseDelay.setSingleShot(true);
     m_collapseDelay.setInterval(collapseDelayMs);
     connect(&m_collapseDelay, &QTimer::timeout, this,
-            [this] { animate(m_expansionAnimation, m_expansion, 0, collapseMs, Easing::easeIn()); });
+            [this] { Easing::animate(m_expansionAnimation, m_expansion, 0, collapseMs, Easing::easeIn()); });
 }
 
 NotchOverlayView::~NotchOverlayView() = default;
@@ -88,20 +88,9 @@ double NotchOverlayView::draggedExtraHeight(double startHeight, double translati
     return std::max(0.0, std::min(startHeight + translation, maximum));
 }
 
-void NotchOverlayView::animate(QVariantAnimation& animation, double from, double to, int ms,
-                               const QEasingCurve& curve)
-{
-    animation.stop();
-    animation.setStartValue(from);
-    animation.setEndValue(to);
-    animation.setDuration(ms);
-    animation.setEasingCurve(curve);
-    animation.start();
-}
-
 void NotchOverlayView::firstShown()
 {
-    animate(m_expansionAnimation, m_expansion, 1, openMs, Easing::easeOut());
+    Easing::animate(m_expansionAnimation, m_expansion, 1, openMs, Easing::easeOut());
     m_contentDelay.start();
 }
 
@@ -110,7 +99,7 @@ void NotchOverlayView::dismissRaised()
     // A close right after opening must not bring the content back during the collapse.
     m_contentDelay.stop();
     m_contentVisible = false;
-    animate(m_contentAnimation, m_contentOpacity, 0, contentFadeOutMs, Easing::easeIn());
+    Easing::animate(m_contentAnimation, m_contentOpacity, 0, contentFadeOutMs, Easing::easeIn());
     m_collapseDelay.start();
 }
 
@@ -204,7 +193,7 @@ void NotchOverlayView::setHovering(bool hovering)
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
-    animate(m_gripAnimation, m_gripShown, hovering ? 1 : 0, hoverMs, Easing::easeInOut());
+    Easing::animate(m_gripAnimation, m_gripShown, hovering ? 1 : 0, hoverMs, Easing::easeInOut());
 }
 
 void NotchOverlayView::layoutControls(const QRectF& bar)
@@ -327,22 +316,6 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
     painter.restore();
 }
 
-void NotchOverlayView::applyTextFade()
-{
-    // The effect renders the text off screen, so it is there only while the content fades.
-    if (m_contentOpacity >= 1) {
-        if (m_textFade)
-            scrollView()->setGraphicsEffect(nullptr);
-        m_textFade = nullptr;
-        return;
-    }
-    if (!m_textFade) {
-        m_textFade = new QGraphicsOpacityEffect;
-        scrollView()->setGraphicsEffect(m_textFade);
-    }
-    m_textFade->setOpacity(m_contentOpacity);
-}
-
 std::optional<QColor> NotchOverlayView::textBackground() const
 {
     if (settings().overlayTransparency())
@@ -353,7 +326,7 @@ std::optional<QColor> NotchOverlayView::textBackground() const
 void NotchOverlayView::bodyChanged(ProgressBody current)
 {
     if (current == ProgressBody::doneView)
-        animate(m_doneAnimation, 0, 1, doneMs, Easing::easeInOut());
+        Easing::animate(m_doneAnimation, 0, 1, doneMs, Easing::easeInOut());
     else
         m_doneShown = 0;
     if (current != ProgressBody::pagePicker)

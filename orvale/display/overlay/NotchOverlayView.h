@@ -71,12 +71,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void animate(QVariantAnimation& animation, double from, double to, int ms, const QEasingCurve& curve);
     void setHovering(bool hovering);
     void setExtraHeight(double height);
     void updateFrameTracker();
     void updateMask();
-    void applyTextFade();
     void layoutControls(const QRectF& bar);
     double gripShown() const { return m_gripShown; }
     QRectF bodyRect() const;
@@ -104,5 +102,4 @@ private:
     QVariantAnimation m_doneAnimation;
     QTimer m_contentDelay;
     QTimer m_collapseDelay;
-    class QGraphicsOpacityEffect* m_textFade = nullptr;
 };

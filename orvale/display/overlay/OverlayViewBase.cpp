@@ -6,6 +6,7 @@
 #include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/display/views/SpeechScrollView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 
 OverlayViewBase::OverlayViewBase(OverlayContent& content, SpeechRecognizer& recognizer,
@@ -253,4 +254,19 @@ void OverlayViewBase::closeOverlay()
 void OverlayViewBase::nextPageNow()
 {
     m_driver->nextPageNow();
+}
+
+void OverlayViewBase::setTextOpacity(double opacity)
+{
+    if (opacity >= 1) {
+        if (m_textFade)
+            m_scroll->setGraphicsEffect(nullptr);
+        m_textFade = nullptr;
+        return;
+    }
+    if (!m_textFade) {
+        m_textFade = new QGraphicsOpacityEffect;
+        m_scroll->setGraphicsEffect(m_textFade);
+    }
+    m_textFade->setOpacity(opacity);
 }

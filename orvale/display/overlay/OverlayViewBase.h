@@ -76,6 +76,8 @@ protected:
     void startClock();
     void syncClock();
     ElapsedTimeView* clockView() const { return m_clockView; }
+    // Fades the text; the effect renders it off screen, so it is there only while fading.
+    void setTextOpacity(double opacity);
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +96,7 @@ private:
     PromptProgressDriver* m_driver = nullptr;
     SpeechScrollView* m_scroll = nullptr;
     ElapsedTimeView* m_clockView = nullptr;
+    class QGraphicsOpacityEffect* m_textFade = nullptr;
     bool m_translucentPanel = true;
     bool m_shownOnce = false;
     ProgressBody m_lastBody = ProgressBody::reading;
