@@ -8,15 +8,6 @@ function(orvale_library name)
     target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# Adds every listed subfolder that has a CMakeLists.txt of its own.
-macro(orvale_optional_subdirectories)
-    foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
-        endif()
-    endforeach()
-endmacro()
-
 # One Qt Test executable per behaviour area, run on the offscreen platform.
 function(orvale_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})

@@ -5,7 +5,7 @@
 #include "orvale/app/PresentationNotesExtractor.h"
 #include "orvale/app/Prompts.h"
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

@@ -1,10 +1,10 @@
 // Renders a page mid-read in word tracking, with cues, in every font family and colour preset,
 // as PNGs: `orvale_layout_screenshots DIR`. Run under Xvfb to see real X11 rendering.
 
-#include "orvale/app/core/PromptFont.h"
-#include "orvale/app/core/SettingsOptions.h"
-#include "orvale/app/core/SharedColors.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/PromptFont.h"
+#include "orvale/core/SettingsOptions.h"
+#include "orvale/core/SharedColors.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/views/AudioWaveformProgressView.h"
 #include "orvale/display/views/BackdropTint.h"
 #include "orvale/display/views/DynamicIslandShape.h"

@@ -4,8 +4,8 @@
 
 #include "BenchText.h"
 
-#include "orvale/app/core/PromptFont.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/PromptFont.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/views/PromptProgress.h"
 #include "orvale/display/views/QtFontMeasure.h"
 #include "orvale/display/views/SpeechScrollView.h"

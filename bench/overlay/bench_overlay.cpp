@@ -3,7 +3,7 @@
 // printed as CPU seconds per second of wall time. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise. Usage: bench_overlay [seconds per case]
 
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/speech/SpeechRecognizer.h"

@@ -2,7 +2,7 @@
 // screenshot of every screen: pinned, floating and full-screen overlays, and the mirrored
 // external display. Usage: overlay_shots <output folder>
 
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/speech/SpeechRecognizer.h"

@@ -1,7 +1,7 @@
 // Time from process start to the main window shown, with peak memory, and time per
 // keystroke (restyle included) into a 20,000-word page. Prints one figure a line.
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

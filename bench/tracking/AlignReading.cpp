@@ -1,6 +1,6 @@
 // Joins recorded utterances into one reading and finds each word's start and end time by forced
 // alignment: a grammar that allows only the utterance's transcript.
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/WavFile.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 // Renders a reading of a script with libespeak-ng and writes the audio and each script word's
 // start and end time. The reading may skip a sentence, repeat a phrase or add an ad-lib sentence,
 // so that the tracking benchmark sees a reader who does not follow the page exactly.
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/WavFile.h"
 
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
 // Runs the production recogniser on a recorded reading, faster than real time: file capture,
 // PocketSphinx and the matcher, fed in 100 ms steps of a fake clock, and compares the read
 // position with the reading's word times every step.
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/SettingsBackend.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SettingsBackend.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/FileAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"

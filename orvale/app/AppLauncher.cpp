@@ -2,7 +2,7 @@
 
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/UpdaterService.h"
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
 

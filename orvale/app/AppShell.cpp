@@ -2,8 +2,8 @@
 
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/UpdaterService.h"
-#include "orvale/app/core/AppSignals.h"
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/AppSignals.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/remote/BrowserServer.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "orvale/app/PresentationNotesExtractor.h"
 
 #include "orvale/app/PPTXNoteXMLParser.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 
 #include <QDir>
 #include <QFile>

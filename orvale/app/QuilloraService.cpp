@@ -1,7 +1,7 @@
 #include "orvale/app/QuilloraService.h"
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

@@ -1,7 +1,7 @@
 #include "orvale/app/PresentationNotesExtractor.h"
 #include "orvale/app/Prompts.h"
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 
 #include <QCoreApplication>
 #include <QFile>

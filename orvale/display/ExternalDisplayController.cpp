@@ -1,6 +1,6 @@
 #include "orvale/display/ExternalDisplayController.h"
 
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/overlay/OverlayViews.h"
 #include "orvale/display/overlay/PanelGeometry.h"
 #include "orvale/platform/panels/PanelWindow.h"

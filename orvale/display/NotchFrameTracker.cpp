@@ -1,6 +1,6 @@
 #include "orvale/display/NotchFrameTracker.h"
 
-#include "orvale/app/core/ObservableAssign.h"
+#include "orvale/core/ObservableAssign.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "orvale/display/NotchOverlayController.h"
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/overlay/EscKeyFilter.h"
 #include "orvale/display/overlay/OverlayViews.h"
 #include "orvale/display/overlay/PanelGeometry.h"

@@ -1,6 +1,6 @@
 #include "orvale/display/OverlayContent.h"
 
-#include "orvale/app/core/ObservableAssign.h"
+#include "orvale/core/ObservableAssign.h"
 
 OverlayContent::OverlayContent(QObject* parent) : QObject(parent) {}
 

@@ -1,8 +1,8 @@
 #include "orvale/remote/BrowserServer.h"
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/SharedColors.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SharedColors.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/remote/JsonWriter.h"
 #include "orvale/remote/RemoteTransport.h"
 #include "orvale/remote/WebPages.h"

@@ -1,7 +1,7 @@
 #include "orvale/remote/DirectorServer.h"
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/remote/JsonWriter.h"
 #include "orvale/remote/RemoteTransport.h"
 #include "orvale/remote/WebPages.h"

@@ -1,6 +1,6 @@
 #include "orvale/speech/SpeechMatcher.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 
 #include <algorithm>
 #include <cstdlib>

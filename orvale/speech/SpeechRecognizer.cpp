@@ -1,9 +1,9 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
-#include "orvale/app/core/ObservableAssign.h"
+#include "orvale/core/ObservableAssign.h"
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/AudioCapture.h"
 #include "orvale/platform/speech/SpeechEngine.h"
 #include "orvale/speech/AudioInputDevice.h"

@@ -1,6 +1,6 @@
 #include "orvale/window/AccentButton.h"
 
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

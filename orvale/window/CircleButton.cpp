@@ -1,6 +1,6 @@
 #include "orvale/window/CircleButton.h"
 
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/window/Motion.h"
 #include "orvale/window/Shadow.h"
 #include "orvale/window/SymbolIcon.h"

@@ -1,9 +1,9 @@
 #include "orvale/window/ContentView.h"
 
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/AppSignals.h"
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/AppSignals.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/window/AboutView.h"
 #include "orvale/window/EditorPane.h"

@@ -1,6 +1,6 @@
 #include "orvale/window/DropOverlay.h"
 
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/window/Style.h"
 #include "orvale/window/SymbolIcon.h"
 

@@ -1,6 +1,6 @@
 #include "orvale/window/HighlightingTextEditor.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/window/AnnotationHighlighter.h"
 
 #include <QPointer>

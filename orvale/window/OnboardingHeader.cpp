@@ -1,6 +1,6 @@
 #include "orvale/window/OnboardingHeader.h"
 
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/window/Motion.h"
 #include "orvale/window/Shadow.h"
 #include "orvale/window/Style.h"

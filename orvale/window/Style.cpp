@@ -1,6 +1,6 @@
 #include "orvale/window/Style.h"
 
-#include "orvale/app/core/PromptFont.h"
+#include "orvale/core/PromptFont.h"
 
 #include <QFontDatabase>
 #include <QPalette>

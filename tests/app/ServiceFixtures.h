@@ -2,8 +2,8 @@
 
 #include "orvale/app/Prompts.h"
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

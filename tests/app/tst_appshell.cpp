@@ -2,7 +2,7 @@
 
 #include "orvale/app/AppShell.h"
 #include "orvale/app/UpdaterService.h"
-#include "orvale/app/core/AppSignals.h"
+#include "orvale/core/AppSignals.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "orvale/app/core/PromptFont.h"
-#include "orvale/app/core/SettingsOptions.h"
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/PromptFont.h"
+#include "orvale/core/SettingsOptions.h"
+#include "orvale/core/SharedColors.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/views/WordFlowLayout.h"
 
 // A font in which every character is `advance` wide: 20 points, ascender 16, descender −4.

@@ -1,4 +1,4 @@
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/display/views/AudioWaveformProgressView.h"
 #include "orvale/display/views/AudioWaveformView.h"
 #include "orvale/display/views/ElapsedTimeView.h"

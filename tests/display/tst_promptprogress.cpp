@@ -1,4 +1,4 @@
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/views/PromptProgress.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/OverlayContent.h"
 #include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/speech/SpeechRecognizer.h"

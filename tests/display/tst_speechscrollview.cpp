@@ -1,4 +1,4 @@
-#include "orvale/app/core/PromptFont.h"
+#include "orvale/core/PromptFont.h"
 #include "orvale/display/views/ScrollWheelView.h"
 #include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/display/views/WordFlowLayout.h"

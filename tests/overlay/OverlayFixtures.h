@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/speech/SpeechRecognizer.h"
 

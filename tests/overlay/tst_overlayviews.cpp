@@ -1,6 +1,6 @@
 #include "OverlayFixtures.h"
 
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/display/NotchFrameTracker.h"
 #include "orvale/display/OverlayContent.h"
 #include "orvale/display/overlay/FloatingOverlayView.h"

@@ -10,9 +10,9 @@
 //   {"cmd":"listening","value":B}             {"cmd":"spoken","text":S}
 //   {"cmd":"advance","charsPerTick":N}        {"cmd":"status"}        {"cmd":"quit"}
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/SettingsBackend.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SettingsBackend.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
 #include "orvale/speech/SpeechRecognizer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orvale/app/core/NotchSettings.h"
-#include "orvale/app/core/SettingsBackend.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SettingsBackend.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>

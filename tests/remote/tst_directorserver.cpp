@@ -1,6 +1,6 @@
 #include "RemoteTestSupport.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/remote/DirectorServer.h"
 #include "orvale/speech/SpeechRecognizer.h"
 

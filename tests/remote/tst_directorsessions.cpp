@@ -1,7 +1,7 @@
 #include "RemoteTestSupport.h"
 
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

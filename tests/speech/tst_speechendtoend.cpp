@@ -1,6 +1,6 @@
 #include "SpeechTestSupport.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/FileAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"

@@ -1,6 +1,6 @@
 #include "RecognizerFixture.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/AudioCapture.h"
 
 // The recogniser's state, levels, permission chain and public operations, on a fake engine.

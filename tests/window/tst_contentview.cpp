@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "orvale/app/core/AppSignals.h"
+#include "orvale/core/AppSignals.h"
 #include "orvale/window/CircleButton.h"
 #include "orvale/window/DropOverlay.h"
 #include "orvale/window/EditorPane.h"

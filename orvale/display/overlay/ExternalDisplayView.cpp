@@ -1,7 +1,7 @@
 #include "orvale/display/overlay/ExternalDisplayView.h"
 
-#include "orvale/app/core/PromptFont.h"
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/PromptFont.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/display/overlay/Easing.h"
 #include "orvale/display/views/AudioWaveformProgressView.h"
 #include "orvale/display/views/ElapsedTimeView.h"

@@ -1,7 +1,7 @@
 #include "orvale/display/overlay/OverlayControls.h"
 
-#include "orvale/app/core/PromptFont.h"
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/PromptFont.h"
+#include "orvale/core/SharedColors.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "orvale/display/overlay/OverlayViewBase.h"
 
-#include "orvale/app/core/PromptFont.h"
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/PromptFont.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/display/views/ElapsedTimeView.h"
 #include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/display/views/SpeechScrollView.h"

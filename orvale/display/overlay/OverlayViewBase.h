@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/OverlayContent.h"
 #include "orvale/display/overlay/OverlayControls.h"
 #include "orvale/display/views/PromptProgress.h"

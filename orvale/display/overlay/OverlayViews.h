@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvale/app/core/SettingsOptions.h"
+#include "orvale/core/SettingsOptions.h"
 
 #include <QWidget>
 

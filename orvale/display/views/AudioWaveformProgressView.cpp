@@ -1,6 +1,6 @@
 #include "orvale/display/views/AudioWaveformProgressView.h"
 
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/display/views/LevelMetrics.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "orvale/display/views/ElapsedTimeView.h"
 
-#include "orvale/app/core/PromptFont.h"
+#include "orvale/core/PromptFont.h"
 #include "orvale/display/views/LevelMetrics.h"
 
 #include <QFontDatabase>

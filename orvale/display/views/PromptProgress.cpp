@@ -1,6 +1,6 @@
 #include "orvale/display/views/PromptProgress.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/display/OverlayContent.h"
 #include "orvale/speech/SpeechRecognizer.h"
 

@@ -1,6 +1,6 @@
 #include "orvale/display/views/WordFlowLayout.h"
 
-#include "orvale/app/core/TextRules.h"
+#include "orvale/core/TextRules.h"
 
 #include <QHash>
 #include <QLocale>

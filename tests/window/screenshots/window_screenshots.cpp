@@ -1,7 +1,7 @@
 // Renders the main window, the about sheet and each onboarding step into PNG files for
 // review: window_screenshots <output folder>. Run under a real X server (Xvfb).
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

@@ -1,5 +1,5 @@
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"

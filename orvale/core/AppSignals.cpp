@@ -1,4 +1,4 @@
-#include "orvale/app/core/AppSignals.h"
+#include "orvale/core/AppSignals.h"
 
 AppSignals& AppSignals::instance()
 {

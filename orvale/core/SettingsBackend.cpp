@@ -1,4 +1,4 @@
-#include "orvale/app/core/SettingsBackend.h"
+#include "orvale/core/SettingsBackend.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "orvale/app/core/NotchSettings.h"
+#include "orvale/core/NotchSettings.h"
 
 #include <QLocale>
 #include <QMetaEnum>

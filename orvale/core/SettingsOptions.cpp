@@ -1,4 +1,4 @@
-#include "orvale/app/core/SettingsOptions.h"
+#include "orvale/core/SettingsOptions.h"
 
 const std::array<OptionCase<ListeningMode>, 3> OptionTraits<ListeningMode>::cases{{
     {ListeningMode::wordTracking, "wordTracking", "Word Tracking"},

@@ -1,4 +1,4 @@
-#include "orvale/app/core/PromptFont.h"
+#include "orvale/core/PromptFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orvale/app/core/SettingsBackend.h"
-#include "orvale/app/core/SettingsOptions.h"
+#include "orvale/core/SettingsBackend.h"
+#include "orvale/core/SettingsOptions.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "orvale/app/core/SharedColors.h"
+#include "orvale/core/SharedColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,0 +1,41 @@
+# Who may include whom: a folder may include only the folders listed for it. Run at configure time and as a
+# test, so a lower floor that reaches up fails the build instead of living on as a comment.
+#   cmake -DORVALE_SOURCE_DIR=<root> -P cmake/IncludeFloors.cmake
+set(floor_platform platform resources)
+set(floor_core core platform resources)
+set(floor_speech speech core platform resources)
+set(floor_display display speech core platform resources)
+set(floor_remote remote speech core platform resources)
+set(floor_app app display remote speech core platform resources)
+set(floor_settings settings app display remote speech core platform resources)
+set(floor_window window settings app display remote speech core platform resources)
+# resources/ holds only the generated bundle-info header, which any floor may read.
+# The program's entry point builds the window; nothing else in app/ may include window or settings.
+set(floor_exceptions "app/main.cpp" resources)
+
+function(orvale_check_include_floors root)
+    set(violations "")
+    foreach(folder platform core speech display remote app settings window)
+        file(GLOB_RECURSE sources "${root}/orvale/${folder}/*.h" "${root}/orvale/${folder}/*.cpp")
+        foreach(source ${sources})
+            file(RELATIVE_PATH relative "${root}/orvale" "${source}")
+            if(relative IN_LIST floor_exceptions)
+                continue()
+            endif()
+            file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"orvale/")
+            foreach(line ${includes})
+                string(REGEX REPLACE "^[^\"]*\"orvale/([^/\"]+)/.*$" "\\1" target "${line}")
+                if(NOT target IN_LIST floor_${folder})
+                    string(APPEND violations "  orvale/${relative} includes orvale/${target}/\n")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+    if(violations)
+        message(FATAL_ERROR "Includes that reach above their floor:\n${violations}")
+    endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+    orvale_check_include_floors("${ORVALE_SOURCE_DIR}")
+endif()
