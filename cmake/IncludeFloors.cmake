@@ -1,6 +1,7 @@
 # Who may include whom: a folder may include only the folders listed for it. Run at configure time and as a
 # test, so a lower floor that reaches up fails the build instead of living on as a comment.
 #   cmake -DORVALE_SOURCE_DIR=<root> -P cmake/IncludeFloors.cmake
+cmake_policy(VERSION 3.25)
 set(floor_platform platform resources)
 set(floor_core core platform resources)
 set(floor_speech speech core platform resources)
@@ -11,7 +12,7 @@ set(floor_settings settings app display remote speech core platform resources)
 set(floor_window window settings app display remote speech core platform resources)
 # resources/ holds only the generated bundle-info header, which any floor may read.
 # The program's entry point builds the window; nothing else in app/ may include window or settings.
-set(floor_exceptions "app/main.cpp" resources)
+set(floor_exceptions "app/main.cpp")
 
 function(orvale_check_include_floors root)
     set(violations "")
