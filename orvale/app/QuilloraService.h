@@ -101,8 +101,10 @@ public:
     // True once the pages are written; a failure has shown its alert.
     bool saveFile(const QUrl& location, QWidget* parent = nullptr);
     void openDocument(QWidget* parent = nullptr);
-    // Reads the speaker notes off the main thread and replaces the pages with them.
-    void importPresentation(const QUrl& location, QWidget* parent = nullptr);
+    // Reads the speaker notes off the main thread and replaces the pages with them. A failure is
+    // shown in an alert, or handed to `onFailure` when the caller shows it itself.
+    void importPresentation(const QUrl& location, QWidget* parent = nullptr,
+                            std::function<void(const QString& description)> onFailure = {});
     // True when the caller may go on replacing the pages.
     bool confirmUnsavedChanges(QWidget* parent = nullptr);
     // Asks nothing: callers that must guard unsaved changes ask first.

@@ -130,20 +130,25 @@ void QuilloraService::openFile(const QUrl& location, QWidget* parent)
     setCurrentFileURL(location);
 }
 
-void QuilloraService::importPresentation(const QUrl& location, QWidget* parent)
+void QuilloraService::importPresentation(const QUrl& location, QWidget* parent,
+                                         std::function<void(const QString& description)> onFailure)
 {
     QPointer<QuilloraService> self(this);
     QPointer<QWidget> dialogParent(parent);
     const QString path = location.toLocalFile();
     const QStringList pagesAtStart = m_pages;
-    QThreadPool::globalInstance()->start([self, dialogParent, path, pagesAtStart] {
+    QThreadPool::globalInstance()->start([self, dialogParent, path, pagesAtStart, onFailure] {
         PresentationNotesExtractor::Result result = PresentationNotesExtractor::extractNotes(path);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, dialogParent, pagesAtStart, result = std::move(result)] {
+            [self, dialogParent, pagesAtStart, onFailure, result = std::move(result)] {
                 if (!self)
                     return;
                 if (const auto* error = std::get_if<PresentationNotesExtractor::ExtractionError>(&result)) {
+                    if (onFailure) {
+                        onFailure(error->description);
+                        return;
+                    }
                     self->prompts().alert(dialogParent, Prompts::AlertStyle::warning,
                                           QStringLiteral("Import Error"), error->description);
                     return;

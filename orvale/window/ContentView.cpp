@@ -9,6 +9,7 @@
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
 #include "orvale/window/PageSidebar.h"
+#include "orvale/window/PresentationDrop.h"
 #include "orvale/window/Style.h"
 #include "orvale/window/ToolbarLabelButton.h"
 #include "orvale/window/director/DirectorPanel.h"
@@ -204,7 +205,12 @@ void ContentView::buildContent()
     m_content->insertWidget(DirectorPage, m_directorPanel);
     setCentralWidget(m_content);
 
-    m_editorPane->setDropHandler({});
+    m_presentationDrop = new PresentationDrop(m_service, this, this);
+    connect(m_presentationDrop, &PresentationDrop::alertRequested, this, &ContentView::showDropAlert);
+    m_editorPane->setDropHandler(
+        [drop = QPointer<PresentationDrop>(m_presentationDrop)](const QList<QUrl>& urls) {
+            return drop && drop->performDrop(urls);
+        });
 }
 
 void ContentView::connectState()

@@ -16,6 +16,7 @@ class DirectorPanel;
 class EditorPane;
 class NotchSettings;
 class PageSidebar;
+class PresentationDrop;
 class QDialog;
 
 class QSplitter;
@@ -155,4 +156,5 @@ private:
     QPointer<QDialog> m_settingsSheet;
     QPointer<AboutView> m_aboutSheet;
     QPointer<QMessageBox> m_dropAlert;
+    PresentationDrop* m_presentationDrop = nullptr;
 };
