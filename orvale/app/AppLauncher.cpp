@@ -75,6 +75,8 @@ int runApplication(const AppShell::Factories& factories)
                          shell && shell->mainWindow() && shell->mainWindow()->isVisible());
             state.insert(QStringLiteral("overlayWords"),
                          service.overlayController().overlayContent().words());
+            state.insert(QStringLiteral("pages"), service.pages());
+            state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
             return state;
         });
     }
