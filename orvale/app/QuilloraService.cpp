@@ -60,7 +60,7 @@ void QuilloraService::installSettingsSwitches()
             server.stop();
         } else if (!server.hasHttpListener()) {
             server.stop();
-            server.startHTTPListener();
+            server.startHttpListener();
             server.startWebSocketListener();
         }
     });

@@ -18,7 +18,7 @@ void QuilloraService::updateDirectorServer()
         // Without a secure token nobody could be admitted safely, so the server stays off.
         if (m_directorServer->authToken.isEmpty())
             return;
-        m_directorServer->startHTTPListener();
+        m_directorServer->startHttpListener();
         m_directorServer->startWebSocketListener();
         wireDirectorCallbacks();
         return;
@@ -32,21 +32,20 @@ void QuilloraService::updateDirectorServer()
 
 void QuilloraService::wireDirectorCallbacks()
 {
-    QPointer<QuilloraService> self(this);
-    m_directorServer->onSetText = [self](const QString& text) {
-        if (self)
-            self->startDirectorReading(text);
-    };
-    m_directorServer->onUpdateText = [self](const QString& text, qint64) {
-        if (self)
-            self->updateDirectorText(text);
-    };
-    m_directorServer->onStop = [self] {
-        if (self && self->m_directorIsReading) {
-            self->m_overlayController->dismiss();
-            self->setDirectorIsReading(false);
+    // Wired at every start; connected once.
+    DirectorServer* server = m_directorServer.get();
+    disconnect(server, &DirectorServer::setTextRequested, this, nullptr);
+    disconnect(server, &DirectorServer::updateTextRequested, this, nullptr);
+    disconnect(server, &DirectorServer::stopRequested, this, nullptr);
+    connect(server, &DirectorServer::setTextRequested, this, &QuilloraService::startDirectorReading);
+    connect(server, &DirectorServer::updateTextRequested, this,
+            [this](const QString& text, qint64) { updateDirectorText(text); });
+    connect(server, &DirectorServer::stopRequested, this, [this] {
+        if (m_directorIsReading) {
+            m_overlayController->dismiss();
+            setDirectorIsReading(false);
         }
-    };
+    });
 }
 
 void QuilloraService::startDirectorReading(const QString& text)

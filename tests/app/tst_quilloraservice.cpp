@@ -101,7 +101,7 @@ public:
         listening = false;
         m_journal << "viewer.stop";
     }
-    void startHTTPListener() override
+    void startHttpListener() override
     {
         listening = true;
         m_journal << "viewer.http";
@@ -130,7 +130,7 @@ public:
         listening = false;
         m_journal << "director.stop";
     }
-    void startHTTPListener() override
+    void startHttpListener() override
     {
         listening = true;
         m_journal << "director.http";
@@ -139,6 +139,12 @@ public:
     void startBroadcastTimer() override { m_journal << "director.timer"; }
     void stopBroadcastTimer() override { m_journal << "director.stopTimer"; }
     void sendState(const DirectorState& state) override { sent << state; }
+    // Receivers of each command; 1 when wired once.
+    QList<int> wiring() const
+    {
+        return {receivers(SIGNAL(setTextRequested(QString))),
+                receivers(SIGNAL(updateTextRequested(QString, qint64))), receivers(SIGNAL(stopRequested()))};
+    }
 
 private:
     Journal& m_journal;
@@ -431,7 +437,7 @@ void QuilloraServiceTest::directorSwitchStartsWithFreshTokens()
     const QString first = m_director->authToken;
     QCOMPARE(first.size(), 64);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
-    QVERIFY(m_director->onSetText && m_director->onUpdateText && m_director->onStop);
+    QCOMPARE(m_director->wiring(), (QList<int>{1, 1, 1}));
 
     // Assigning true again while running keeps the token.
     m_settings->setDirectorModeEnabled(true);
@@ -452,10 +458,10 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
     int ended = 0;
     service.onOverlayDismissed = [&] { ++ended; };
 
-    m_director->onSetText(QStringLiteral("   "));
+    emit m_director->setTextRequested(QStringLiteral("   "));
     QVERIFY(!service.directorIsReading());
 
-    m_director->onSetText(QStringLiteral(" Director text "));
+    emit m_director->setTextRequested(QStringLiteral(" Director text "));
     QVERIFY(service.directorIsReading());
     QCOMPARE(service.pages(), QStringList{"Director text"});
     QCOMPARE(m_settings->listeningMode(), ListeningMode::wordTracking);
@@ -464,8 +470,8 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
     QCOMPARE(m_director->words, (QStringList{"Director", "text"}));
 
     // A second text keeps the mode remembered by the first.
-    m_director->onSetText(QStringLiteral("Second text"));
-    m_director->onStop();
+    emit m_director->setTextRequested(QStringLiteral("Second text"));
+    emit m_director->stopRequested();
     QVERIFY(!service.directorIsReading());
     QCOMPARE(m_settings->listeningMode(), ListeningMode::classic);
     QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
@@ -479,13 +485,13 @@ void QuilloraServiceTest::directorEditKeepsThePosition()
 {
     QuilloraService& service = make();
     m_settings->setDirectorModeEnabled(true);
-    m_director->onUpdateText(QStringLiteral("ignored without a session"), 0);
+    emit m_director->updateTextRequested(QStringLiteral("ignored without a session"), 0);
     QCOMPARE(m_journal.filter("recognizer.updateText").count(), 0);
 
-    m_director->onSetText(QStringLiteral("one two three"));
+    emit m_director->setTextRequested(QStringLiteral("one two three"));
     service.overlayController().speechRecognizer().setRecognizedCharCount(4);
     m_journal.clear();
-    m_director->onUpdateText(QStringLiteral("one two four five"), 4);
+    emit m_director->updateTextRequested(QStringLiteral("one two four five"), 4);
     QCOMPARE(m_journal, Journal{"recognizer.updateText one two four five 4"});
     QCOMPARE(service.overlayController().overlayContent().words(), (QStringList{"one", "two", "four", "five"}));
     QCOMPARE(service.externalDisplayController().overlayContent().totalCharCount(), qint64(17));
@@ -498,7 +504,7 @@ void QuilloraServiceTest::readingStartedDuringADirectorSessionEndsIt()
     m_settings->setDirectorModeEnabled(true);
     service.setPages({"mine"});
     m_settings->setListeningMode(ListeningMode::silencePaused);
-    m_director->onSetText(QStringLiteral("theirs"));
+    emit m_director->setTextRequested(QStringLiteral("theirs"));
 
     // The new session replaces the director's completion, so the director's end happens now.
     service.readText(QStringLiteral("from a link"));

@@ -22,7 +22,7 @@ struct Fixture {
     {
         settings->setBrowserServerPort(quint16(port));
         server.stop();
-        server.startHTTPListener();
+        server.startHttpListener();
         server.startWebSocketListener();
     }
     void feed(const QString& text, bool hasNext)
@@ -41,7 +41,8 @@ struct Fixture {
         client->open(port + 1);
         if (!client->waitOpen())
             return nullptr;
-        QTest::qWaitFor([&] { return !client->messages.isEmpty() || server.contentActive; }, 2000);
+        if (!QTest::qWaitFor([&] { return !client->messages.isEmpty() || server.contentActive; }, 2000))
+            return nullptr;
         client->messages.clear();
         return client;
     }
