@@ -52,6 +52,26 @@ int forward(DesktopInstance& instance, const LaunchArguments& arguments)
 
 } // namespace
 
+void connectDesktopInstance(DesktopInstance& instance, AppShell& shell)
+{
+    // Every call is answered before its work runs: a question on screen must not keep a
+    // second launch waiting.
+    instance.setReadInOrvaleHandler([&shell] { return shell.readClipboard(); });
+    QObject::connect(&instance, &DesktopInstance::activateRequested, &shell, [&shell](const QString& token) {
+        shell.queueRequest([&shell, token] { shell.reopen(token); });
+    });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &shell, [&shell](const QStringList& uris) {
+        QList<QUrl> urls;
+        for (const QString& uri : uris)
+            urls.append(QUrl(uri));
+        shell.queueRequest([&shell, urls] { shell.openURLs(urls); });
+    });
+    QObject::connect(&instance, &DesktopInstance::actionRequested, &shell, [&shell](const QString& action) {
+        if (action == readClipboardAction)
+            shell.readClipboard();
+    });
+}
+
 int runApplication(const AppShell::Factories& factories)
 {
     // While a reading runs only panels are open; closing them must not end the process.
@@ -87,21 +107,7 @@ int runApplication(const AppShell::Factories& factories)
     UpdaterService updater;
     AppShell appShell(service, NotchSettings::shared().backend(), updater, factories);
     shell = &appShell;
-    instance.setReadInOrvaleHandler([&appShell] { return appShell.readClipboard(); });
-    QObject::connect(&instance, &DesktopInstance::activateRequested, &appShell,
-                     [&appShell](const QString& token) { appShell.reopen(token); });
-    QObject::connect(&instance, &DesktopInstance::openRequested, &appShell,
-                     [&appShell](const QStringList& uris) {
-                         QList<QUrl> urls;
-                         for (const QString& uri : uris)
-                             urls.append(QUrl(uri));
-                         appShell.openURLs(urls);
-                     });
-    QObject::connect(&instance, &DesktopInstance::actionRequested, &appShell,
-                     [&appShell](const QString& action) {
-                         if (action == readClipboardAction)
-                             appShell.readClipboard();
-                     });
+    connectDesktopInstance(instance, appShell);
 
     appShell.launch(arguments);
     const int code = QApplication::exec();

@@ -1,5 +1,6 @@
 #include "orvale/app/AppShell.h"
 
+#include "orvale/app/Pasteboard.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/AppSignals.h"
@@ -16,15 +17,22 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSessionManager>
 #include <QVBoxLayout>
 
 AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
                    Factories factories, QObject* parent)
-    : QObject(parent), m_service(service), m_defaults(defaults), m_updater(updater),
-      m_factories(std::move(factories)), quitApplication([] { QCoreApplication::quit(); }),
-      openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); })
+    : QObject(parent),
+      // exit, not quit: Qt's quit first asks every window to close, and the main window refuses.
+      quitApplication([] { QCoreApplication::exit(0); }),
+      openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); }), m_service(service),
+      m_defaults(defaults), m_updater(updater), m_factories(std::move(factories))
 {
+    connect(&m_service, &QuilloraService::hideMainWindowsRequested, this, &AppShell::hideMainWindows);
+    m_requestRetry.setSingleShot(true);
+    m_requestRetry.setInterval(100);
+    connect(&m_requestRetry, &QTimer::timeout, this, &AppShell::runRequests);
 }
 
 AppShell::~AppShell()
@@ -55,7 +63,7 @@ void AppShell::launch(const LaunchArguments& arguments)
         QMetaObject::invokeMethod(m_mainWindow, "handleAppear");
 
     if (m_service.launchedExternally())
-        m_service.hideMainWindows();
+        hideMainWindows();
     startServers();
     m_service.updateDirectorServer();
     QMetaObject::invokeMethod(this, &AppShell::configureWindows, Qt::QueuedConnection);
@@ -73,7 +81,7 @@ void AppShell::createMainWindow()
     m_mainWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     m_mainWindow->setWindowFlag(Qt::WindowFullscreenButtonHint, false);
     m_mainWindow->installEventFilter(this);
-    m_service.registerMainWindow(m_mainWindow);
+    registerMainWindow(m_mainWindow);
     installMenus();
 }
 
@@ -166,6 +174,9 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mainWindow) {
         if (event->type() == QEvent::Close) {
+            // Once quitting is decided the window may go.
+            if (m_quitting)
+                return QObject::eventFilter(watched, event);
             // The window is never closed: the application quits instead.
             event->ignore();
             QMetaObject::invokeMethod(this, &AppShell::requestQuit, Qt::QueuedConnection);
@@ -216,8 +227,12 @@ bool AppShell::allowSessionEnd()
 
 bool AppShell::requestQuit()
 {
+    if (m_quitting)
+        return true;
     if (m_service.hasUnsavedChanges() && !m_service.confirmUnsavedChanges(m_mainWindow))
         return false;
+    m_quitting = true;
+    m_requests.clear();
     quitApplication();
     return true;
 }
@@ -234,7 +249,7 @@ void AppShell::openURLs(const QList<QUrl>& urls)
             continue;
         }
         m_service.setLaunchedExternally(true);
-        m_service.hideMainWindows();
+        hideMainWindows();
         m_service.handleURL(url);
     }
 }
@@ -243,7 +258,7 @@ void AppShell::bringMainWindowsForward(const QString& activationToken)
 {
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    for (QWidget* window : m_service.mainWindows()) {
+    for (QWidget* window : mainWindows()) {
         window->show();
         window->raise();
         window->activateWindow();
@@ -254,7 +269,7 @@ void AppShell::reopen(const QString& activationToken)
 {
     if (m_service.launchedExternally())
         m_service.setLaunchedExternally(false);
-    const QList<QWidget*> windows = m_service.mainWindows();
+    const QList<QWidget*> windows = mainWindows();
     if (windows.isEmpty())
         return;
     QWidget* window = windows.first();
@@ -273,7 +288,82 @@ void AppShell::reopen(const QString& activationToken)
 
 std::optional<QString> AppShell::readClipboard()
 {
-    return m_service.readInOrvale(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    // A file manager's Copy holds only addresses, which are no script.
+    const std::optional<QString> text =
+        pasteboardText(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    if (!text)
+        return m_service.readInOrvale(nullptr);
+    queueRequest([this, text = *text] {
+        QMimeData data;
+        data.setText(text);
+        m_service.readInOrvale(&data);
+    });
+    return std::nullopt;
+}
+
+void AppShell::registerMainWindow(QWidget* window)
+{
+    if (window && !m_mainWindows.contains(window))
+        m_mainWindows.append(window);
+}
+
+QList<QWidget*> AppShell::mainWindows() const
+{
+    QList<QWidget*> windows;
+    for (const QPointer<QWidget>& window : m_mainWindows) {
+        if (window)
+            windows.append(window);
+    }
+    return windows;
+}
+
+void AppShell::hideMainWindows()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (QWidget* window : mainWindows()) {
+                if (QWidget* focus = window->focusWidget())
+                    focus->clearFocus();
+                window->hide();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void AppShell::queueRequest(std::function<void()> request)
+{
+    if (m_quitting)
+        return;
+    m_requests.push_back(std::move(request));
+    QMetaObject::invokeMethod(this, &AppShell::runRequests, Qt::QueuedConnection);
+}
+
+bool AppShell::questionOnScreen()
+{
+    // Questions and alerts run their own loop (application modal); sheets do not.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->windowModality() == Qt::ApplicationModal;
+    });
+}
+
+void AppShell::runRequests()
+{
+    // A request that asks a question runs the loop again; the outer run goes on afterwards.
+    if (m_runningRequests)
+        return;
+    m_runningRequests = true;
+    while (!m_requests.empty() && !m_quitting) {
+        if (questionOnScreen()) {
+            m_requestRetry.start();
+            break;
+        }
+        std::function<void()> request = std::move(m_requests.front());
+        m_requests.pop_front();
+        request();
+    }
+    m_runningRequests = false;
 }
 
 QUrl AppShell::helpAddress()

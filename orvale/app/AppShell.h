@@ -6,8 +6,10 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 
 class QAction;
@@ -41,15 +43,25 @@ public:
     void openURLs(const QList<QUrl>& urls);
     // The user started the running application again.
     void reopen(const QString& activationToken = {});
-    // The Services entry on this machine's clipboard.
+    // The Services entry on this machine's clipboard: the error text when it holds no plain
+    // text. The reading itself starts once no question is waiting for an answer.
     std::optional<QString> readClipboard();
+    // Work asked for from outside (the desktop, a second launch). It runs on a later turn,
+    // once no question or alert is waiting for an answer, so the caller is answered at once.
+    void queueRequest(std::function<void()> request);
     // Closing the main window and Quit: true when the application is quitting.
     bool requestQuit();
+    bool isQuitting() const { return m_quitting; }
     // The desktop session is ending: unsaved pages get the same question as Quit. True
     // when the session may end.
     bool allowSessionEnd();
 
     QMainWindow* mainWindow() const { return m_mainWindow; }
+    // The windows that readings order out; panels are never registered.
+    void registerMainWindow(QWidget* window);
+    QList<QWidget*> mainWindows() const;
+    // Orders out every main window and its focus on the next turn.
+    void hideMainWindows();
     QDialog* onboardingSheet() const { return m_onboarding; }
     QAction* action(Command command) const;
 
@@ -57,7 +69,7 @@ public:
     // invalid address when it is missing.
     static QUrl helpAddress();
 
-    // Seams for tests: ending the process and handing an address to the desktop.
+    // Seams for tests: ending the process (with status 0) and handing an address to the desktop.
     std::function<void()> quitApplication;
     std::function<void(const QUrl&)> openExternally;
 
@@ -72,6 +84,9 @@ private:
     void presentOnboarding();
     void bringMainWindowsForward(const QString& activationToken);
     void save();
+    void runRequests();
+    // A question or an alert blocks the main loop in a nested one.
+    static bool questionOnScreen();
 
     QuilloraService& m_service;
     SettingsBackend& m_defaults;
@@ -79,6 +94,11 @@ private:
     Factories m_factories;
     QPointer<QMainWindow> m_mainWindow;
     QPointer<QDialog> m_onboarding;
+    QList<QPointer<QWidget>> m_mainWindows;
     bool m_appeared = false;
+    bool m_quitting = false;
+    bool m_runningRequests = false;
+    std::deque<std::function<void()>> m_requests;
+    QTimer m_requestRetry;
     QList<QPointer<QAction>> m_actions;
 };

@@ -10,3 +10,11 @@ void copyToPasteboard(const QString& text)
     data->setText(text);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
+
+std::optional<QString> pasteboardText(const QMimeData* data)
+{
+    if (!data || (!data->hasFormat(QStringLiteral("text/plain")) &&
+                  !data->hasFormat(QStringLiteral("text/plain;charset=utf-8"))))
+        return std::nullopt;
+    return data->text();
+}

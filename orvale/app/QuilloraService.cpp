@@ -236,34 +236,9 @@ void QuilloraService::syncOverlayPages()
     content.setPagePreviews(previews);
 }
 
-void QuilloraService::registerMainWindow(QWidget* window)
-{
-    if (window && !m_mainWindows.contains(window))
-        m_mainWindows.append(window);
-}
-
-QList<QWidget*> QuilloraService::mainWindows() const
-{
-    QList<QWidget*> windows;
-    for (const QPointer<QWidget>& w : m_mainWindows) {
-        if (w)
-            windows.append(w);
-    }
-    return windows;
-}
-
 void QuilloraService::hideMainWindows()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            for (QWidget* window : mainWindows()) {
-                if (QWidget* focus = window->focusWidget())
-                    focus->clearFocus();
-                window->hide();
-            }
-        },
-        Qt::QueuedConnection);
+    emit hideMainWindowsRequested();
 }
 
 void QuilloraService::feedViewerServer(const QStringList& words, qint64 total, bool hasNext)

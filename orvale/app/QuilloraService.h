@@ -76,12 +76,9 @@ public:
     void advanceToNextPage();
     void goToPage(qint64 index);
     void syncOverlayPages();
+    // Asks the shell to order out the main windows on the next turn.
     void hideMainWindows();
     void readingEnded();
-
-    // Main windows that hideMainWindows orders out; panels are never registered.
-    void registerMainWindow(QWidget* window);
-    QList<QWidget*> mainWindows() const;
 
     // Director sessions.
     void updateDirectorServer();
@@ -128,6 +125,8 @@ signals:
     void readPagesChanged();
     void currentFileURLChanged();
     void savedPagesChanged();
+    // The shell orders out its main windows; panels are never touched.
+    void hideMainWindowsRequested();
 
 private:
     void feedViewerServer(const QStringList& words, qint64 total, bool hasNext);
@@ -158,6 +157,5 @@ private:
     QSet<qint64> m_readPages;
     QUrl m_currentFileURL;
     QStringList m_savedPages{QString()};
-    QList<QPointer<QWidget>> m_mainWindows;
     std::optional<DirectorSession> m_directorSession;
 };

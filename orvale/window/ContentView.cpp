@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -45,7 +46,6 @@ ContentView::ContentView(QWidget* parent)
 ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWidget* parent)
     : QMainWindow(parent), m_service(service), m_settings(settings), m_dropAlertTitle(tr("Import Error"))
 {
-    setWindowTitle(QStringLiteral("orvale"));
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
     resize(900, 600);
     buildToolbar();
@@ -56,6 +56,8 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
     syncToolbar();
     syncEditor();
     syncEditorPane();
+    // Typing goes into the script from the start, not into the first toolbar button.
+    focusEditor();
 }
 
 ContentView::~ContentView() = default;
@@ -359,14 +361,12 @@ void ContentView::bringToFront()
         m_activateApplication();
         return;
     }
-    const QList<QWidget*> windows = m_service.mainWindows();
-    QWidget* window = windows.isEmpty() ? this : windows.first();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    show();
+    raise();
+    activateWindow();
     // Window managers may refuse to hand over the focus; then the window asks for attention.
-    if (!window->isActiveWindow())
-        QApplication::alert(window);
+    if (!isActiveWindow())
+        QApplication::alert(this);
 }
 
 void ContentView::handleAppear()
@@ -385,15 +385,16 @@ void ContentView::handleAppear()
 void ContentView::orderOutWindows()
 {
     QTimer::singleShot(0, this, [this] {
-        QList<QWidget*> windows = m_service.mainWindows();
-        if (!windows.contains(this))
-            windows.append(this);
-        for (QWidget* window : windows) {
-            if (QWidget* focus = window->focusWidget())
-                focus->clearFocus();
-            window->hide();
-        }
+        if (QWidget* focus = focusWidget())
+            focus->clearFocus();
+        hide();
     });
+}
+
+void ContentView::focusEditor()
+{
+    if (m_content->currentIndex() == SplitPage)
+        m_editorPane->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentView::handleAppBecameActive()
@@ -406,6 +407,9 @@ void ContentView::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    // Ordering the window out took the focus away; it comes back to the script.
+    if (!focusWidget())
+        focusEditor();
     handleAppear();
     const QList<QPointer<QWidget>> dialogs = std::exchange(m_dialogsHiddenWithWindow, {});
     for (const QPointer<QWidget>& dialog : dialogs) {
@@ -434,6 +438,7 @@ void ContentView::addPage()
     pages.append(QString());
     m_service.setPages(pages);
     m_service.setCurrentPageIndex(pages.size() - 1);
+    focusEditor();
 }
 
 void ContentView::deletePage(qint64 index)
@@ -458,6 +463,9 @@ void ContentView::choosePage(qint64 index)
     if (index < 0 || index >= m_service.pages().size())
         return;
     m_service.setCurrentPageIndex(index);
+    // A click chooses and goes on writing; arrow keys in the list keep the focus there.
+    if (!m_sidebar->list()->hasFocus())
+        focusEditor();
 }
 
 bool ContentView::showsUnsavedDot() const
@@ -538,8 +546,12 @@ void ContentView::syncSidebar()
 
 void ContentView::syncToolbar()
 {
-    m_documentButton->setText(documentName(m_service.currentFileURL()));
+    const QString name = documentName(m_service.currentFileURL());
+    m_documentButton->setText(name);
     m_documentButton->setDotVisible(showsUnsavedDot());
+    // The title carries the name and the same unsaved mark, as desktop windows do.
+    setWindowTitle(name + QStringLiteral("[*] \u2014 orvale"));
+    setWindowModified(showsUnsavedDot());
     const ListeningBadge badge = listeningModeBadge(m_settings.listeningMode(), m_settings.speechLocale());
     m_listeningButton->setSymbol(badge.symbol, 10);
     m_listeningButton->setText(badge.text);
@@ -547,6 +559,7 @@ void ContentView::syncToolbar()
 
 void ContentView::syncEditor()
 {
+    m_editorPane->editor()->selectPage(m_service.pages(), m_service.currentPageIndex());
     m_editorPane->editor()->updateInputs(pageText(), m_dictationHighlightRange, m_dictationCaretPosition,
                                          m_editorCaretPosition);
 }

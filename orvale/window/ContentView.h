@@ -120,6 +120,8 @@ private:
     void setRunning(bool running);
     void orderOutWindows();
     void bringToFront();
+    // The script editor takes the keyboard, unless the director panel is shown.
+    void focusEditor();
 
     void syncContent();
     void syncSidebar();

@@ -3,6 +3,8 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/window/AnnotationHighlighter.h"
 
+#include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -38,10 +40,14 @@ HighlightingTextEditor::HighlightingTextEditor(const QFont& font, QWidget* paren
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setFont(font);
-    document()->setDocumentMargin(0);
     setTabChangesFocus(false);
 
+    m_documentOwner = new QObject(this);
+    m_pageDocuments.append(makeDocument());
+    setDocument(m_pageDocuments.constFirst());
     m_highlighter = new AnnotationHighlighter(document());
+    // It moves from page to page; the editor owns it.
+    m_highlighter->setParent(this);
     updateFormats();
 
     m_bumpTimer.setSingleShot(true);
@@ -54,7 +60,14 @@ HighlightingTextEditor::HighlightingTextEditor(const QFont& font, QWidget* paren
     connect(this, &QPlainTextEdit::selectionChanged, this, &HighlightingTextEditor::handleSelectionChange);
 }
 
-HighlightingTextEditor::~HighlightingTextEditor() = default;
+HighlightingTextEditor::~HighlightingTextEditor()
+{
+    // The page documents are not the text control's: it lets go of them before they go.
+    disconnect(document(), nullptr, this, nullptr);
+    delete m_highlighter;
+    m_settingText = true;
+    setDocument(nullptr);
+}
 
 QString HighlightingTextEditor::editorForm(const QString& text)
 {
@@ -99,6 +112,88 @@ void HighlightingTextEditor::updateInputs(const QString& text, std::optional<Edi
                 emit self->caretRequestApplied();
         });
     }
+}
+
+QTextDocument* HighlightingTextEditor::makeDocument()
+{
+    auto* document = new QTextDocument(m_documentOwner);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(font());
+    document->setDocumentMargin(0);
+    document->setUndoRedoEnabled(true);
+    return document;
+}
+
+void HighlightingTextEditor::selectPage(const QStringList& pages, qint64 current)
+{
+    movePageDocuments(pages);
+    if (current < 0 || current >= pages.size())
+        return;
+    while (m_pageDocuments.size() <= current)
+        m_pageDocuments.append(nullptr);
+    if (!m_pageDocuments.at(current))
+        m_pageDocuments[current] = makeDocument();
+    if (m_pageDocuments.at(current) != document())
+        useDocument(m_pageDocuments.at(current));
+}
+
+void HighlightingTextEditor::movePageDocuments(const QStringList& pages)
+{
+    const QStringList known = std::exchange(m_knownPages, pages);
+    const qsizetype delta = pages.size() - known.size();
+    if (delta == 0 || known.isEmpty())
+        return;
+    // One page added or removed: the first place where the lists part, with the rest equal.
+    const QStringList& longer = delta > 0 ? pages : known;
+    const QStringList& shorter = delta > 0 ? known : pages;
+    qsizetype at = 0;
+    while (at < shorter.size() && shorter.at(at) == longer.at(at))
+        ++at;
+    const bool onePage =
+        std::abs(delta) == 1 && std::equal(shorter.begin() + at, shorter.end(), longer.begin() + at + 1);
+    if (!onePage) {
+        // Another document: no page's history belongs to the new pages.
+        for (qsizetype i = 0; i < m_pageDocuments.size(); ++i) {
+            if (m_pageDocuments.at(i) && m_pageDocuments.at(i) != document())
+                delete m_pageDocuments.at(i);
+        }
+        m_pageDocuments = {document()};
+        document()->clearUndoRedoStacks();
+        return;
+    }
+    while (m_pageDocuments.size() < known.size())
+        m_pageDocuments.append(nullptr);
+    if (delta > 0) {
+        m_pageDocuments.insert(at, nullptr);
+        return;
+    }
+    QTextDocument* removed = m_pageDocuments.takeAt(at);
+    if (removed == document())
+        m_retired = removed;
+    else
+        delete removed;
+}
+
+void HighlightingTextEditor::useDocument(QTextDocument* next)
+{
+    disconnect(document(), &QTextDocument::contentsChange, this,
+               &HighlightingTextEditor::handleContentsChange);
+    m_settingText = true;
+    setDocument(next);
+    m_highlighter->setDocument(next);
+    m_settingText = false;
+    connect(next, &QTextDocument::contentsChange, this, &HighlightingTextEditor::handleContentsChange);
+    if (m_retired && m_retired != next)
+        delete m_retired;
+
+    m_lastText = documentText();
+    m_bumpTimer.stop();
+    m_highlighter->setTints({});
+    m_highlighter->setMatches(AnnotationHighlighter::annotationRanges(m_lastText));
+    m_restyling = true;
+    m_highlighter->rehighlight();
+    m_restyling = false;
+    handleSelectionChange();
 }
 
 void HighlightingTextEditor::replaceText(const QString& text)
@@ -283,4 +378,18 @@ void HighlightingTextEditor::changeEvent(QEvent* event)
         m_highlighter->rehighlight();
         m_restyling = false;
     }
+}
+
+void HighlightingTextEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Tab types a tab; Ctrl+Tab leaves the editor, as in the desktop's other multi-line fields.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        // The text edit's own override refuses to move on while Tab types tabs.
+        QWidget::focusNextPrevChild(forward);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }

@@ -3,6 +3,8 @@
 #include "orvale/window/EditorRange.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <optional>
@@ -20,6 +22,11 @@ public:
     ~HighlightingTextEditor() override;
 
     static constexpr int tintDurationMs = 600;
+
+    // Shows the page at `current` of `pages`. Each page keeps its own document, so its undo
+    // history survives a visit to another page; a page added or removed moves the histories
+    // of the pages after it. The text itself still comes through updateInputs.
+    void selectPage(const QStringList& pages, qint64 current);
 
     // The embedding view's refresh: the page text, a range to tint, a pending caret
     // request and the caret position the view last heard of.
@@ -49,6 +56,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString documentText() const;
@@ -59,6 +67,9 @@ private:
     void restyle(const QList<EditorRange>& ranges);
     void restyleAfterEdit(qint64 position, qint64 charsRemoved, qint64 charsAdded);
     void replaceText(const QString& text);
+    QTextDocument* makeDocument();
+    void useDocument(QTextDocument* document);
+    void movePageDocuments(const QStringList& pages);
 
     AnnotationHighlighter* m_highlighter = nullptr;
     QTimer m_bumpTimer;
@@ -67,4 +78,11 @@ private:
     std::optional<qint64> m_queuedCaret;
     bool m_settingText = false;
     bool m_restyling = false;
+
+    // Owns the page documents; a child made after the text control, so it goes after it.
+    QObject* m_documentOwner = nullptr;
+    QList<QPointer<QTextDocument>> m_pageDocuments;
+    QStringList m_knownPages;
+    // A removed page's document while the editor still shows it.
+    QPointer<QTextDocument> m_retired;
 };

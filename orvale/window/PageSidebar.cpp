@@ -31,6 +31,8 @@ PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setAccessibleName(tr("Pages"));
+    // A click chooses a page and leaves the focus in the editor; Tab still reaches the list.
+    m_list->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_list, 1);
 
     m_addButton = new QPushButton(tr("Add Page"), this);
@@ -39,8 +41,11 @@ PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
     m_addButton->setFont(Style::font(12, QFont::Medium));
     m_addButton->setIconSize(QSize(12, 12));
     m_addButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_addButton->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 8px 16px; border: none; }"));
+    // It only adds a page: a click leaves the focus where the user types.
+    m_addButton->setFocusPolicy(Qt::TabFocus);
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 14px; border: "
+                                              "2px solid transparent; border-radius: 6px; }"
+                                              "QPushButton:focus { border-color: palette(highlight); }"));
     QPalette buttonPalette = m_addButton->palette();
     buttonPalette.setColor(QPalette::ButtonText, Style::secondary(palette()));
     m_addButton->setPalette(buttonPalette);

@@ -83,10 +83,15 @@ void ToolbarLabelButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
-    if (m_hovered || isDown() || hasFocus()) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    if (m_hovered || isDown())
         painter.fillPath(shape, Style::primaryAt(pal, isDown() ? 0.12 : 0.06));
+    // The button takes the focus only from the keyboard, so a focused one always shows it.
+    if (hasFocus()) {
+        painter.setPen(QPen(pal.color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
     }
     const QColor label = Style::primaryAt(pal, m_labelOpacity);
     double x = paddingH;

@@ -146,7 +146,7 @@ void AppShellTest::menuPruningAndNoFullScreen()
                           QStringLiteral("Window"), QStringLiteral("Help")}));
     QTRY_COMPARE(menuTitles(window),
                  (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Help")}));
-    QCOMPARE(f.service.service->mainWindows(), QList<QWidget*>{window});
+    QCOMPARE(f.shell->mainWindows(), QList<QWidget*>{window});
 }
 
 void AppShellTest::commandsReachTheirTargets()

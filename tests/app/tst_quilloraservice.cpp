@@ -170,7 +170,7 @@ private slots:
     void sessionEndWithoutViewerListenerStillEndsTheFeed();
     void viewerIsFedWhileListening();
     void unsavedRuleUsesCanonicalEquivalence();
-    void hideMainWindowsWaitsForTheNextTurn();
+    void readingAsksToHideTheMainWindows();
     void browserSwitch_data();
     void browserSwitch();
     void directorSwitchStartsWithFreshTokens();
@@ -393,18 +393,14 @@ void QuilloraServiceTest::unsavedRuleUsesCanonicalEquivalence()
     QVERIFY(service.hasUnsavedChanges());
 }
 
-void QuilloraServiceTest::hideMainWindowsWaitsForTheNextTurn()
+void QuilloraServiceTest::readingAsksToHideTheMainWindows()
 {
     QuilloraService& service = make();
-    QWidget window;
-    QWidget panel;
-    window.show();
-    panel.show();
-    service.registerMainWindow(&window);
+    QSignalSpy hide(&service, &QuilloraService::hideMainWindowsRequested);
+    service.readText(QStringLiteral("  "));
+    QCOMPARE(hide.count(), 0);
     service.readText(QStringLiteral("go"));
-    QVERIFY(window.isVisible());
-    QTRY_VERIFY(!window.isVisible());
-    QVERIFY(panel.isVisible());
+    QCOMPARE(hide.count(), 1);
 }
 
 void QuilloraServiceTest::browserSwitch_data()

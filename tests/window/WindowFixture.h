@@ -26,6 +26,15 @@ struct WindowFixture {
             ++activations;
             window->show();
         });
+        // What the shell does with its one main window when a reading starts.
+        QObject::connect(
+            &service, &QuilloraService::hideMainWindowsRequested, window.get(),
+            [this] {
+                if (QWidget* focus = window->focusWidget())
+                    focus->clearFocus();
+                window->hide();
+            },
+            Qt::QueuedConnection);
     }
 
     ~WindowFixture() { window.reset(); }

@@ -109,7 +109,6 @@ private slots:
     void stopBringsTheWindowBack()
     {
         WindowFixture f;
-        f.service.registerMainWindow(f.window.get());
         f.service.setPages({QStringLiteral("Read me")});
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
@@ -134,7 +133,6 @@ private slots:
     void firstShowAfterAnOutsideReadingOrdersOut()
     {
         WindowFixture f;
-        f.service.registerMainWindow(f.window.get());
         f.service.setLaunchedExternally(true);
         f.window->show();
         QVERIFY(f.window->isVisible());
@@ -149,7 +147,6 @@ private slots:
         // A launch from a link appears the window without showing it; a document opened
         // later shows it for the first time, and that show must stick.
         WindowFixture f;
-        f.service.registerMainWindow(f.window.get());
         f.service.setLaunchedExternally(true);
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "handleAppear"));
         QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
