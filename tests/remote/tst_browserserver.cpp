@@ -72,6 +72,7 @@ private slots:
     void closedViewerIsRemoved();
     void stalledViewerIsDropped();
     void statesStayWholeBesidePongs();
+    void churnLeavesNoConnection();
     void viewerLimit();
     void tenStatesASecond();
 };
@@ -362,6 +363,36 @@ void TestBrowserServer::statesStayWholeBesidePongs()
     QCOMPARE(first->messages, second->messages);
     for (const QString& message : first->messages)
         QCOMPARE(QJsonDocument::fromJson(message.toUtf8()).object().value("words").toArray().size(), 3000);
+}
+
+void TestBrowserServer::churnLeavesNoConnection()
+{
+    Fixture f;
+    f.feed(QStringLiteral("one two three"), false);
+    f.server.startBroadcastTimer();
+    for (int i = 0; i < 60; ++i) {
+        auto client = std::make_unique<Client>();
+        client->open(f.port + 1);
+        QVERIFY(client->waitOpen());
+        // Closed cleanly, cut off, or left to the server's own stop.
+        if (i % 3 == 0)
+            client->socket.close();
+        else if (i % 3 == 1)
+            client->socket.abort();
+        else
+            f.server.stop();
+        if (i % 3 == 2) {
+            QTRY_VERIFY(client->closed);
+            f.server.startHttpListener();
+            f.server.startWebSocketListener();
+            f.feed(QStringLiteral("one two three"), false);
+            f.server.startBroadcastTimer();
+        }
+    }
+    QTRY_COMPARE(f.server.connectionCount(), 0);
+    auto last = f.viewer();
+    QVERIFY(last);
+    QTRY_VERIFY(!last->messages.isEmpty());
 }
 
 void TestBrowserServer::viewerLimit()
