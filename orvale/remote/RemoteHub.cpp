@@ -143,22 +143,24 @@ QByteArray RemoteHub::textFrame(const QByteArray& message)
     return frame;
 }
 
-bool RemoteHub::write(const Connection& connection, const QByteArray& frame, qint64 messageSize)
+void RemoteHub::write(const Connection& connection, const QByteArray& frame, qint64 messageSize)
 {
     QWebSocket* socket = connection.socket;
     if (!socket)
-        return true;
+        return;
     // A client that stopped reading would otherwise make its buffer grow without end.
     if (socket->bytesToWrite() > std::max<qint64>(m_options.maxUnsentBytes, 3 * messageSize)) {
         drop(connection.id);
-        return false;
+        return;
     }
-    if (socket->state() != QAbstractSocket::ConnectedState || !connection.wire)
-        return true;
+    // Nothing follows a close frame.
+    QTcpSocket* wire = connection.wire;
+    if (socket->state() != QAbstractSocket::ConnectedState || !wire ||
+        wire->state() != QAbstractSocket::ConnectedState)
+        return;
     // The frame is shared, not copied, by every connection's write buffer; Qt's own sockets
     // write whole frames, so one written between them keeps the stream intact.
-    connection.wire->write(frame);
-    return true;
+    wire->write(frame);
 }
 
 void RemoteHub::send(ConnectionId id, const QByteArray& message)

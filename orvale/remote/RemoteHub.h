@@ -84,8 +84,7 @@ private:
 
     void admit(QWebSocket* socket, QTcpSocket* wire);
     const Connection* find(ConnectionId id) const;
-    // False when the connection was dropped for not reading.
-    bool write(const Connection& connection, const QByteArray& frame, qint64 messageSize);
+    void write(const Connection& connection, const QByteArray& frame, qint64 messageSize);
 
     Options m_options;
     RemoteTransport* m_transport = nullptr;

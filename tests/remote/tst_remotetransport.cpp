@@ -81,6 +81,7 @@ private slots:
     void acceptableOrigin();
     void idlePageConnectionIsClosed();
     void oneClientCannotTakeEveryPageSlot();
+    void unfinishedHandshakeIsClosed();
     void serverFrames_data();
     void serverFrames();
 };
@@ -384,6 +385,29 @@ void TestRemoteTransport::oneClientCannotTakeEveryPageSlot()
     idle.pop_back();
     QTest::qWait(100);
     QVERIFY(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, greedy).answer.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+void TestRemoteTransport::unfinishedHandshakeIsClosed()
+{
+    TestSettings settings;
+    const int port = freePortPair();
+    settings->setBrowserServerPort(quint16(port));
+    BrowserServer server(*settings);
+    server.startHttpListener();
+    server.startWebSocketListener();
+    QTcpSocket silent;
+    QTcpSocket partial;
+    for (QTcpSocket* socket : {&silent, &partial}) {
+        socket->connectToHost(QHostAddress::LocalHost, quint16(port + 1));
+        QVERIFY(socket->waitForConnected(3000));
+    }
+    partial.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
+    QTest::qWait(RemoteTransport::handshakeTimeoutMs - 1000);
+    QCOMPARE(silent.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(partial.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(partial.state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(server.connectionCount(), 0);
 }
 
 void TestRemoteTransport::serverFrames_data()
