@@ -121,7 +121,6 @@ private:
     void bringToFront();
 
     void syncContent();
-    void syncSidebar();
     void syncToolbar();
     void syncEditor();
     void syncEditorPane();
