@@ -92,8 +92,10 @@ void NotchOverlayController::show(const QString& text, bool hasNextPage, std::fu
         QMetaObject::invokeMethod(
             this,
             [this, session] {
-                if (session == m_session && m_onComplete)
-                    m_onComplete();
+                if (session != m_session)
+                    return;
+                if (const std::function<void()> done = std::exchange(m_onComplete, nullptr))
+                    done();
             },
             Qt::QueuedConnection);
         return;
@@ -185,8 +187,7 @@ void NotchOverlayController::showFloating(const ScreenInfo& screen)
     panel->setMovableByBackground(true);
     panel->setMinimumSize(PanelGeometry::floatingMinimumSize(textHeight).toSize());
     panel->setMaximumSize(PanelGeometry::floatingMaximumSize(textHeight).toSize());
-    panel->setGeometry(
-        PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
+    panel->setGeometry(PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, false,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -200,8 +201,7 @@ void NotchOverlayController::showFloatingFollowingCursor()
     const QPointF pointer = screenSource().pointerPosition();
     auto* panel = new PanelWindow(PanelKind::followingPointer);
     panel->setGeometry(
-        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight())
-            .toRect());
+        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight()).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, true,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -287,8 +287,7 @@ void NotchOverlayController::followMouseScreen()
     m_frameTracker->setScreenMaxY(screen.frame.top());
     const double w = m_frameTracker->visibleWidth();
     const double h = m_frameTracker->visibleHeight();
-    m_panel->setGeometry(
-        QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
+    m_panel->setGeometry(QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
 }
 
 void NotchOverlayController::installEscMonitor()
@@ -388,9 +387,8 @@ void NotchOverlayController::tearDown(bool leaveDismissing)
     m_speechRecognizer->setShouldDismiss(false);
     if (!leaveDismissing)
         m_isDismissing = false;
-    if (m_onComplete) {
-        // Copied: the completion may start the next session, which replaces it.
-        const std::function<void()> done = m_onComplete;
+    // Taken: it belongs to the session just torn down, and a later dismiss must not run it again.
+    // The completion may also start the next session, which installs its own.
+    if (const std::function<void()> done = std::exchange(m_onComplete, nullptr))
         done();
-    }
 }

@@ -124,7 +124,6 @@ private:
     void focusEditor();
 
     void syncContent();
-    void syncSidebar();
     void syncToolbar();
     void syncEditor();
     void syncEditorPane();

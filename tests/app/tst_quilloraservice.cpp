@@ -81,7 +81,8 @@ public:
     explicit FakeExternal(Journal& journal) : m_journal(journal) {}
     void show(SpeechRecognizer* r, const QStringList& words, qint64 total, bool hasNext) override
     {
-        m_journal << QStringLiteral("external.show %1 %2 next=%3").arg(words.join('|')).arg(total).arg(hasNext);
+        m_journal
+            << QStringLiteral("external.show %1 %2 next=%3").arg(words.join('|')).arg(total).arg(hasNext);
         ExternalDisplayController::show(r, words, total, hasNext);
     }
     void hide() override { m_journal << "external.hide"; }
@@ -269,7 +270,8 @@ void QuilloraServiceTest::readCurrentPageRunsTheRoad()
 
     m_journal.clear();
     service.overlayController().dismiss();
-    QCOMPARE(m_journal, (Journal{"overlay.dismiss", "external.hide", "viewer.stopTimer", "viewer.broadcast"}));
+    QCOMPARE(m_journal,
+             (Journal{"overlay.dismiss", "external.hide", "viewer.stopTimer", "viewer.broadcast"}));
     QCOMPARE(ended, 1);
 }
 
@@ -297,14 +299,16 @@ void QuilloraServiceTest::pageChangeWhileListeningPausesAndResumes()
 {
     QuilloraService& service = make();
     service.setPages({"one", "two words", "three"});
+    service.readCurrentPage();
     SpeechRecognizer& recognizer = service.overlayController().speechRecognizer();
     recognizer.setIsListening(true);
+    m_journal.clear();
 
     service.goToPage(1);
     QCOMPARE(m_journal, (Journal{"recognizer.cleanup listening=0", "recognizer.stopAudioEngine",
                                  "overlay.update two words next=1"}));
     QCOMPARE(service.currentPageIndex(), qint64(1));
-    QCOMPARE(service.readPages(), QSet<qint64>{1});
+    QCOMPARE(service.readPages(), (QSet<qint64>{0, 1}));
     const OverlayContent& external = service.externalDisplayController().overlayContent();
     QCOMPARE(external.words(), (QStringList{"two", "words"}));
     QCOMPARE(external.totalCharCount(), qint64(9));
@@ -332,8 +336,10 @@ void QuilloraServiceTest::previews_data()
     const QString e = QString::fromUtf8("e\u0301");
     QTest::newRow("forty characters unchanged") << e.repeated(40) << e.repeated(40);
     QTest::newRow("forty-one characters cut") << e.repeated(41) << e.repeated(40) + QChar(0x2026);
-    QTest::newRow("blank page") << " \n " << "";
-    QTest::newRow("trimmed before counting") << "  " + QString("x").repeated(40) + "\n" << QString("x").repeated(40);
+    QTest::newRow("blank page") << " \n "
+                                << "";
+    QTest::newRow("trimmed before counting") << "  " + QString("x").repeated(40) + "\n"
+                                             << QString("x").repeated(40);
 }
 
 void QuilloraServiceTest::previews()
@@ -459,7 +465,9 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
 
     emit m_director->setTextRequested(QStringLiteral(" Director text "));
     QVERIFY(service.directorIsReading());
-    QCOMPARE(service.pages(), QStringList{"Director text"});
+    // The director reads their own page; the user's pages are never theirs.
+    QCOMPARE(service.directorSession()->text(), QStringLiteral("Director text"));
+    QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
     QCOMPARE(m_settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(!service.launchedExternally());
     QVERIFY(m_director->contentActive);
@@ -489,7 +497,8 @@ void QuilloraServiceTest::directorEditKeepsThePosition()
     m_journal.clear();
     emit m_director->updateTextRequested(QStringLiteral("one two four five"), 4);
     QCOMPARE(m_journal, Journal{"recognizer.updateText one two four five 4"});
-    QCOMPARE(service.overlayController().overlayContent().words(), (QStringList{"one", "two", "four", "five"}));
+    QCOMPARE(service.overlayController().overlayContent().words(),
+             (QStringList{"one", "two", "four", "five"}));
     QCOMPARE(service.externalDisplayController().overlayContent().totalCharCount(), qint64(17));
     QCOMPARE(m_director->totalCharCount, qint64(17));
 }

@@ -161,9 +161,10 @@ void TestDirectorSessions::sessionForcesWordTrackingAndRestoresEverything()
     f.settings->setListeningMode(ListeningMode::classic);
     f.service->startDirectorReading(QStringLiteral("  Hello from the director  "));
 
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("Hello from the director")});
-    QCOMPARE(f.service->currentPageIndex(), 0);
-    QVERIFY(f.service->readPages().isEmpty());
+    // The director reads a page of their own; the user's script stays as it was.
+    QCOMPARE(f.service->directorSession()->text(), QStringLiteral("Hello from the director"));
+    QCOMPARE(f.service->pages().size(), 2);
+    QCOMPARE(f.service->currentPageIndex(), 1);
     QCOMPARE(f.settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(f.service->directorIsReading());
     QCOMPARE(f.overlay->shownText, QStringLiteral("Hello from the director"));
@@ -193,7 +194,7 @@ void TestDirectorSessions::secondTextKeepsWhatTheFirstSetAside()
     f.service->startDirectorReading(QStringLiteral("First script"));
     f.service->startDirectorReading(QStringLiteral("Second script"));
     QCOMPARE(f.overlay->shows, 2);
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("Second script")});
+    QCOMPARE(f.service->directorSession()->text(), QStringLiteral("Second script"));
     f.overlay->dismiss();
     QCOMPARE(f.settings->listeningMode(), ListeningMode::silencePaused);
     QCOMPARE(f.service->pages().first(), QStringLiteral("My own first page"));
@@ -218,7 +219,8 @@ void TestDirectorSessions::liveEditKeepsPosition()
     QCOMPARE(f.external->overlayContent().words(), words);
     QCOMPARE(f.viewer->words, words);
     QCOMPARE(f.viewer->timerWordProgress, 0.0);
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("one two tree four five")});
+    QCOMPARE(f.service->directorSession()->text(), QStringLiteral("one two tree four five"));
+    QCOMPARE(f.service->pages().first(), QStringLiteral("My own first page"));
     // A shorter text limits the position.
     f.service->updateDirectorText(QStringLiteral("one"));
     QCOMPARE(f.recognizer().recognizedCharCount(), 3);

@@ -262,7 +262,7 @@ void PresentationDropTest::twoDropsEachApplyTheirResult()
     DropFixture f;
     const QString first = writeDeck(f.files, QStringLiteral("first.pptx"), {QStringLiteral("First deck")});
     const QString second = writeDeck(f.files, QStringLiteral("second.pptx"), {QStringLiteral("Second deck")});
-    QSignalSpy saved(&f.service, &QuilloraService::savedPagesChanged);
+    QSignalSpy saved(&f.service.script(), &ScriptModel::savedPagesChanged);
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({first})));
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({second})));
     QTRY_COMPARE(saved.count(), 2);
