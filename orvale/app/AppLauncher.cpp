@@ -6,7 +6,9 @@
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMainWindow>
 
@@ -97,6 +99,25 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().overlayContent().words());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
+            state.insert(QStringLiteral("onboardingVisible"),
+                         shell && shell->onboardingSheet() && shell->onboardingSheet()->isVisible());
+            const QWidget* focus = QApplication::focusWidget();
+            state.insert(QStringLiteral("focusClass"),
+                         QString::fromLatin1(focus ? focus->metaObject()->className() : ""));
+            const QWidget* active = QApplication::activeWindow();
+            state.insert(QStringLiteral("activeWindowClass"),
+                         QString::fromLatin1(active ? active->metaObject()->className() : ""));
+            // Where a test clicks the buttons of a question: "x,y" on the screen by label.
+            QVariantMap buttons;
+            if (const QWidget* modal = QApplication::activeModalWidget()) {
+                for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+                    if (!button->isVisible())
+                        continue;
+                    const QPoint centre = button->mapToGlobal(button->rect().center());
+                    buttons.insert(button->text(), QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y()));
+                }
+            }
+            state.insert(QStringLiteral("modalButtons"), buttons);
             return state;
         });
     }

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QSessionManager>
 #include <QVBoxLayout>
+#include <QWindow>
 
 AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
                    Factories factories, QObject* parent)
@@ -184,9 +185,15 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::Show && !m_appeared) {
             m_appeared = true;
-            if (!readStoredFlag(m_defaults, QString::fromLatin1(onboardingKey)))
-                QMetaObject::invokeMethod(this, &AppShell::presentOnboarding, Qt::QueuedConnection);
+            // The sheet is centred over the window once the window manager has placed it.
+            if (!readStoredFlag(m_defaults, QString::fromLatin1(onboardingKey)) &&
+                m_mainWindow->windowHandle())
+                m_mainWindow->windowHandle()->installEventFilter(this);
         }
+    } else if (m_mainWindow && watched == m_mainWindow->windowHandle() && event->type() == QEvent::Expose &&
+               m_mainWindow->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &AppShell::presentOnboarding, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -195,7 +202,9 @@ void AppShell::presentOnboarding()
 {
     if (!m_mainWindow || m_onboarding || !m_factories.createOnboarding)
         return;
-    auto* sheet = new QDialog(m_mainWindow);
+    // A fixed sheet: no maximise button, and nothing to stretch.
+    auto* sheet = new QDialog(m_mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                Qt::WindowCloseButtonHint);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     QPointer<QDialog> guard(sheet);
@@ -206,8 +215,14 @@ void AppShell::presentOnboarding()
     };
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_factories.createOnboarding(done, done));
     m_onboarding = sheet;
+    connect(sheet, &QDialog::finished, this, [this] {
+        // Typing goes on in the main window.
+        if (m_mainWindow && m_mainWindow->isVisible())
+            m_mainWindow->activateWindow();
+    });
     sheet->open();
 }
 

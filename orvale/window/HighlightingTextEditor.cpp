@@ -127,8 +127,14 @@ QTextDocument* HighlightingTextEditor::makeDocument()
 void HighlightingTextEditor::selectPage(const QStringList& pages, qint64 current)
 {
     movePageDocuments(pages);
-    if (current < 0 || current >= pages.size())
+    if (current < 0 || current >= pages.size()) {
+        // No page is shown: a blank of its own, so no page's history is written over.
+        if (!m_scratch)
+            m_scratch = makeDocument();
+        if (m_scratch != document())
+            useDocument(m_scratch);
         return;
+    }
     while (m_pageDocuments.size() <= current)
         m_pageDocuments.append(nullptr);
     if (!m_pageDocuments.at(current))
@@ -157,7 +163,7 @@ void HighlightingTextEditor::movePageDocuments(const QStringList& pages)
             if (m_pageDocuments.at(i) && m_pageDocuments.at(i) != document())
                 delete m_pageDocuments.at(i);
         }
-        m_pageDocuments = {document()};
+        m_pageDocuments = {document() == m_scratch ? nullptr : document()};
         document()->clearUndoRedoStacks();
         return;
     }

@@ -85,4 +85,6 @@ private:
     QStringList m_knownPages;
     // A removed page's document while the editor still shows it.
     QPointer<QTextDocument> m_retired;
+    // Shown while the current index names no page.
+    QPointer<QTextDocument> m_scratch;
 };

@@ -5,13 +5,17 @@
 #include "orvale/core/AppSignals.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +61,7 @@ struct ShellFixture {
             return onboarding;
         };
         shell = std::make_unique<AppShell>(*service.service, defaults, updater, factories);
+        realQuit = shell->quitApplication;
         shell->quitApplication = [this] { ++quits; };
         shell->openExternally = [this](const QUrl& url) { opened.append(url); };
     }
@@ -68,6 +73,8 @@ struct ShellFixture {
     QPointer<StubOnboarding> onboarding;
     int quits = 0;
     QList<QUrl> opened;
+    // The shell's own way of ending the process.
+    std::function<void()> realQuit;
 };
 
 QStringList menuTitles(QMainWindow* window)
@@ -98,6 +105,12 @@ private slots:
     void externalDocumentAsksFirst_data();
     void externalDocumentAsksFirst();
     void capitalisedExtensionIsAUrl();
+    void quitEndsTheEventLoopWithStatusZero_data();
+    void quitEndsTheEventLoopWithStatusZero();
+    void readingHidesTheMainWindowsOnTheNextTurn();
+    void servicesEntryNeedsPlainText_data();
+    void servicesEntryNeedsPlainText();
+    void requestsWaitWhileAQuestionIsOpen();
 };
 
 void AppShellTest::menus_data()
@@ -205,6 +218,10 @@ void AppShellTest::onboarding()
     QCOMPARE(sheet->parentWidget(), f.shell->mainWindow());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QTRY_VERIFY(sheet->isVisible());
+    // A fixed sheet centred over the window.
+    QCOMPARE(sheet->minimumSize(), sheet->maximumSize());
+    QVERIFY(!(sheet->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY((sheet->geometry().center() - f.shell->mainWindow()->geometry().center()).manhattanLength() <= 2);
     if (way == QLatin1String("finish"))
         f.onboarding->finish->click();
     else if (way == QLatin1String("skip"))
@@ -349,6 +366,122 @@ void AppShellTest::capitalisedExtensionIsAUrl()
     QTRY_VERIFY(!f.shell->mainWindow()->isVisible());
     QVERIFY(f.service.overlay->shown.isEmpty());
     QVERIFY(f.service.prompts->alerts.isEmpty());
+}
+
+void AppShellTest::quitEndsTheEventLoopWithStatusZero_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("viaQuit");
+    QTest::newRow("quit command, unchanged") << false << true;
+    QTest::newRow("quit command, changed, discard") << true << true;
+    QTest::newRow("close button, changed, discard") << true << false;
+}
+
+void AppShellTest::quitEndsTheEventLoopWithStatusZero()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, viaQuit);
+    ShellFixture f;
+    f.shell->quitApplication = f.realQuit;
+    f.shell->launch({});
+    QVERIFY(QTest::qWaitForWindowExposed(f.shell->mainWindow()));
+    if (changed)
+        f.service.service->setPages({QStringLiteral("unsaved")});
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
+    QTimer::singleShot(0, f.shell.get(), [&f, viaQuit] {
+        if (viaQuit)
+            f.shell->action(AppShell::Command::quit)->trigger();
+        else
+            f.shell->mainWindow()->close();
+    });
+    // A quit that does not end the loop would keep it running until this gives up.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    giveUp.start(3000);
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(f.service.prompts->asked.count(QStringLiteral("unsaved")), changed ? 1 : 0);
+    QVERIFY(f.shell->isQuitting());
+}
+
+void AppShellTest::readingHidesTheMainWindowsOnTheNextTurn()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    QWidget panel;
+    panel.show();
+    QMainWindow* window = f.shell->mainWindow();
+    QVERIFY(window->isVisible());
+    f.service.service->readText(QStringLiteral("go"));
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(panel.isVisible());
+}
+
+void AppShellTest::servicesEntryNeedsPlainText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("a file manager's copy") << QStringLiteral("addresses") << true << QStringList();
+    QTest::newRow("an image") << QStringLiteral("image") << true << QStringList();
+    QTest::newRow("plain text") << QStringLiteral("text") << false << QStringList{QStringLiteral("Read me")};
+    QTest::newRow("empty text") << QStringLiteral("empty") << false << QStringList();
+}
+
+void AppShellTest::servicesEntryNeedsPlainText()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, error);
+    QFETCH(QStringList, shown);
+    ShellFixture f;
+    f.shell->launch({});
+    auto* data = new QMimeData;
+    if (kind == QLatin1String("addresses"))
+        data->setUrls({QUrl::fromLocalFile(f.service.dir.filePath(QStringLiteral("notes.txt")))});
+    else if (kind == QLatin1String("image"))
+        data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    else
+        data->setText(kind == QLatin1String("text") ? QStringLiteral("Read me") : QString());
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    const std::optional<QString> answer = f.shell->readClipboard();
+    QCOMPARE(answer.has_value(), error);
+    if (error)
+        QCOMPARE(*answer, QStringLiteral("No text found on pasteboard"));
+    QTest::qWait(10);
+    QCOMPARE(f.service.overlay->shown, shown);
+}
+
+void AppShellTest::requestsWaitWhileAQuestionIsOpen()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    QStringList ran;
+    f.shell->queueRequest([&ran] { ran.append(QStringLiteral("before")); });
+    QTRY_COMPARE(ran, QStringList{QStringLiteral("before")});
+
+    QMessageBox question(QMessageBox::Warning, QString(), QStringLiteral("A question"), QMessageBox::Ok,
+                         f.shell->mainWindow());
+    QStringList ranWhileOpen;
+    QTimer::singleShot(0, &question, [&] {
+        f.shell->queueRequest([&ran] { ran.append(QStringLiteral("first")); });
+        f.shell->queueRequest([&ran] { ran.append(QStringLiteral("second")); });
+    });
+    QTimer::singleShot(400, &question, [&] {
+        ranWhileOpen = ran;
+        question.done(QMessageBox::Ok);
+    });
+    question.exec();
+    QCOMPARE(ranWhileOpen, QStringList{QStringLiteral("before")});
+    QTRY_COMPARE(ran,
+                 (QStringList{QStringLiteral("before"), QStringLiteral("first"), QStringLiteral("second")}));
+
+    // Once quitting is decided nothing further runs.
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
+    QVERIFY(f.shell->requestQuit());
+    f.shell->queueRequest([&ran] { ran.append(QStringLiteral("late")); });
+    QTest::qWait(20);
+    QCOMPARE(ran.size(), 3);
 }
 
 QTEST_MAIN(AppShellTest)

@@ -12,6 +12,7 @@
 #include "orvale/window/ToolbarLabelButton.h"
 #include "orvale/window/director/DirectorPanel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
 #include <QListView>
@@ -390,8 +391,12 @@ private slots:
             f.window->setPageText(QStringLiteral("A changed"));
         QCOMPARE(f.window->documentButton()->text(), name);
         QCOMPARE(f.window->documentButton()->isDotVisible(), dot);
+        // The window's title carries the same name and mark.
+        QCOMPARE(f.window->windowTitle(), name + QStringLiteral("[*] \u2014 orvale"));
+        QCOMPARE(f.window->isWindowModified(), dot);
         f.window->setPageText(QStringLiteral("A"));
         QVERIFY(!f.window->documentButton()->isDotVisible());
+        QVERIFY(!f.window->isWindowModified());
     }
 
     void listeningBadge_data()
@@ -523,6 +528,81 @@ private slots:
         const QPoint centre = pane->mapTo(f.window.get(), pane->rect().center());
         QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, centre);
         QVERIFY(pane->editor()->hasFocus());
+    }
+
+    // Typing goes into the script: at the start, after adding a page and after choosing one.
+    // Buttons that only act leave the focus where it was; Ctrl+Tab moves out of the editor.
+    void keyboardStaysWithTheScript()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("First"), QStringLiteral("Second")});
+        f.window->show();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        HighlightingTextEditor* editor = f.window->editorPane()->editor();
+        QCOMPARE(QApplication::focusWidget(), editor);
+
+        QTest::mouseClick(f.window->sidebar()->addPageButton(), Qt::LeftButton);
+        QCOMPARE(f.service.currentPageIndex(), 2);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::mouseClick(f.window->addPageButton(), Qt::LeftButton);
+        QCOMPARE(f.service.currentPageIndex(), 3);
+        QCOMPARE(QApplication::focusWidget(), editor);
+
+        QListView* list = f.window->sidebar()->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).center());
+        QCOMPARE(f.service.currentPageIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_X);
+        QCOMPARE(f.service.pages().at(1), QStringLiteral("xSecond"));
+
+        // Tab types a tab; Ctrl+Tab goes on to the next control and Shift+Tab comes back.
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(f.service.pages().at(1), QStringLiteral("x\tSecond"));
+        QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next != editor);
+        QVERIFY(qobject_cast<QAbstractButton*>(next));
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), editor);
+    }
+
+    void eachPageKeepsItsUndoHistory()
+    {
+        WindowFixture f;
+        f.service.setPages({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        f.window->show();
+        HighlightingTextEditor* editor = f.window->editorPane()->editor();
+        auto type = [editor](const QString& text) {
+            QTextCursor cursor = editor->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(text);
+        };
+        type(QStringLiteral(" more"));
+        f.window->choosePage(1);
+        type(QStringLiteral("x"));
+        f.window->choosePage(0);
+        editor->undo();
+        QCOMPARE(f.service.pages(),
+                 (Pages{QStringLiteral("One"), QStringLiteral("Twox"), QStringLiteral("Three")}));
+
+        // A page removed before another: the history moves along with its page.
+        f.window->choosePage(2);
+        type(QStringLiteral("!"));
+        f.window->deletePage(0);
+        QCOMPARE(f.service.currentPageIndex(), 1);
+        editor->undo();
+        QCOMPARE(f.service.pages(), (Pages{QStringLiteral("Twox"), QStringLiteral("Three")}));
+        f.window->choosePage(0);
+        editor->undo();
+        QCOMPARE(f.service.pages(), (Pages{QStringLiteral("Two"), QStringLiteral("Three")}));
+
+        // Another document brings no history with it.
+        f.service.setPages({QStringLiteral("Opened")});
+        f.service.setCurrentPageIndex(0);
+        QCOMPARE(editor->text(), QStringLiteral("Opened"));
+        QVERIFY(!editor->document()->isUndoAvailable());
     }
 };
 

@@ -1,0 +1,342 @@
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// What a person does with the real program: an X server of the test's own with a window
+// manager, a private session bus, fresh settings for every journey, keys and clicks from
+// xdotool. The program's state is read through its test probe on the bus.
+class JourneysTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void firstStartWriteSaveAndQuit();
+    void quitWithUnsavedPagesAndDiscard();
+    void secondLaunchIsAnsweredWhileTheQuestionIsOpen();
+
+private:
+    std::unique_ptr<QProcess> startHelper(const QString& program, const QStringList& arguments);
+    QProcessEnvironment appEnvironment() const;
+    void startApp();
+    QVariantMap probe();
+    bool xdotool(const QStringList& arguments, QString* output = nullptr);
+    // The title the window manager shows for the active window.
+    QString activeWindowName();
+    // Waits until the program reports an active window of this class.
+    bool waitForActiveWindow(const QString& className);
+    bool clickModalButton(const QString& label);
+    void leaveOnboarding();
+
+    QString m_binary;
+    QString m_display;
+    QString m_busAddress;
+    std::unique_ptr<QProcess> m_xserver;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QProcess> m_app;
+    QString m_name;
+    int m_journey = 0;
+};
+
+namespace {
+
+constexpr int startTimeoutMs = 60000;
+constexpr int quitTimeoutMs = 2000;
+const QString busConnection = QStringLiteral("journeys");
+
+// The first line a helper prints: the display number or the bus address it chose.
+QString firstLine(QProcess& process)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && clock.elapsed() < 20000 && process.state() == QProcess::Running)
+        process.waitForReadyRead(500);
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+} // namespace
+
+std::unique_ptr<QProcess> JourneysTest::startHelper(const QString& program, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process->setProcessEnvironment(environment);
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->start();
+    return process->waitForStarted() ? std::move(process) : nullptr;
+}
+
+void JourneysTest::initTestCase()
+{
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "dbus-daemon"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+    }
+    m_binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
+    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+
+    m_xserver = startHelper(QStringLiteral("Xvfb"),
+                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+    QVERIFY(m_xserver);
+    const QString number = firstLine(*m_xserver);
+    QVERIFY2(!number.isEmpty(), "Xvfb named no display");
+    m_display = QLatin1Char(':') + number;
+    m_windowManager = startHelper(QStringLiteral("openbox"), {});
+    QVERIFY(m_windowManager);
+
+    m_bus =
+        startHelper(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address=1")});
+    QVERIFY(m_bus);
+    m_busAddress = firstLine(*m_bus);
+    QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon named no address");
+    QVERIFY(QDBusConnection::connectToBus(m_busAddress, busConnection).isConnected());
+    // The window manager is up once it names the current desktop.
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool({QStringLiteral("get_desktop")}), 20000);
+}
+
+void JourneysTest::cleanupTestCase()
+{
+    QDBusConnection::disconnectFromBus(busConnection);
+    for (std::unique_ptr<QProcess>* helper : {&m_windowManager, &m_bus, &m_xserver}) {
+        if (*helper && (*helper)->state() != QProcess::NotRunning) {
+            (*helper)->terminate();
+            if (!(*helper)->waitForFinished(5000))
+                (*helper)->kill();
+            (*helper)->waitForFinished();
+        }
+    }
+}
+
+void JourneysTest::init()
+{
+    // Settings start afresh: a home of its own, so the walkthrough shows again.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_name = QStringLiteral("org.orvale.OrvaleJourney.P%1.J%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(++m_journey);
+}
+
+void JourneysTest::cleanup()
+{
+    if (m_app && m_app->state() != QProcess::NotRunning) {
+        m_app->kill();
+        m_app->waitForFinished();
+    }
+    m_app.reset();
+}
+
+QProcessEnvironment JourneysTest::appEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    const QString home = m_home->path();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
+    return environment;
+}
+
+void JourneysTest::startApp()
+{
+    m_app = std::make_unique<QProcess>();
+    m_app->setProcessEnvironment(appEnvironment());
+    m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app->setWorkingDirectory(m_home->path());
+    m_app->start(m_binary, {});
+    QVERIFY(m_app->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), startTimeoutMs);
+}
+
+QVariantMap JourneysTest::probe()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        m_name, QLatin1Char('/') + QString(m_name).replace(QLatin1Char('.'), QLatin1Char('/')),
+        QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
+    const QDBusMessage reply = QDBusConnection(busConnection).call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    QVariantMap state = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    state.insert(QStringLiteral("modalButtons"),
+                 qdbus_cast<QVariantMap>(state.value(QStringLiteral("modalButtons"))));
+    return state;
+}
+
+bool JourneysTest::xdotool(const QStringList& arguments, QString* output)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const bool done =
+        tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return done;
+}
+
+QString JourneysTest::activeWindowName()
+{
+    QString name;
+    xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &name);
+    return name;
+}
+
+bool JourneysTest::waitForActiveWindow(const QString& className)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (probe().value(QStringLiteral("activeWindowClass")).toString() == className)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+bool JourneysTest::clickModalButton(const QString& label)
+{
+    // Its place on the screen is known once the window manager has shown and focused it.
+    if (!waitForActiveWindow(QStringLiteral("QMessageBox")))
+        return false;
+    QString where;
+    QElapsedTimer clock;
+    clock.start();
+    while (where.isEmpty() && clock.elapsed() < 20000) {
+        where = probe().value(QStringLiteral("modalButtons")).toMap().value(label).toString();
+        if (where.isEmpty())
+            QTest::qWait(100);
+    }
+    const QStringList xy = where.split(QLatin1Char(','));
+    if (xy.size() != 2)
+        return false;
+    return xdotool({QStringLiteral("mousemove"), xy.at(0), xy.at(1)}) &&
+           xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void JourneysTest::leaveOnboarding()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("onboardingVisible")).toBool(), 20000);
+    QVERIFY(waitForActiveWindow(QStringLiteral("QDialog")));
+    // Next, Next, Get started: the primary button is the sheet's default.
+    for (int step = 0; step < 3; ++step) {
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTest::qWait(200);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("onboardingVisible")).toBool(), 10000);
+    // The keyboard lands in the script editor.
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("focusClass")).toString(),
+                              QStringLiteral("HighlightingTextEditor"), 10000);
+}
+
+void JourneysTest::firstStartWriteSaveAndQuit()
+{
+    startApp();
+    leaveOnboarding();
+    const QString sentence = QStringLiteral("This sentence was typed by a person.");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), sentence}));
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), QStringList{sentence},
+                              10000);
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+    QVERIFY(waitForActiveWindow(QStringLiteral("QFileDialog")));
+    // The name field has the focus with the proposed name selected.
+    const QString path = m_home->filePath(QStringLiteral("talk.orvale"));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (QStringLiteral("[\"") + sentence + QStringLiteral("\"]")).toUtf8());
+    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindowName(), QStringLiteral("talk \u2014 orvale"), 10000);
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    QVERIFY2(m_app->waitForFinished(quitTimeoutMs), "Ctrl+Q did not end the program within 2 s");
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 0);
+}
+
+void JourneysTest::quitWithUnsavedPagesAndDiscard()
+{
+    startApp();
+    leaveOnboarding();
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+                     QStringLiteral("Unsaved ")}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe().value(QStringLiteral("pages")).toStringList().value(0).startsWith(QStringLiteral("Unsaved ")),
+        10000);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    QVERIFY(clickModalButton(QStringLiteral("Discard")));
+    QVERIFY2(m_app->waitForFinished(quitTimeoutMs), "Discard did not end the program within 2 s");
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 0);
+}
+
+void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
+{
+    startApp();
+    leaveOnboarding();
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+                     QStringLiteral("Unsaved ")}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe().value(QStringLiteral("pages")).toStringList().value(0).startsWith(QStringLiteral("Unsaved ")),
+        10000);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe().value(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Discard")), 20000);
+
+    const QString document = m_home->filePath(QStringLiteral("doc.orvale"));
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[\"from the file manager\"]");
+    file.close();
+    QProcess second;
+    second.setProcessEnvironment(appEnvironment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    second.start(m_binary, {document});
+    // The running instance forwards with a 10 s limit; an answer must come long before.
+    QVERIFY2(second.waitForFinished(5000), "the second launch was not answered");
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // The question is still open; the document waits for it.
+    QVERIFY(probe().value(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Discard")));
+
+    QVERIFY(clickModalButton(QStringLiteral("Discard")));
+    QVERIFY2(m_app->waitForFinished(quitTimeoutMs), "Discard did not end the program within 2 s");
+    QCOMPARE(m_app->exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(JourneysTest)
+#include "tst_journeys.moc"
