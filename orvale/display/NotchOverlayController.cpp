@@ -143,7 +143,7 @@ void NotchOverlayController::updateContent(const QString& text, bool hasNextPage
 void NotchOverlayController::setPanel(PanelWindow* panel)
 {
     if (m_panel && m_panel != panel)
-        m_panel->orderOut();
+        m_panel->orderOutAndDelete();
     m_panel = panel;
     emit panelChanged();
 }
@@ -157,7 +157,7 @@ void NotchOverlayController::showPinned(const ScreenInfo& screen)
 
     auto tracker = std::make_shared<NotchFrameTracker>();
     tracker->setScreenMidX(screen.frame.center().x());
-    tracker->setScreenMaxY(screen.frame.top());
+    tracker->setScreenTop(screen.frame.top());
     tracker->setVisibleWidth(width);
     tracker->setVisibleHeight(textHeight + menuBar);
     m_frameTracker = tracker;
@@ -185,8 +185,7 @@ void NotchOverlayController::showFloating(const ScreenInfo& screen)
     panel->setMovableByBackground(true);
     panel->setMinimumSize(PanelGeometry::floatingMinimumSize(textHeight).toSize());
     panel->setMaximumSize(PanelGeometry::floatingMaximumSize(textHeight).toSize());
-    panel->setGeometry(
-        PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
+    panel->setGeometry(PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, false,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -200,8 +199,7 @@ void NotchOverlayController::showFloatingFollowingCursor()
     const QPointF pointer = screenSource().pointerPosition();
     auto* panel = new PanelWindow(PanelKind::followingPointer);
     panel->setGeometry(
-        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight())
-            .toRect());
+        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight()).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, true,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -229,10 +227,12 @@ void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
     // The button keeps the controller for as long as its panel is open; the panel is a
     // child of nothing, so a guard stands in for the strong hold.
     QPointer<NotchOverlayController> self(this);
-    panel->setContent(OverlayViews::makeStopButtonView([self] {
-        if (self)
-            self->dismiss();
-    }));
+    panel->setContent(OverlayViews::makeStopButtonView(
+        [self] {
+            if (self)
+                self->dismiss();
+        },
+        panel->isTranslucent()));
     // Without a compositor the disc is cut from the window itself.
     if (!panel->isTranslucent())
         panel->setMask(QRegion(panel->rect(), QRegion::Ellipse));
@@ -284,11 +284,10 @@ void NotchOverlayController::followMouseScreen()
         return;
     m_currentScreenID = screen.id;
     m_frameTracker->setScreenMidX(screen.frame.center().x());
-    m_frameTracker->setScreenMaxY(screen.frame.top());
+    m_frameTracker->setScreenTop(screen.frame.top());
     const double w = m_frameTracker->visibleWidth();
     const double h = m_frameTracker->visibleHeight();
-    m_panel->setGeometry(
-        QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
+    m_panel->setGeometry(QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
 }
 
 void NotchOverlayController::installEscMonitor()
@@ -319,7 +318,7 @@ void NotchOverlayController::closePanels()
     m_mouseTrackingTimer.stop();
     m_cursorTrackingTimer.stop();
     if (m_stopButtonPanel)
-        m_stopButtonPanel->orderOut();
+        m_stopButtonPanel->orderOutAndDelete();
     m_stopButtonPanel = nullptr;
     removeEscMonitor();
     m_pollTimer.stop();
