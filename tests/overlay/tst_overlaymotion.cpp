@@ -358,7 +358,6 @@ private slots:
         f.content.setPagePreviews(previews);
         OpenNotch notch(f);
         NotchOverlayView* view = notch.view;
-        view->togglePause();
         f.content.setShowPagePicker(true);
         step(view, "bodyTransition", 350);
 
