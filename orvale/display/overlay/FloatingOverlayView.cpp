@@ -2,10 +2,8 @@
 
 #include "orvale/display/overlay/Easing.h"
 #include "orvale/display/views/BackdropTint.h"
-#include "orvale/display/views/ElapsedTimeView.h"
-#include "orvale/display/views/LevelMetrics.h"
+#include "orvale/display/views/PresentationEffect.h"
 
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,7 +19,6 @@ constexpr double barHeight = 24;
 constexpr double sidePadding = 16;
 constexpr double barBottomPadding = 12;
 constexpr double textTopPadding = 12;
-constexpr double clockSize = 11;
 
 } // namespace
 
@@ -47,7 +44,6 @@ Metrics FloatingOverlayView::metrics() const
 
 void FloatingOverlayView::firstShown()
 {
-    startClock();
     m_appeared = true;
     // A fade needs a window that shows what lies behind it; without one the card shows at once.
     if (translucentPanel())
@@ -73,7 +69,8 @@ void FloatingOverlayView::dismissRaised()
 
 std::optional<QColor> FloatingOverlayView::textBackground() const
 {
-    if (settings().floatingGlassEffect())
+    // While the card fades, an opaque text background would show as a darker box on it.
+    if (settings().floatingGlassEffect() || m_appearance < 1)
         return std::nullopt;
     return QColor(Qt::black);
 }
@@ -138,15 +135,15 @@ void FloatingOverlayView::paintBackground(QPainter& painter)
     painter.restore();
 }
 
-void FloatingOverlayView::paintForeground(QPainter& painter)
+QRectF FloatingOverlayView::clockRect(const QSizeF& size) const
 {
-    // The clock is painted with the card, so it fades and scales with it.
-    if (!settings().showElapsedTime())
-        return;
-    const double lineHeight = QFontMetricsF(ElapsedTimeView::clockFont(clockSize)).height();
-    const QRectF band(0, 6, std::max(0.0, width() - 10.0), lineHeight);
-    ElapsedTimeView::paint(painter, band, LevelMetrics::formatElapsed(elapsedSeconds()), clockSize,
-                           Qt::AlignRight | Qt::AlignTop);
+    return QRectF(width() - 10 - size.width(), 6, size.width(), size.height());
+}
+
+QGraphicsEffect* FloatingOverlayView::makeClockEffect() const
+{
+    // The clock stays over the text, and fades and scales with the card.
+    return new PresentationEffect;
 }
 
 void FloatingOverlayView::layoutChanged()

@@ -40,7 +40,8 @@ protected:
     QTransform chromeTransform() const override;
     QPainterPath contentClip() const override;
     void paintBackground(QPainter& painter) override;
-    void paintForeground(QPainter& painter) override;
+    QRectF clockRect(const QSizeF& size) const override;
+    QGraphicsEffect* makeClockEffect() const override;
     void layoutChanged() override;
     std::optional<QColor> textBackground() const override;
 

@@ -343,18 +343,24 @@ void paintDoneView(QPainter& painter, const DoneLayout& layout, const Metrics& m
     }
 
     if (!layout.countdown.isEmpty()) {
-        // The digits cross-fade when the number changes.
+        // A new number rolls in from below while the old one rolls out at the top, both fading.
         const QFont countFont = systemFont(metrics.countdownFontSize, QFont::Black);
+        const QRectF line = layout.countdown;
+        const double travel = line.height() * 0.5;
         const double base = painter.opacity();
-        if (change < 1 && previousCount >= 1 && previousCount != layout.countdownRemaining) {
+        painter.save();
+        painter.setClipRect(line, Qt::IntersectClip);
+        const bool changing = change < 1 && previousCount >= 1 && previousCount != layout.countdownRemaining;
+        if (changing) {
             painter.setOpacity(base * (1 - change));
-            paintLine(painter, layout.countdown, QString::number(previousCount), countFont, Qt::white,
-                      Qt::ElideNone, Qt::AlignCenter);
-            painter.setOpacity(base * change);
+            paintLine(painter, line.translated(0, -travel * change), QString::number(previousCount),
+                      countFont, Qt::white, Qt::ElideNone, Qt::AlignCenter);
         }
-        paintLine(painter, layout.countdown, QString::number(layout.countdownRemaining), countFont, Qt::white,
-                  Qt::ElideNone, Qt::AlignCenter);
-        painter.setOpacity(base);
+        painter.setOpacity(base * (changing ? change : 1));
+        paintLine(painter, changing ? line.translated(0, travel * (1 - change)) : line,
+                  QString::number(layout.countdownRemaining), countFont, Qt::white, Qt::ElideNone,
+                  Qt::AlignCenter);
+        painter.restore();
     }
 
     const QRectF& button = layout.nextPage;

@@ -313,8 +313,15 @@ void OverlayViewBase::syncClock()
         m_clockView->setFontSize(clockFontSize());
         m_clockView->setGraphicsEffect(makeClockEffect());
     }
-    const QRectF rect = clockRect(QSizeF(m_clockView->sizeHint()));
-    m_clockView->setGeometry(rect.toAlignedRect());
+    const QRect geometry = clockRect(QSizeF(m_clockView->sizeHint())).toAlignedRect();
+    m_clockView->setGeometry(geometry);
+    // A clock over the text follows the view's presentation (its fade, scale and mirror).
+    if (auto* effect = qobject_cast<PresentationEffect*>(m_clockView->graphicsEffect())) {
+        const TextPresentation presentation = textPresentation(1);
+        effect->setOpacity(presentation.opacity);
+        effect->setScale(presentation.scale, presentation.scaleOrigin - QPointF(geometry.topLeft()));
+        effect->setMirror(presentation.mirror);
+    }
     m_clockView->show();
     m_clockView->raise();
     m_scroll->stackUnder(m_clockView);

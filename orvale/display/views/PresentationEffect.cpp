@@ -19,6 +19,7 @@ void PresentationEffect::setScale(double scale, const QPointF& origin)
         return;
     m_scale = scale;
     m_origin = origin;
+    updateBoundingRect();
     update();
 }
 
@@ -35,6 +36,24 @@ bool PresentationEffect::isIdentity() const
     return m_opacity >= 1 && m_scale == 1 && m_mirror == QPointF(1, 1);
 }
 
+QTransform PresentationEffect::transformFor(const QRectF& area) const
+{
+    QTransform transform;
+    transform.translate(m_origin.x(), m_origin.y());
+    transform.scale(m_scale, m_scale);
+    transform.translate(-m_origin.x(), -m_origin.y());
+    transform.translate(area.center().x(), area.center().y());
+    transform.scale(m_mirror.x(), m_mirror.y());
+    transform.translate(-area.center().x(), -area.center().y());
+    return transform;
+}
+
+QRectF PresentationEffect::boundingRectFor(const QRectF& sourceRect) const
+{
+    // Scaled about a point outside it, the widget is drawn beside its own rectangle.
+    return transformFor(sourceRect).mapRect(sourceRect).united(sourceRect);
+}
+
 void PresentationEffect::draw(QPainter* painter)
 {
     if (isIdentity()) {
@@ -46,13 +65,7 @@ void PresentationEffect::draw(QPainter* painter)
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QRectF area(offset, QSizeF(pixmap.size()) / pixmap.devicePixelRatio());
-    QTransform transform;
-    transform.translate(m_origin.x(), m_origin.y());
-    transform.scale(m_scale, m_scale);
-    transform.translate(-m_origin.x(), -m_origin.y());
-    transform.translate(area.center().x(), area.center().y());
-    transform.scale(m_mirror.x(), m_mirror.y());
-    transform.translate(-area.center().x(), -area.center().y());
+    const QTransform transform = transformFor(area);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(painter->opacity() * m_opacity);

@@ -2,6 +2,7 @@
 
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QTransform>
 
 // Draws the widget it is set on faded, scaled about a point and mirrored about its own centre,
 // so that a child widget (the prompter text) follows the transitions its owner paints. The
@@ -23,10 +24,15 @@ public:
     // Draws the widget unchanged.
     bool isIdentity() const;
 
+    QRectF boundingRectFor(const QRectF& sourceRect) const override;
+
 protected:
     void draw(QPainter* painter) override;
 
 private:
+    // Widget coordinates of the source to where it is drawn, for a source in `area`.
+    QTransform transformFor(const QRectF& area) const;
+
     double m_opacity = 1;
     double m_scale = 1;
     QPointF m_origin;
