@@ -145,7 +145,7 @@ void NotchOverlayController::updateContent(const QString& text, bool hasNextPage
 void NotchOverlayController::setPanel(PanelWindow* panel)
 {
     if (m_panel && m_panel != panel)
-        m_panel->orderOut();
+        m_panel->orderOutAndDelete();
     m_panel = panel;
     emit panelChanged();
 }
@@ -159,7 +159,7 @@ void NotchOverlayController::showPinned(const ScreenInfo& screen)
 
     auto tracker = std::make_shared<NotchFrameTracker>();
     tracker->setScreenMidX(screen.frame.center().x());
-    tracker->setScreenMaxY(screen.frame.top());
+    tracker->setScreenTop(screen.frame.top());
     tracker->setVisibleWidth(width);
     tracker->setVisibleHeight(textHeight + menuBar);
     m_frameTracker = tracker;
@@ -229,10 +229,12 @@ void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
     // The button keeps the controller for as long as its panel is open; the panel is a
     // child of nothing, so a guard stands in for the strong hold.
     QPointer<NotchOverlayController> self(this);
-    panel->setContent(OverlayViews::makeStopButtonView([self] {
-        if (self)
-            self->dismiss();
-    }));
+    panel->setContent(OverlayViews::makeStopButtonView(
+        [self] {
+            if (self)
+                self->dismiss();
+        },
+        panel->isTranslucent()));
     // Without a compositor the disc is cut from the window itself.
     if (!panel->isTranslucent())
         panel->setMask(QRegion(panel->rect(), QRegion::Ellipse));
@@ -284,7 +286,7 @@ void NotchOverlayController::followMouseScreen()
         return;
     m_currentScreenID = screen.id;
     m_frameTracker->setScreenMidX(screen.frame.center().x());
-    m_frameTracker->setScreenMaxY(screen.frame.top());
+    m_frameTracker->setScreenTop(screen.frame.top());
     const double w = m_frameTracker->visibleWidth();
     const double h = m_frameTracker->visibleHeight();
     m_panel->setGeometry(QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
@@ -318,7 +320,7 @@ void NotchOverlayController::closePanels()
     m_mouseTrackingTimer.stop();
     m_cursorTrackingTimer.stop();
     if (m_stopButtonPanel)
-        m_stopButtonPanel->orderOut();
+        m_stopButtonPanel->orderOutAndDelete();
     m_stopButtonPanel = nullptr;
     removeEscMonitor();
     m_pollTimer.stop();
