@@ -221,6 +221,8 @@ private slots:
         // Back to the text: it enters from the top edge while fading in.
         f.recognizer.setRecognizedCharCount(0);
         QCOMPARE(view->body(), ProgressBody::reading);
+        step(view, "bodyTransition", 0);
+        QVERIFY(!view->scrollView()->isVisible());
         step(view, "bodyTransition", 250);
         const double shown = easeInOut(0.5);
         QVERIFY(near(view->bodyShown(ProgressBody::reading), shown));
