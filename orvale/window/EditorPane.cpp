@@ -120,6 +120,7 @@ bool EditorPane::handleDragEvent(QEvent* event)
         auto* drag = static_cast<QDragEnterEvent*>(event);
         if (!carriesFileURL(drag->mimeData()))
             return false;
+        m_draggedURLs = drag->mimeData()->urls();
         drag->acceptProposedAction();
         emit dropTargetChanged(true);
         return true;
@@ -136,10 +137,15 @@ bool EditorPane::handleDragEvent(QEvent* event)
         return false;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!carriesFileURL(drop->mimeData()))
-            return false;
+        // Over XDND, Qt 6.4 can answer an empty address list at the drop itself while the drag
+        // carried it all along; the addresses read when the drag entered stand in.
+        QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.isEmpty() && drop->mimeData()->hasUrls())
+            urls = m_draggedURLs;
+        m_draggedURLs.clear();
         emit dropTargetChanged(false);
-        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (!std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+            return false;
         if (m_dropHandler && m_dropHandler(urls))
             drop->acceptProposedAction();
         else

@@ -76,4 +76,5 @@ private:
     DropOverlay* m_dropOverlay = nullptr;
     bool m_dictationAvailable = false;
     std::function<bool(const QList<QUrl>&)> m_dropHandler;
+    QList<QUrl> m_draggedURLs;
 };
