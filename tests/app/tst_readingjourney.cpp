@@ -221,10 +221,12 @@ QStringList ReadingJourneyTest::captureStreams()
 
 std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
 {
-    // The pinned overlay hangs from the top edge of the screen; the main window does not.
+    // The pinned overlay of this test's application hangs from the top edge of the screen; its
+    // main window does not.
     const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("orvale")})
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(m_app.processId()), QStringLiteral("--class"), QStringLiteral("orvale")})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& window : windows) {
         WindowGeometry geometry{.window = window.toLongLong()};
