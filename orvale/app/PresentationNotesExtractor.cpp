@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -78,12 +79,19 @@ std::optional<Error> readUnzipOutput(QProcess& process, qint64 limit, const QDea
     return std::nullopt;
 }
 
-// The names of the notes slides in the archive, in archive order, or the error to report.
-// Only plain names are kept: they reach unzip again as patterns, so none may hold a wildcard.
-std::variant<QStringList, Error> listNotesSlides(const QString& workDir, const QDeadlineTimer& deadline)
+// A notes slide as the archive's directory lists it.
+struct ListedSlide {
+    QString name;
+    qint64 declaredBytes = 0;
+};
+
+// The notes slides in the archive, in archive order, or the error to report. Only plain names
+// are kept: they reach unzip again as patterns, so none may hold a wildcard.
+std::variant<QList<ListedSlide>, Error> listNotesSlides(const QString& workDir,
+                                                        const QDeadlineTimer& deadline)
 {
     QProcess process;
-    configureUnzip(process, workDir, {QStringLiteral("-Z1"), sourceName, notesPattern});
+    configureUnzip(process, workDir, {QStringLiteral("-Z"), sourceName, notesPattern});
     QByteArray listing;
     int exitCode = 0;
     constexpr qint64 maxListingBytes = PresentationNotesExtractor::maxNotesEntries * 512;
@@ -93,20 +101,32 @@ std::variant<QStringList, Error> listNotesSlides(const QString& workDir, const Q
         return Error::noNotesFound();
     if (exitCode != 0)
         return Error::extractionFailed(unzipFailed);
+    // Permissions, version, system, size, type, method, date, time, then the name.
+    static const QRegularExpression entryLine(
+        QStringLiteral("^\\S+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
     static const QRegularExpression slideName(
         QStringLiteral("^ppt/notesSlides/notesSlide[A-Za-z0-9_.-]*\\.xml$"));
-    QStringList names;
+    QList<ListedSlide> slides;
     qint64 entries = 0;
+    qint64 declaredTotal = 0;
     for (const QByteArray& line : listing.split('\n')) {
-        if (line.isEmpty())
+        const QRegularExpressionMatch match = entryLine.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
             continue;
         if (++entries > PresentationNotesExtractor::maxNotesEntries)
             return Error::extractionFailed(unzipFailed);
-        const QString name = QString::fromUtf8(line);
-        if (slideName.match(name).hasMatch() && !names.contains(name))
-            names.append(name);
+        const QString name = match.captured(2);
+        if (!slideName.match(name).hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 size = match.captured(1).toLongLong(&ok);
+        declaredTotal += size;
+        if (!ok || size > PresentationNotesExtractor::maxFileBytes ||
+            declaredTotal > PresentationNotesExtractor::maxExtractedBytes)
+            return Error::extractionFailed(unzipFailed);
+        slides.append({.name = name, .declaredBytes = size});
     }
-    return names;
+    return slides;
 }
 
 // A page that holds only a whole number (a slide number), as a signed 64-bit value.
@@ -161,32 +181,53 @@ PresentationNotesExtractor::Result PresentationNotesExtractor::extractPPTXNotes(
     if (!QFile::link(QFileInfo(filePath).absoluteFilePath(), root + QLatin1Char('/') + sourceName))
         return ExtractionError::system(QStringLiteral("Could not prepare the presentation for reading."));
 
-    // Each notes slide is read through a pipe, so nothing of the archive is written to disk and
-    // what it unpacks to is counted as it comes, not taken from the sizes it declares. A link
-    // entry gives its target's name, never the target.
+    // The notes slides are read through a pipe, so nothing of the archive is written to disk
+    // and what it unpacks to is counted as it comes. A link entry gives its target's name,
+    // never the target.
     const QDeadlineTimer deadline(unzipTimeoutMs);
     auto listed = listNotesSlides(root, deadline);
     if (const Error* error = std::get_if<Error>(&listed))
         return *error;
-    QStringList names = std::get<QStringList>(std::move(listed));
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return slideNumber(a.section(QLatin1Char('/'), -1)) < slideNumber(b.section(QLatin1Char('/'), -1));
-    });
+    const QList<ListedSlide> slides = std::get<QList<ListedSlide>>(std::move(listed));
+    if (slides.isEmpty())
+        return ExtractionError::noNotesFound();
+
+    // One unzip writes every slide in archive order. It may write exactly what the directory
+    // declares and no more: an archive whose entries unpack to more than they claim is stopped
+    // at the claim.
+    QStringList names;
+    qint64 declaredTotal = 0;
+    for (const ListedSlide& slide : slides) {
+        if (!names.contains(slide.name))
+            names.append(slide.name);
+        declaredTotal += slide.declaredBytes;
+    }
+    QProcess unzip;
+    configureUnzip(unzip, root, QStringList{QStringLiteral("-p"), sourceName} + names);
+    QByteArray output;
+    int exitCode = 0;
+    if (auto error = readUnzipOutput(unzip, declaredTotal, deadline, output, exitCode))
+        return *error;
+    if (exitCode != 0 || output.size() != declaredTotal)
+        return ExtractionError::extractionFailed(unzipFailed);
+
+    struct Slide {
+        qint64 number;
+        QByteArray xml;
+    };
+    std::vector<Slide> parts;
+    qint64 offset = 0;
+    for (const ListedSlide& slide : slides) {
+        parts.push_back({.number = slideNumber(slide.name.section(QLatin1Char('/'), -1)),
+                         .xml = output.mid(offset, slide.declaredBytes)});
+        offset += slide.declaredBytes;
+    }
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const Slide& a, const Slide& b) { return a.number < b.number; });
 
     QStringList notes;
-    qint64 totalBytes = 0;
-    for (const QString& name : std::as_const(names)) {
-        QProcess unzip;
-        configureUnzip(unzip, root, {QStringLiteral("-p"), sourceName, name});
-        QByteArray xml;
-        int exitCode = 0;
-        const qint64 limit = std::min(maxFileBytes, maxExtractedBytes - totalBytes);
-        if (auto error = readUnzipOutput(unzip, limit, deadline, xml, exitCode))
-            return *error;
-        if (exitCode != 0)
-            return ExtractionError::extractionFailed(unzipFailed);
-        totalBytes += xml.size();
-        PPTXNoteXMLParser parser(xml);
+    for (const Slide& part : parts) {
+        PPTXNoteXMLParser parser(part.xml);
         parser.parse();
         const QString text = trimText(parser.paragraphs().join(QLatin1Char('\n')));
         if (text.isEmpty() || isInteger(text))

@@ -359,6 +359,22 @@ private slots:
         QVERIFY(changes.count() > 0);
         QCOMPARE(f.window->sidebar()->model()->index(0).data(PageListModel::TitleRole).toString(),
                  QStringLiteral("First page"));
+
+        // Adding and deleting a page insert and remove one row; the list is never rebuilt.
+        QSignalSpy inserted(f.window->sidebar()->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(f.window->sidebar()->model(), &QAbstractItemModel::rowsRemoved);
+        f.window->addPage();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(f.window->sidebar()->model()->rowCount(), 3);
+        QVERIFY(f.window->sidebar()->list()->selectionModel()->isSelected(
+            f.window->sidebar()->model()->index(2)));
+        f.window->deletePage(0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(f.window->sidebar()->model()->index(0).data(PageListModel::TitleRole).toString(),
+                 QStringLiteral("Second"));
+        QVERIFY(f.window->sidebar()->list()->selectionModel()->isSelected(
+            f.window->sidebar()->model()->index(1)));
+        QCOMPARE(resets.count(), 0);
     }
 
     void documentTitle_data()

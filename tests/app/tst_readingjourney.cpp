@@ -1,0 +1,293 @@
+// A reading on the real application with a microphone on a private sound server: start it
+// from a link, move to the next page with the overlay's button, close it with Esc. Nothing may
+// capture once the prompter is gone.
+#include "orvale/platform/dbus/DesktopInstance.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString firstPage = QStringLiteral("The lighthouse keeper climbed the stairs every night.");
+const QString secondPage = QStringLiteral("At dawn he wrote the weather into his book.");
+
+// Position of an X window and its size.
+struct WindowGeometry {
+    qint64 window = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+} // namespace
+
+class ReadingJourneyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void closingAfterAPageMoveLeavesNoCaptureStream();
+
+private:
+    QVariantMap probe();
+    QString run(const QString& program, const QStringList& arguments);
+    QStringList captureStreams();
+    std::optional<WindowGeometry> overlayWindow();
+    void stop(QProcess& process);
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    QString m_name;
+    QProcess m_windowManager;
+    QProcess m_soundServer;
+    QProcess m_app;
+    std::thread m_writer;
+    std::atomic<bool> m_stopWriter = false;
+};
+
+void ReadingJourneyTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("No X server (run the tests under xvfb-run)");
+    if (!DesktopInstance::hasSessionBus())
+        QSKIP("No D-Bus session bus (run the tests under dbus-run-session)");
+    for (const char* tool : {"pulseaudio", "pactl", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+    }
+    const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
+    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    QVERIFY(m_root.isValid());
+    const QString runtime = m_root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("config/orvale"))));
+    {
+        // A returning user: no onboarding; word tracking, so the reading listens.
+        QFile settings(m_root.filePath(QStringLiteral("config/orvale/orvale.conf")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\norvale.hasSeenOnboarding=true\nlisteningMode=wordTracking\n");
+    }
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("HOME"), m_root.path());
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+    m_environment.insert(QStringLiteral("PULSE_SERVER"),
+                         QStringLiteral("unix:") + runtime + QStringLiteral("/pulse/native"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_name = QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid());
+    m_environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
+    m_environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
+
+    // A window manager as on a desktop, when one is installed.
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (!openbox.isEmpty()) {
+        m_windowManager.setProcessEnvironment(m_environment);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+        m_windowManager.start(openbox, {});
+        QVERIFY(m_windowManager.waitForStarted());
+    }
+
+    // The microphone: a pipe source fed by this test, the only source of a private server.
+    const QString fifo = runtime + QStringLiteral("/mic.fifo");
+    m_soundServer.setProcessEnvironment(m_environment);
+    m_soundServer.setStandardOutputFile(QProcess::nullDevice());
+    m_soundServer.setStandardErrorFile(QProcess::nullDevice());
+    m_soundServer.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
+                        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-n"), QStringLiteral("-L"),
+                         QStringLiteral("module-native-protocol-unix"), QStringLiteral("-L"),
+                         QStringLiteral("module-pipe-source source_name=orvalemic file=%1 format=s16le "
+                                        "rate=16000 channels=1")
+                             .arg(fifo)});
+    QVERIFY(m_soundServer.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime + QStringLiteral("/pulse/native")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fifo), 10000);
+    // A sound server that goes away early ends the writer with an error, not the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    const QByteArray fifoPath = QFile::encodeName(fifo);
+    m_writer = std::thread([this, fifoPath] {
+        // A quiet room, at the pace of real time.
+        // Read and write, so that opening never waits for the server, and never blocking, so
+        // that a server that reads nothing while no one records never holds the writer.
+        const int fd = ::open(fifoPath.constData(), O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        std::mt19937 noise(7);
+        std::uniform_int_distribution<int> sample(-200, 200);
+        std::vector<int16_t> chunk(1600);
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 1; !m_stopWriter; ++i) {
+            for (int16_t& s : chunk)
+                s = int16_t(sample(noise));
+            if (::write(fd, chunk.data(), chunk.size() * sizeof(int16_t)) < 0 && errno != EAGAIN)
+                break;
+            std::this_thread::sleep_until(begin + std::chrono::milliseconds(100 * i));
+        }
+        ::close(fd);
+    });
+
+    const QString document = m_root.filePath(QStringLiteral("talk.orvale"));
+    {
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[\"%1\",\"%2\"]").arg(firstPage, secondPage).toUtf8());
+    }
+    m_app.setProcessEnvironment(m_environment);
+    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.start(binary, {document});
+    QVERIFY(m_app.waitForStarted());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(m_name).value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 10000);
+}
+
+void ReadingJourneyTest::stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+void ReadingJourneyTest::cleanupTestCase()
+{
+    stop(m_app);
+    m_stopWriter = true;
+    if (m_writer.joinable())
+        m_writer.join();
+    stop(m_soundServer);
+    stop(m_windowManager);
+}
+
+QVariantMap ReadingJourneyTest::probe()
+{
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
+                                       QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+}
+
+QString ReadingJourneyTest::run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QStringList ReadingJourneyTest::captureStreams()
+{
+    return run(QStringLiteral("pactl"),
+               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
+{
+    // The pinned overlay of this test's application hangs from the top edge of the screen; its
+    // main window does not.
+    const QStringList windows =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(m_app.processId()), QStringLiteral("--class"), QStringLiteral("orvale")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        WindowGeometry geometry{.window = window.toLongLong()};
+        const QStringList lines = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                  QStringLiteral("--shell"), window})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (line.startsWith(QLatin1String("X=")))
+                geometry.x = value.toInt();
+            else if (line.startsWith(QLatin1String("Y=")))
+                geometry.y = value.toInt();
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                geometry.width = value.toInt();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                geometry.height = value.toInt();
+        }
+        if (geometry.y == 0 && geometry.height > 60 && geometry.height < 400)
+            return geometry;
+    }
+    return std::nullopt;
+}
+
+void ReadingJourneyTest::closingAfterAPageMoveLeavesNoCaptureStream()
+{
+    const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
+    QProcess link;
+    link.setProcessEnvironment(m_environment);
+    link.start(binary, {QStringLiteral("orvale://read?text=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(firstPage))});
+    QVERIFY(link.waitForFinished(15000));
+    QCOMPARE(link.exitCode(), 0);
+    const QStringList firstWords = firstPage.split(QLatin1Char(' '));
+    const QStringList secondWords = secondPage.split(QLatin1Char(' '));
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(), firstWords,
+                              10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 10000);
+
+    std::optional<WindowGeometry> overlay;
+    QTRY_VERIFY_WITH_TIMEOUT((overlay = overlayWindow()).has_value(), 10000);
+    // The next-page button sits third from the right in the bottom bar. The overlay takes
+    // clicks once it has opened, so the click is repeated until the page has moved.
+    const QString x = QString::number(overlay->x + overlay->width - 104);
+    const QString y = QString::number(overlay->y + overlay->height - 22);
+    bool moved = false;
+    for (int attempt = 0; attempt < 20 && !moved; ++attempt) {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("1")});
+        moved = QTest::qWaitFor(
+            [this, &secondWords] {
+                return probe().value(QStringLiteral("overlayWords")).toStringList() == secondWords;
+            },
+            500);
+    }
+    QVERIFY2(moved, "the overlay's next-page button did not move the page");
+    // Closed at once, before the recogniser's resume after the page change is due.
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow(), 5000);
+    QTest::qWait(1000);
+    QCOMPARE(captureStreams(), QStringList());
+}
+
+QTEST_MAIN(ReadingJourneyTest)
+#include "tst_readingjourney.moc"
