@@ -98,6 +98,7 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayWords"),
                          service.overlayController().overlayContent().words());
             state.insert(QStringLiteral("pages"), service.pages());
+            state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
             state.insert(QStringLiteral("onboardingVisible"),
                          shell && shell->onboardingSheet() && shell->onboardingSheet()->isVisible());
             const QWidget* focus = QApplication::focusWidget();

@@ -166,7 +166,7 @@ void AppShell::startServers()
         server.stop();
     } else if (!server.hasHttpListener()) {
         server.stop();
-        server.startHTTPListener();
+        server.startHttpListener();
         server.startWebSocketListener();
     }
 }

@@ -2,6 +2,18 @@
 
 #include <QDir>
 
+bool LaunchArguments::isURL(const QString& argument)
+{
+    // A file name may hold a colon ("notes:v2.orvale"); only the schemes this program answers
+    // and anything written with "://" are taken for URLs.
+    const QUrl url(argument);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("orvale") || scheme == QLatin1String("file") ||
+           argument.contains(QLatin1String("://"));
+}
+
 LaunchArguments LaunchArguments::parse(const QStringList& arguments, const QString& workingDirectory)
 {
     LaunchArguments result;
@@ -12,14 +24,10 @@ LaunchArguments LaunchArguments::parse(const QStringList& arguments, const QStri
         }
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
-        const QUrl url(argument);
-        if (url.isValid() && !url.scheme().isEmpty() && url.scheme() != QLatin1String("file")) {
-            result.urls.append(url);
-        } else if (url.isValid() && url.scheme() == QLatin1String("file")) {
-            result.urls.append(url);
-        } else {
+        if (isURL(argument))
+            result.urls.append(QUrl(argument));
+        else
             result.urls.append(QUrl::fromLocalFile(QDir(workingDirectory).absoluteFilePath(argument)));
-        }
     }
     return result;
 }

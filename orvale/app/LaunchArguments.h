@@ -12,9 +12,10 @@ struct LaunchArguments {
 
     static constexpr const char* readClipboardOption = "--read-clipboard";
 
-    // `arguments` without the program name. A word with a scheme other than "file" is a URL;
-    // everything else is a file, relative to `workingDirectory`.
+    // `arguments` without the program name. An "orvale" or "file" URL, or a word with "://",
+    // is a URL; everything else is a file, relative to `workingDirectory`.
     static LaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
+    static bool isURL(const QString& argument);
     // A URL launch: the application was driven from outside.
     bool hasExternalURL() const;
     QStringList uriStrings() const;

@@ -3,6 +3,7 @@
 #include "orvale/app/PPTXNoteXMLParser.h"
 #include "orvale/core/TextRules.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -35,7 +38,7 @@ QProcess* configureUnzip(QProcess& process, const QString& workDir, const QStrin
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setChildProcessModifier([] {
-        // A bomb entry kills unzip (SIGXFSZ) instead of filling the disk.
+        // unzip writes no file here; should it ever, a bomb entry kills it (SIGXFSZ).
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = PresentationNotesExtractor::maxFileBytes;
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -43,16 +46,31 @@ QProcess* configureUnzip(QProcess& process, const QString& workDir, const QStrin
     return &process;
 }
 
-// Runs unzip to its end. Empty on a normal exit; otherwise the error to report.
-std::optional<Error> runUnzip(QProcess& process, int& exitCode)
+// Runs unzip and reads what it writes to its standard output, at most `limit` bytes: unzip is
+// stopped as soon as it writes more, whatever sizes the archive declares. Empty on success.
+std::optional<Error> readUnzipOutput(QProcess& process, qint64 limit, const QDeadlineTimer& deadline,
+                                     QByteArray& output, int& exitCode)
 {
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished();
+    };
     process.start();
     if (!process.waitForStarted())
         return Error::system(process.errorString());
-    if (!process.waitForFinished(PresentationNotesExtractor::unzipTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return Error::extractionFailed(unzipFailed);
+    for (;;) {
+        output += process.readAllStandardOutput();
+        if (output.size() > limit) {
+            stop();
+            return Error::extractionFailed(unzipFailed);
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            stop();
+            return Error::extractionFailed(unzipFailed);
+        }
+        process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
     }
     if (process.exitStatus() != QProcess::NormalExit)
         return Error::extractionFailed(unzipFailed);
@@ -60,38 +78,35 @@ std::optional<Error> runUnzip(QProcess& process, int& exitCode)
     return std::nullopt;
 }
 
-// What the archive's directory declares for the notes entries: count and unpacked size.
-std::optional<Error> checkDeclaredSize(const QString& workDir, bool& hasNotes)
+// The names of the notes slides in the archive, in archive order, or the error to report.
+// Only plain names are kept: they reach unzip again as patterns, so none may hold a wildcard.
+std::variant<QStringList, Error> listNotesSlides(const QString& workDir, const QDeadlineTimer& deadline)
 {
     QProcess process;
-    configureUnzip(process, workDir, {QStringLiteral("-Zt"), sourceName, notesPattern});
+    configureUnzip(process, workDir, {QStringLiteral("-Z1"), sourceName, notesPattern});
+    QByteArray listing;
     int exitCode = 0;
-    if (auto error = runUnzip(process, exitCode))
-        return error;
-    if (exitCode == unzipNoMatch) {
-        hasNotes = false;
-        return std::nullopt;
-    }
+    constexpr qint64 maxListingBytes = PresentationNotesExtractor::maxNotesEntries * 512;
+    if (auto error = readUnzipOutput(process, maxListingBytes, deadline, listing, exitCode))
+        return *error;
+    if (exitCode == unzipNoMatch)
+        return Error::noNotesFound();
     if (exitCode != 0)
         return Error::extractionFailed(unzipFailed);
-    const QStringList lines =
-        QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-    static const QRegularExpression totals(QStringLiteral("^(\\d+) files?, (\\d+) bytes uncompressed"));
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QRegularExpressionMatch match = totals.match(*it);
-        if (!match.hasMatch())
+    static const QRegularExpression slideName(
+        QStringLiteral("^ppt/notesSlides/notesSlide[A-Za-z0-9_.-]*\\.xml$"));
+    QStringList names;
+    qint64 entries = 0;
+    for (const QByteArray& line : listing.split('\n')) {
+        if (line.isEmpty())
             continue;
-        bool countOk = false;
-        bool sizeOk = false;
-        const qint64 count = match.captured(1).toLongLong(&countOk);
-        const qint64 size = match.captured(2).toLongLong(&sizeOk);
-        if (!countOk || !sizeOk || count > PresentationNotesExtractor::maxNotesEntries ||
-            size > PresentationNotesExtractor::maxExtractedBytes)
+        if (++entries > PresentationNotesExtractor::maxNotesEntries)
             return Error::extractionFailed(unzipFailed);
-        hasNotes = count > 0;
-        return std::nullopt;
+        const QString name = QString::fromUtf8(line);
+        if (slideName.match(name).hasMatch() && !names.contains(name))
+            names.append(name);
     }
-    return Error::extractionFailed(unzipFailed);
+    return names;
 }
 
 // A page that holds only a whole number (a slide number), as a signed 64-bit value.
@@ -103,12 +118,6 @@ bool isInteger(const QString& text)
     bool ok = false;
     text.toLongLong(&ok);
     return ok;
-}
-
-bool isInside(const QString& path, const QString& root)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
 }
 
 } // namespace
@@ -152,62 +161,32 @@ PresentationNotesExtractor::Result PresentationNotesExtractor::extractPPTXNotes(
     if (!QFile::link(QFileInfo(filePath).absoluteFilePath(), root + QLatin1Char('/') + sourceName))
         return ExtractionError::system(QStringLiteral("Could not prepare the presentation for reading."));
 
-    bool hasNotes = true;
-    if (auto error = checkDeclaredSize(root, hasNotes))
+    // Each notes slide is read through a pipe, so nothing of the archive is written to disk and
+    // what it unpacks to is counted as it comes, not taken from the sizes it declares. A link
+    // entry gives its target's name, never the target.
+    const QDeadlineTimer deadline(unzipTimeoutMs);
+    auto listed = listNotesSlides(root, deadline);
+    if (const Error* error = std::get_if<Error>(&listed))
         return *error;
-    if (!hasNotes)
-        return ExtractionError::noNotesFound();
-
-    const QString outDir = root + QStringLiteral("/x");
-    if (!QDir().mkdir(outDir))
-        return ExtractionError::system(QStringLiteral("Could not create a temporary folder."));
-    QProcess unzip;
-    configureUnzip(
-        unzip, root,
-        {QStringLiteral("-o"), QStringLiteral("-q"), sourceName, notesPattern, QStringLiteral("-d"), outDir});
-    unzip.setStandardOutputFile(QProcess::nullDevice());
-    int exitCode = 0;
-    if (auto error = runUnzip(unzip, exitCode))
-        return *error;
-    if (exitCode == unzipNoMatch)
-        return ExtractionError::noNotesFound();
-    if (exitCode != 0)
-        return ExtractionError::extractionFailed(unzipFailed);
-
-    const QString notesPath = outDir + QStringLiteral("/ppt/notesSlides");
-    const QFileInfo notesInfo(notesPath);
-    if (!notesInfo.exists() || notesInfo.isSymLink() || !notesInfo.isDir())
-        return ExtractionError::noNotesFound();
-
-    QDir notesDir(notesPath);
-    const QFileInfoList listing = notesDir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    QFileInfoList kept;
-    for (const QFileInfo& entry : listing) {
-        if (entry.suffix() != QLatin1String("xml") ||
-            !entry.fileName().startsWith(QLatin1String("notesSlide")))
-            continue;
-        // Links and anything but a plain file inside the folder are never followed.
-        if (entry.isSymLink() || !entry.isFile() || !isInside(entry.filePath(), root))
-            continue;
-        kept.append(entry);
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return slideNumber(a.fileName()) < slideNumber(b.fileName());
+    QStringList names = std::get<QStringList>(std::move(listed));
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return slideNumber(a.section(QLatin1Char('/'), -1)) < slideNumber(b.section(QLatin1Char('/'), -1));
     });
 
     QStringList notes;
     qint64 totalBytes = 0;
-    for (const QFileInfo& entry : kept) {
-        totalBytes += entry.size();
-        if (entry.size() > maxFileBytes || totalBytes > maxExtractedBytes)
+    for (const QString& name : std::as_const(names)) {
+        QProcess unzip;
+        configureUnzip(unzip, root, {QStringLiteral("-p"), sourceName, name});
+        QByteArray xml;
+        int exitCode = 0;
+        const qint64 limit = std::min(maxFileBytes, maxExtractedBytes - totalBytes);
+        if (auto error = readUnzipOutput(unzip, limit, deadline, xml, exitCode))
+            return *error;
+        if (exitCode != 0)
             return ExtractionError::extractionFailed(unzipFailed);
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return ExtractionError::system(file.errorString());
-        PPTXNoteXMLParser parser(file.read(maxFileBytes));
-        if (file.error() != QFileDevice::NoError)
-            return ExtractionError::system(file.errorString());
+        totalBytes += xml.size();
+        PPTXNoteXMLParser parser(xml);
         parser.parse();
         const QString text = trimText(parser.paragraphs().join(QLatin1Char('\n')));
         if (text.isEmpty() || isInteger(text))

@@ -1,5 +1,9 @@
 #include "orvale/app/QuilloraService.h"
 
+#include "orvale/app/DirectorSurface.h"
+#include "orvale/app/ExternalDisplaySurface.h"
+#include "orvale/app/OverlaySurface.h"
+#include "orvale/app/ViewerSurface.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -18,19 +22,35 @@ constexpr qint64 previewLength = 40;
 } // namespace
 
 QuilloraService::QuilloraService(NotchSettings& settings, Parts parts, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_overlayController(parts.overlayController ? std::move(parts.overlayController)
-                                                  : std::make_unique<NotchOverlayController>())
-    , m_externalDisplayController(parts.externalDisplayController ? std::move(parts.externalDisplayController)
-                                                                  : std::make_unique<ExternalDisplayController>())
-    , m_browserServer(parts.browserServer ? std::move(parts.browserServer)
-                                          : std::make_unique<BrowserServer>(settings))
-    , m_directorServer(parts.directorServer ? std::move(parts.directorServer)
-                                            : std::make_unique<DirectorServer>(settings))
+    : QObject(parent), m_settings(settings),
+      m_overlayController(parts.overlayController ? std::move(parts.overlayController)
+                                                  : std::make_unique<NotchOverlayController>()),
+      m_externalDisplayController(parts.externalDisplayController
+                                      ? std::move(parts.externalDisplayController)
+                                      : std::make_unique<ExternalDisplayController>()),
+      m_browserServer(parts.browserServer ? std::move(parts.browserServer)
+                                          : std::make_unique<BrowserServer>(settings)),
+      m_directorServer(parts.directorServer ? std::move(parts.directorServer)
+                                            : std::make_unique<DirectorServer>(settings)),
+      m_documents(m_script)
 {
+    SpeechRecognizer& recognizer = m_overlayController->speechRecognizer();
+    QPointer<QuilloraService> self(this);
+    m_overlaySurface = std::make_unique<OverlaySurface>(*m_overlayController, [self] {
+        if (self)
+            self->overlayClosed();
+    });
+    m_externalSurface = std::make_unique<ExternalDisplaySurface>(*m_externalDisplayController, recognizer);
+    m_viewerSurface = std::make_unique<ViewerSurface>(*m_browserServer, recognizer);
+    m_directorSurface = std::make_unique<DirectorSurface>(*m_directorServer, recognizer);
+    m_publisher.addSurface(*m_overlaySurface);
+    m_publisher.addSurface(*m_directorSurface, true);
+    m_publisher.addSurface(*m_externalSurface);
+    m_publisher.addSurface(*m_viewerSurface);
+
     // The overlay reaches the page moves and the settings only through what is installed here.
-    m_overlayController->setPageNavigator([this] { advanceToNextPage(); }, [this](qint64 index) { goToPage(index); });
+    m_overlayController->setPageNavigator([this] { advanceToNextPage(); },
+                                          [this](qint64 index) { goToPage(index); });
     m_overlayController->setSettings(&m_settings);
     m_externalDisplayController->setSettings(&m_settings);
     installSettingsSwitches();
@@ -60,7 +80,7 @@ void QuilloraService::installSettingsSwitches()
             server.stop();
         } else if (!server.hasHttpListener()) {
             server.stop();
-            server.startHTTPListener();
+            server.startHttpListener();
             server.startWebSocketListener();
         }
     });
@@ -76,55 +96,9 @@ void QuilloraService::setDirectorIsReading(bool value)
     emit directorIsReadingChanged();
 }
 
-void QuilloraService::setPages(const QStringList& pages)
-{
-    m_pages = pages;
-    emit pagesChanged();
-}
-
-void QuilloraService::setCurrentPageIndex(qint64 index)
-{
-    m_currentPageIndex = index;
-    emit currentPageIndexChanged();
-}
-
-void QuilloraService::setReadPages(const QSet<qint64>& pages)
-{
-    m_readPages = pages;
-    emit readPagesChanged();
-}
-
-void QuilloraService::setCurrentFileURL(const QUrl& url)
-{
-    m_currentFileURL = url;
-    emit currentFileURLChanged();
-}
-
-void QuilloraService::setSavedPages(const QStringList& pages)
-{
-    m_savedPages = pages;
-    emit savedPagesChanged();
-}
-
-bool QuilloraService::hasUnsavedChanges() const
-{
-    return !canonicallyEqual(m_pages, m_savedPages);
-}
-
 bool QuilloraService::hasNextPage() const
 {
-    for (qint64 i = m_currentPageIndex + 1; i >= 1 && i < m_pages.size(); ++i) {
-        if (!isBlank(m_pages.at(i)))
-            return true;
-    }
-    return false;
-}
-
-QString QuilloraService::currentPageText() const
-{
-    if (m_currentPageIndex < 0 || m_currentPageIndex >= m_pages.size())
-        return {};
-    return m_pages.at(m_currentPageIndex);
+    return !m_directorSession && m_script.hasNextPage();
 }
 
 void QuilloraService::readText(const QString& text)
@@ -132,26 +106,13 @@ void QuilloraService::readText(const QString& text)
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
         return;
-    // This session replaces a director's completion, so its end has to happen now.
+    // This reading replaces a director's overlay and its completion, so that session ends now.
     finishDirectorSession();
     m_launchedExternally = true;
     hideMainWindows();
-
-    QPointer<QuilloraService> self(this);
-    m_overlayController->show(trimmed, hasNextPage(), [self] {
-        if (self)
-            self->readingEnded();
-    });
-    syncOverlayPages();
-
-    const QStringList words = splitTextIntoWords(trimmed);
-    const qint64 total = totalCharCount(words);
-    m_externalDisplayController->show(&m_overlayController->speechRecognizer(), words, total, hasNextPage());
-    if (m_browserServer->hasHttpListener()) {
-        feedViewerServer(words, total, hasNextPage());
-        m_browserServer->contentActive = true;
-        m_browserServer->startBroadcastTimer();
-    }
+    ++m_readingSerial;
+    m_publisher.begin(PublishedPage::fromText(trimmed, hasNextPage(), pageStrip()),
+                      PagePublisher::Audience::reading);
 }
 
 void QuilloraService::readCurrentPage()
@@ -159,27 +120,26 @@ void QuilloraService::readCurrentPage()
     const QString trimmed = trimText(currentPageText());
     if (trimmed.isEmpty())
         return;
-    QSet<qint64> read = m_readPages;
-    read.insert(m_currentPageIndex);
-    setReadPages(read);
+    m_script.markRead(m_script.currentPageIndex());
     readText(trimmed);
 }
 
 void QuilloraService::advanceToNextPage()
 {
-    for (qint64 i = m_currentPageIndex + 1; i >= 1 && i < m_pages.size(); ++i) {
-        if (!isBlank(m_pages.at(i))) {
-            goToPage(i);
-            return;
-        }
-    }
+    if (m_directorSession)
+        return;
+    if (const std::optional<qint64> next = m_script.nextPageIndex())
+        goToPage(*next);
 }
 
 void QuilloraService::goToPage(qint64 index)
 {
-    if (index < 0 || index >= m_pages.size())
+    // A director reads their own one page; the user's pages are not theirs to move through.
+    if (m_directorSession)
         return;
-    if (isBlank(m_pages.at(index)))
+    if (index < 0 || index >= m_script.pageCount())
+        return;
+    if (isBlank(m_script.pageText(index)))
         return;
 
     SpeechRecognizer& recognizer = m_overlayController->speechRecognizer();
@@ -190,27 +150,20 @@ void QuilloraService::goToPage(qint64 index)
         recognizer.stopAudioEngine();
     }
 
-    setCurrentPageIndex(index);
-    QSet<qint64> read = m_readPages;
-    read.insert(index);
-    setReadPages(read);
-
-    const QString trimmed = trimText(currentPageText());
-    m_overlayController->updateContent(trimmed, hasNextPage());
-    syncOverlayPages();
-
-    const QStringList words = splitTextIntoWords(trimmed);
-    const qint64 total = totalCharCount(words);
-    OverlayContent& external = m_externalDisplayController->overlayContent();
-    external.setWords(words);
-    external.setTotalCharCount(total);
-    external.setHasNextPage(hasNextPage());
-    if (m_browserServer->hasHttpListener())
-        feedViewerServer(words, total, hasNextPage());
+    m_script.setCurrentPageIndex(index);
+    m_script.markRead(index);
+    m_publisher.turnTo(PublishedPage::fromText(trimText(currentPageText()), hasNextPage(), pageStrip()));
 
     if (wasListening) {
-        QTimer::singleShot(resumeAfterPageChangeMs, this,
-                           [this] { m_overlayController->speechRecognizer().resume(); });
+        const quint64 reading = m_readingSerial;
+        QTimer::singleShot(resumeAfterPageChangeMs, this, [this, reading] {
+            // Once the prompter is closing or closed, or another reading has begun, nothing
+            // may start listening again.
+            NotchOverlayController& overlay = *m_overlayController;
+            if (reading != m_readingSerial || !m_publisher.isPublishing() || overlay.isDismissing())
+                return;
+            overlay.speechRecognizer().resume();
+        });
     }
 }
 
@@ -224,16 +177,24 @@ QString QuilloraService::pagePreview(const QString& page)
     return leadingGraphemes(trimmed, previewLength) + QChar(0x2026);
 }
 
+PageStrip QuilloraService::pageStrip() const
+{
+    QStringList previews;
+    previews.reserve(m_script.pageCount());
+    for (const QString& page : m_script.pages())
+        previews.append(pagePreview(page));
+    return {.pageCount = m_script.pageCount(),
+            .currentPageIndex = m_script.currentPageIndex(),
+            .previews = previews};
+}
+
 void QuilloraService::syncOverlayPages()
 {
+    const PageStrip strip = pageStrip();
     OverlayContent& content = m_overlayController->overlayContent();
-    content.setPageCount(m_pages.size());
-    content.setCurrentPageIndex(m_currentPageIndex);
-    QStringList previews;
-    previews.reserve(m_pages.size());
-    for (const QString& page : m_pages)
-        previews.append(pagePreview(page));
-    content.setPagePreviews(previews);
+    content.setPageCount(strip.pageCount);
+    content.setCurrentPageIndex(strip.currentPageIndex);
+    content.setPagePreviews(strip.previews);
 }
 
 void QuilloraService::hideMainWindows()
@@ -241,26 +202,21 @@ void QuilloraService::hideMainWindows()
     emit hideMainWindowsRequested();
 }
 
-void QuilloraService::feedViewerServer(const QStringList& words, qint64 total, bool hasNext)
+void QuilloraService::overlayClosed()
 {
-    m_browserServer->speechRecognizer = &m_overlayController->speechRecognizer();
-    m_browserServer->words = words;
-    m_browserServer->totalCharCount = total;
-    m_browserServer->hasNextPage = hasNext;
-    m_browserServer->timerWordProgress = 0;
-}
-
-void QuilloraService::endViewerFeed()
-{
-    m_browserServer->contentActive = false;
-    m_browserServer->stopBroadcastTimer();
-    m_browserServer->broadcast(BrowserState::inactive());
+    if (m_directorSession)
+        directorReadingEnded();
+    else
+        readingEnded();
 }
 
 void QuilloraService::readingEnded()
 {
-    m_externalDisplayController->hide();
-    endViewerFeed();
+    // A completion that outlived its reading ends nothing.
+    if (!m_publisher.isPublishing())
+        return;
+    ++m_readingSerial;
+    m_publisher.end();
     if (onOverlayDismissed)
         onOverlayDismissed();
 }

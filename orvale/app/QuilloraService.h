@@ -1,5 +1,9 @@
 #pragma once
 
+#include "orvale/app/DirectorSession.h"
+#include "orvale/app/DocumentManager.h"
+#include "orvale/app/PagePublisher.h"
+#include "orvale/app/ScriptModel.h"
 #include "orvale/core/SettingsOptions.h"
 
 #include <QList>
@@ -19,9 +23,14 @@ class NotchOverlayController;
 class ExternalDisplayController;
 class BrowserServer;
 class DirectorServer;
+class DirectorSurface;
+class ExternalDisplaySurface;
+class OverlaySurface;
+class ViewerSurface;
 
-// Holds the script and runs the road from a text to every prompter surface. Owns the
-// overlay, the external display and both servers. Main thread only.
+// The façade of the reading service: it owns the user's script (ScriptModel), its documents
+// (DocumentManager), the director session and the prompter surfaces, and runs the road from a
+// text to every surface through one publisher. Main thread only.
 class QuilloraService : public QObject {
     Q_OBJECT
 public:
@@ -51,24 +60,28 @@ public:
     bool launchedExternally() const { return m_launchedExternally; }
     void setLaunchedExternally(bool value) { m_launchedExternally = value; }
 
-    // Published state: each setter notifies on every assignment.
+    // The user's script; its signals tell every change.
+    ScriptModel& script() { return m_script; }
+    const ScriptModel& script() const { return m_script; }
+    DocumentManager& documents() { return m_documents; }
+
     bool directorIsReading() const { return m_directorIsReading; }
     void setDirectorIsReading(bool value);
-    const QStringList& pages() const { return m_pages; }
-    void setPages(const QStringList& pages);
-    qint64 currentPageIndex() const { return m_currentPageIndex; }
-    void setCurrentPageIndex(qint64 index);
-    const QSet<qint64>& readPages() const { return m_readPages; }
-    void setReadPages(const QSet<qint64>& pages);
-    QUrl currentFileURL() const { return m_currentFileURL; }
-    void setCurrentFileURL(const QUrl& url);
-    const QStringList& savedPages() const { return m_savedPages; }
-    void setSavedPages(const QStringList& pages);
-
-    // The pages differ from the saved state (canonical equivalence).
-    bool hasUnsavedChanges() const;
+    // Shorthands for the script's state.
+    const QStringList& pages() const { return m_script.pages(); }
+    void setPages(const QStringList& pages) { m_script.setPages(pages); }
+    qint64 currentPageIndex() const { return m_script.currentPageIndex(); }
+    void setCurrentPageIndex(qint64 index) { m_script.setCurrentPageIndex(index); }
+    const QSet<qint64>& readPages() const { return m_script.readPages(); }
+    void setReadPages(const QSet<qint64>& pages) { m_script.setReadPages(pages); }
+    QUrl currentFileURL() const { return m_script.currentFileURL(); }
+    void setCurrentFileURL(const QUrl& url) { m_script.setCurrentFileURL(url); }
+    const QStringList& savedPages() const { return m_script.savedPages(); }
+    void setSavedPages(const QStringList& pages) { m_script.setSavedPages(pages); }
+    bool hasUnsavedChanges() const { return m_script.hasUnsavedChanges(); }
+    QString currentPageText() const { return m_script.currentPageText(); }
+    // Of the pages being read: the director's one page during a director session.
     bool hasNextPage() const;
-    QString currentPageText() const;
 
     // The reading road.
     void readText(const QString& text);
@@ -85,62 +98,55 @@ public:
     void wireDirectorCallbacks();
     void startDirectorReading(const QString& text);
     void updateDirectorText(const QString& text);
-    void directorReadingEnded(ListeningMode previousMode);
-    // Reset All: the running director session keeps the mode in force now at its end.
+    // The end of a director session: the surfaces are told and the listening mode set aside is
+    // given back. Nothing happens when no session runs.
+    void directorReadingEnded();
+    // Reset All: the running director session gives back no mode at its end.
     void forgetDirectorListeningMode();
+    const std::optional<DirectorSession>& directorSession() const { return m_directorSession; }
 
     // Preview text of one page for the page picker.
     static QString pagePreview(const QString& page);
 
-    // Documents (.orvale files and presentation imports). Alerts and panels are parented
-    // to `parent`; none gives free-standing dialogs.
-    void saveFileAs(QWidget* parent = nullptr);
-    // True once the pages are written; a failure has shown its alert.
-    bool saveFile(const QUrl& location, QWidget* parent = nullptr);
-    void openDocument(QWidget* parent = nullptr);
-    // Reads the speaker notes off the main thread and replaces the pages with them.
-    void importPresentation(const QUrl& location, QWidget* parent = nullptr);
-    // True when the caller may go on replacing the pages.
-    bool confirmUnsavedChanges(QWidget* parent = nullptr);
-    // Asks nothing: callers that must guard unsaved changes ask first.
-    void openFile(const QUrl& location, QWidget* parent = nullptr);
-    // The questions and alerts; dialogs unless tests hand in their own.
-    void setPrompts(std::shared_ptr<class Prompts> prompts);
-    Prompts& prompts();
+    // Documents, as DocumentManager does them.
+    void saveFileAs(QWidget* parent = nullptr) { m_documents.saveFileAs(parent); }
+    bool saveFile(const QUrl& location, QWidget* parent = nullptr)
+    {
+        return m_documents.saveFile(location, parent);
+    }
+    void openDocument(QWidget* parent = nullptr) { m_documents.openDocument(parent); }
+    // A failure is shown in an alert, or handed to `onFailure` when the caller shows it itself.
+    void importPresentation(const QUrl& location, QWidget* parent = nullptr,
+                            std::function<void(const QString& description)> onFailure = {})
+    {
+        m_documents.importPresentation(location, parent, std::move(onFailure));
+    }
+    bool confirmUnsavedChanges(QWidget* parent = nullptr)
+    {
+        return m_documents.confirmUnsavedChanges(parent);
+    }
+    void openFile(const QUrl& location, QWidget* parent = nullptr) { m_documents.openFile(location, parent); }
+    void setPrompts(std::shared_ptr<class Prompts> prompts) { m_documents.setPrompts(std::move(prompts)); }
+    Prompts& prompts() { return m_documents.prompts(); }
 
     // "orvale" URLs and the Services entry.
     void handleURL(const QUrl& url);
     // Reads the text of a clipboard; the error text when it holds no plain text.
     std::optional<QString> readInOrvale(const class QMimeData* data);
 
-private:
-    std::shared_ptr<Prompts> m_prompts;
-
 signals:
     void directorIsReadingChanged();
-    void pagesChanged();
-    void currentPageIndexChanged();
-    void readPagesChanged();
-    void currentFileURLChanged();
-    void savedPagesChanged();
     // The shell orders out its main windows; panels are never touched.
     void hideMainWindowsRequested();
 
 private:
-    void feedViewerServer(const QStringList& words, qint64 total, bool hasNext);
-    void endViewerFeed();
     void installSettingsSwitches();
-    void endDirectorFeed();
-    // Puts back what a director session set aside; safe to call when none runs.
+    // The one page strip of the overlay, from the user's script.
+    PageStrip pageStrip() const;
+    // The overlay has gone after its teardown.
+    void overlayClosed();
+    // A director session ends now (its overlay is being replaced or dismissed).
     void finishDirectorSession();
-
-    // What a director session replaced, put back at its end.
-    struct DirectorSession {
-        ListeningMode previousMode;
-        QStringList userPages;
-        qint64 userPageIndex = 0;
-        QSet<qint64> userReadPages;
-    };
 
     NotchSettings& m_settings;
     std::unique_ptr<NotchOverlayController> m_overlayController;
@@ -148,12 +154,17 @@ private:
     std::unique_ptr<BrowserServer> m_browserServer;
     std::unique_ptr<DirectorServer> m_directorServer;
 
+    ScriptModel m_script;
+    DocumentManager m_documents;
+    std::unique_ptr<OverlaySurface> m_overlaySurface;
+    std::unique_ptr<ExternalDisplaySurface> m_externalSurface;
+    std::unique_ptr<ViewerSurface> m_viewerSurface;
+    std::unique_ptr<DirectorSurface> m_directorSurface;
+    PagePublisher m_publisher;
+
     bool m_launchedExternally = false;
     bool m_directorIsReading = false;
-    QStringList m_pages{QString()};
-    qint64 m_currentPageIndex = 0;
-    QSet<qint64> m_readPages;
-    QUrl m_currentFileURL;
-    QStringList m_savedPages{QString()};
     std::optional<DirectorSession> m_directorSession;
+    // Counts readings, so that a resume scheduled for one never acts on a later one.
+    quint64 m_readingSerial = 0;
 };

@@ -95,7 +95,7 @@ void ExternalDisplayController::checkDismiss()
 void ExternalDisplayController::closePanel()
 {
     if (m_panel)
-        m_panel->orderOut();
+        m_panel->orderOutAndDelete();
     m_panel = nullptr;
 }
 

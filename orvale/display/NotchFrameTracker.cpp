@@ -29,16 +29,16 @@ void NotchFrameTracker::setScreenMidX(double x)
     assignAndNotify(this, m_screenMidX, x, &NotchFrameTracker::screenMidXChanged);
 }
 
-void NotchFrameTracker::setScreenMaxY(double y)
+void NotchFrameTracker::setScreenTop(double y)
 {
-    assignAndNotify(this, m_screenMaxY, y, &NotchFrameTracker::screenMaxYChanged);
+    assignAndNotify(this, m_screenTop, y, &NotchFrameTracker::screenTopChanged);
 }
 
 void NotchFrameTracker::updatePanelFrame()
 {
     if (!m_panel)
         return;
-    const QRect frame(int(std::lround(m_screenMidX - m_visibleWidth * 0.5)), int(std::lround(m_screenMaxY)),
+    const QRect frame(int(std::lround(m_screenMidX - m_visibleWidth * 0.5)), int(std::lround(m_screenTop)),
                       int(std::lround(m_visibleWidth)), int(std::lround(m_visibleHeight)));
     m_panel->setGeometry(frame);
 }

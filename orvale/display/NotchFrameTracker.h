@@ -20,9 +20,9 @@ public:
     void setPanel(QWidget* panel) { m_panel = panel; }
     double screenMidX() const { return m_screenMidX; }
     void setScreenMidX(double x);
-    // The top edge of the panel's screen.
-    double screenMaxY() const { return m_screenMaxY; }
-    void setScreenMaxY(double y);
+    // The top edge of the panel's screen (its smallest y): the panel hangs from it.
+    double screenTop() const { return m_screenTop; }
+    void setScreenTop(double y);
 
     void updatePanelFrame();
 
@@ -30,12 +30,12 @@ signals:
     void visibleHeightChanged();
     void visibleWidthChanged();
     void screenMidXChanged();
-    void screenMaxYChanged();
+    void screenTopChanged();
 
 private:
     double m_visibleHeight = 37;
     double m_visibleWidth = 200;
     QPointer<QWidget> m_panel;
     double m_screenMidX = 0;
-    double m_screenMaxY = 0;
+    double m_screenTop = 0;
 };

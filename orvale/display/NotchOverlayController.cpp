@@ -92,8 +92,10 @@ void NotchOverlayController::show(const QString& text, bool hasNextPage, std::fu
         QMetaObject::invokeMethod(
             this,
             [this, session] {
-                if (session == m_session && m_onComplete)
-                    m_onComplete();
+                if (session != m_session)
+                    return;
+                if (const std::function<void()> done = std::exchange(m_onComplete, nullptr))
+                    done();
             },
             Qt::QueuedConnection);
         return;
@@ -143,7 +145,7 @@ void NotchOverlayController::updateContent(const QString& text, bool hasNextPage
 void NotchOverlayController::setPanel(PanelWindow* panel)
 {
     if (m_panel && m_panel != panel)
-        m_panel->orderOut();
+        m_panel->orderOutAndDelete();
     m_panel = panel;
     emit panelChanged();
 }
@@ -157,7 +159,7 @@ void NotchOverlayController::showPinned(const ScreenInfo& screen)
 
     auto tracker = std::make_shared<NotchFrameTracker>();
     tracker->setScreenMidX(screen.frame.center().x());
-    tracker->setScreenMaxY(screen.frame.top());
+    tracker->setScreenTop(screen.frame.top());
     tracker->setVisibleWidth(width);
     tracker->setVisibleHeight(textHeight + menuBar);
     m_frameTracker = tracker;
@@ -185,8 +187,7 @@ void NotchOverlayController::showFloating(const ScreenInfo& screen)
     panel->setMovableByBackground(true);
     panel->setMinimumSize(PanelGeometry::floatingMinimumSize(textHeight).toSize());
     panel->setMaximumSize(PanelGeometry::floatingMaximumSize(textHeight).toSize());
-    panel->setGeometry(
-        PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
+    panel->setGeometry(PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, false,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -200,8 +201,7 @@ void NotchOverlayController::showFloatingFollowingCursor()
     const QPointF pointer = screenSource().pointerPosition();
     auto* panel = new PanelWindow(PanelKind::followingPointer);
     panel->setGeometry(
-        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight())
-            .toRect());
+        PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight()).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, true,
                                                      panel->isTranslucent()));
     panel->bringToFront();
@@ -229,10 +229,12 @@ void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
     // The button keeps the controller for as long as its panel is open; the panel is a
     // child of nothing, so a guard stands in for the strong hold.
     QPointer<NotchOverlayController> self(this);
-    panel->setContent(OverlayViews::makeStopButtonView([self] {
-        if (self)
-            self->dismiss();
-    }));
+    panel->setContent(OverlayViews::makeStopButtonView(
+        [self] {
+            if (self)
+                self->dismiss();
+        },
+        panel->isTranslucent()));
     // Without a compositor the disc is cut from the window itself.
     if (!panel->isTranslucent())
         panel->setMask(QRegion(panel->rect(), QRegion::Ellipse));
@@ -284,11 +286,10 @@ void NotchOverlayController::followMouseScreen()
         return;
     m_currentScreenID = screen.id;
     m_frameTracker->setScreenMidX(screen.frame.center().x());
-    m_frameTracker->setScreenMaxY(screen.frame.top());
+    m_frameTracker->setScreenTop(screen.frame.top());
     const double w = m_frameTracker->visibleWidth();
     const double h = m_frameTracker->visibleHeight();
-    m_panel->setGeometry(
-        QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
+    m_panel->setGeometry(QRectF(screen.frame.center().x() - w * 0.5, screen.frame.top(), w, h).toRect());
 }
 
 void NotchOverlayController::installEscMonitor()
@@ -319,7 +320,7 @@ void NotchOverlayController::closePanels()
     m_mouseTrackingTimer.stop();
     m_cursorTrackingTimer.stop();
     if (m_stopButtonPanel)
-        m_stopButtonPanel->orderOut();
+        m_stopButtonPanel->orderOutAndDelete();
     m_stopButtonPanel = nullptr;
     removeEscMonitor();
     m_pollTimer.stop();
@@ -388,9 +389,8 @@ void NotchOverlayController::tearDown(bool leaveDismissing)
     m_speechRecognizer->setShouldDismiss(false);
     if (!leaveDismissing)
         m_isDismissing = false;
-    if (m_onComplete) {
-        // Copied: the completion may start the next session, which replaces it.
-        const std::function<void()> done = m_onComplete;
+    // Taken: it belongs to the session just torn down, and a later dismiss must not run it again.
+    // The completion may also start the next session, which installs its own.
+    if (const std::function<void()> done = std::exchange(m_onComplete, nullptr))
         done();
-    }
 }

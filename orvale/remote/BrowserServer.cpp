@@ -4,12 +4,9 @@
 #include "orvale/core/SharedColors.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/remote/JsonWriter.h"
-#include "orvale/remote/RemoteTransport.h"
+#include "orvale/remote/RemoteHub.h"
 #include "orvale/remote/WebPages.h"
 #include "orvale/speech/SpeechRecognizer.h"
-
-#include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +30,21 @@ BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
 
 void BrowserServer::init()
 {
-    m_transport = new RemoteTransport(RemoteTransport::Options{QByteArrayLiteral("no-cache"),
-                                                               [](int port) { return pageHTML(port); },
-                                                               maxIncomingMessage},
-                                      this);
-    connect(m_transport, &RemoteTransport::listenersChanged, this, &BrowserServer::listenersChanged);
-    connect(m_transport, &RemoteTransport::webSocketAdmitted, this,
-            &BrowserServer::acceptWebSocketConnection);
+    m_hub = new RemoteHub(
+        RemoteHub::Options{
+            .transport = {.cacheControl = QByteArrayLiteral("no-cache"),
+                          .page = [](int port) { return pageHTML(port); },
+                          .maxIncomingMessage = maxIncomingMessage},
+            .maxConnections = maxViewers,
+            .maxUnsentBytes = maxUnsentBytes,
+            .tickMs = tickMs,
+        },
+        this);
+    connect(m_hub, &RemoteHub::listenersChanged, this, &BrowserServer::listenersChanged);
+    connect(m_hub, &RemoteHub::connectionCountChanged, this, &BrowserServer::connectionCountChanged);
+    connect(m_hub, &RemoteHub::connectionAdded, this, &BrowserServer::acceptWebSocketConnection);
+    // Viewers have nothing to say; their messages are dropped.
+    connect(m_hub, &RemoteHub::tick, this, &BrowserServer::broadcastCurrentState);
 }
 
 BrowserServer::~BrowserServer() = default;
@@ -51,111 +56,75 @@ NotchSettings& BrowserServer::settings() const
 
 bool BrowserServer::hasHttpListener() const
 {
-    return m_transport->hasPageListener();
+    return m_hub->hasHttpListener();
 }
 
 bool BrowserServer::hasWebSocketListener() const
 {
-    return m_transport->hasWebSocketListener();
+    return m_hub->hasWebSocketListener();
 }
 
 bool BrowserServer::hasBroadcastTimer() const
 {
-    return m_broadcastTimer != nullptr;
+    return m_hub->hasTimer();
 }
 
 QString BrowserServer::lastError() const
 {
-    return m_transport->lastError();
+    return m_hub->lastError();
 }
 
 int BrowserServer::pagePort() const
 {
-    return m_transport->pagePort();
+    return m_hub->pagePort();
 }
 
 int BrowserServer::webSocketPort() const
 {
-    return m_transport->webSocketPort();
+    return m_hub->webSocketPort();
+}
+
+int BrowserServer::connectionCount() const
+{
+    return m_hub->connectionCount();
 }
 
 void BrowserServer::stop()
 {
-    stopBroadcastTimer();
-    m_transport->stop();
-    const QList<QPointer<QWebSocket>> connections = std::exchange(m_connections, {});
-    for (const QPointer<QWebSocket>& socket : connections) {
-        if (socket) {
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-        }
-    }
-    if (!connections.isEmpty())
-        emit connectionCountChanged();
+    m_hub->stop();
     contentActive = false;
 }
 
-void BrowserServer::startHTTPListener()
+void BrowserServer::startHttpListener()
 {
-    m_transport->startPageListener(int(settings().browserServerPort()));
+    m_hub->startHttpListener(int(settings().browserServerPort()));
 }
 
 void BrowserServer::startWebSocketListener()
 {
-    m_transport->startWebSocketListener(int(settings().browserServerPort()) + 1);
+    m_hub->startWebSocketListener(int(settings().browserServerPort()) + 1);
 }
 
-void BrowserServer::acceptWebSocketConnection(QWebSocket* socket)
+void BrowserServer::acceptWebSocketConnection(quint64 id)
 {
-    if (m_connections.size() >= maxViewers) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->setParent(this);
-    m_connections.append(socket);
-    // Viewers have nothing to say; their messages are dropped.
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] { removeConnection(socket); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, socket] { removeConnection(socket); });
-    emit connectionCountChanged();
+    m_hub->subscribe(id);
     // A viewer that comes back between readings (after a restart, say) must not keep
     // showing the text it had before.
     if (!contentActive) {
         const QByteArray bytes = encode(BrowserState::inactive());
         if (!bytes.isEmpty())
-            socket->sendTextMessage(QString::fromUtf8(bytes));
+            m_hub->send(id, bytes);
     }
-}
-
-void BrowserServer::removeConnection(QWebSocket* socket)
-{
-    if (m_connections.removeAll(socket) == 0)
-        return;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-    emit connectionCountChanged();
 }
 
 void BrowserServer::startBroadcastTimer()
 {
-    stopBroadcastTimer();
-    auto* timer = new QTimer(this);
-    timer->setInterval(tickMs);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, &BrowserServer::broadcastCurrentState);
-    timer->start();
-    m_broadcastTimer = timer;
+    m_hub->startTimer();
 }
 
 void BrowserServer::stopBroadcastTimer()
 {
-    if (m_broadcastTimer) {
-        m_broadcastTimer->stop();
-        delete m_broadcastTimer.data();
-    }
+    m_hub->stopTimer();
 }
 
 const QVector<qint64>& BrowserServer::wordLengths()
@@ -187,7 +156,7 @@ qint64 BrowserServer::charCount(double wordPosition)
 
 void BrowserServer::broadcastCurrentState()
 {
-    if (!contentActive || m_connections.isEmpty())
+    if (!contentActive || m_hub->connectionCount() == 0)
         return;
     NotchSettings& store = settings();
     const ListeningMode mode = store.listeningMode();
@@ -230,24 +199,9 @@ void BrowserServer::broadcastCurrentState()
 
 void BrowserServer::broadcast(const BrowserState& state)
 {
-    if (m_connections.isEmpty())
+    if (m_hub->connectionCount() == 0)
         return;
-    const QByteArray bytes = encode(state);
-    if (bytes.isEmpty())
-        return;
-    const QString message = QString::fromUtf8(bytes);
-    const qint64 limit = std::max<qint64>(maxUnsentBytes, 3 * qint64(bytes.size()));
-    const QList<QPointer<QWebSocket>> targets = m_connections;
-    for (const QPointer<QWebSocket>& socket : targets) {
-        if (!socket)
-            continue;
-        // A viewer that stopped reading would otherwise make its buffer grow without end.
-        if (socket->bytesToWrite() > limit) {
-            removeConnection(socket);
-            continue;
-        }
-        socket->sendTextMessage(message);
-    }
+    m_hub->broadcast(encode(state));
 }
 
 QByteArray BrowserServer::encode(const BrowserState& state)
@@ -287,7 +241,7 @@ QByteArray BrowserServer::pageHTML(int webSocketPort)
     return WebPages::viewerPage(webSocketPort);
 }
 
-QByteArray BrowserServer::makeHTTPResponse() const
+QByteArray BrowserServer::makeHttpResponse() const
 {
-    return m_transport->pageResponse(webSocketPort());
+    return m_hub->pageResponse();
 }

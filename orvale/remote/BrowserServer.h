@@ -3,16 +3,13 @@
 #include "orvale/remote/BrowserState.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
 
 class NotchSettings;
-class QTimer;
-class QWebSocket;
-class RemoteTransport;
+class RemoteHub;
 class SpeechRecognizer;
 
 // Publishes the prompter to browsers: a page on browserServerPort and a WebSocket
@@ -46,10 +43,10 @@ public:
     QString lastError() const;
     int pagePort() const;
     int webSocketPort() const;
-    int connectionCount() const { return int(m_connections.size()); }
+    int connectionCount() const;
 
     virtual void stop();
-    virtual void startHTTPListener();
+    virtual void startHttpListener();
     virtual void startWebSocketListener();
     virtual void startBroadcastTimer();
     // Invalidates and clears the broadcast timer.
@@ -60,7 +57,7 @@ public:
     void broadcastCurrentState();
     // Characters highlighted at a timed word position.
     qint64 charCount(double wordPosition);
-    QByteArray makeHTTPResponse() const;
+    QByteArray makeHttpResponse() const;
 
     static QByteArray encode(const BrowserState& state);
     static QByteArray pageHTML(int webSocketPort);
@@ -73,14 +70,11 @@ signals:
 private:
     void init();
     NotchSettings& settings() const;
-    void acceptWebSocketConnection(QWebSocket* socket);
-    void removeConnection(QWebSocket* socket);
+    void acceptWebSocketConnection(quint64 id);
     const QVector<qint64>& wordLengths();
 
     NotchSettings* m_settings = nullptr;
-    RemoteTransport* m_transport = nullptr;
-    QList<QPointer<QWebSocket>> m_connections;
-    QPointer<QTimer> m_broadcastTimer;
+    RemoteHub* m_hub = nullptr;
     QStringList m_lengthsFor;
     QVector<qint64> m_wordLengths;
 };

@@ -3,14 +3,13 @@
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/remote/JsonWriter.h"
-#include "orvale/remote/RemoteTransport.h"
+#include "orvale/remote/RemoteHub.h"
 #include "orvale/remote/WebPages.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <sys/random.h>
 
@@ -37,12 +36,22 @@ DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
 
 void DirectorServer::init()
 {
-    m_transport = new RemoteTransport(RemoteTransport::Options{QByteArrayLiteral("no-store"),
-                                                               [](int port) { return pageHTML(port); },
-                                                               maxMessageBeforeAuth},
-                                      this);
-    connect(m_transport, &RemoteTransport::listenersChanged, this, &DirectorServer::listenersChanged);
-    connect(m_transport, &RemoteTransport::webSocketAdmitted, this, &DirectorServer::acceptWebSocket);
+    m_hub = new RemoteHub(
+        RemoteHub::Options{
+            .transport = {.cacheControl = QByteArrayLiteral("no-store"),
+                          .page = [](int port) { return pageHTML(port); },
+                          .maxIncomingMessage = maxMessageBeforeAuth},
+            // Connections still waiting for their token count towards the limit.
+            .maxConnections = maxConnections,
+            .maxUnsentBytes = maxUnsentBytes,
+            .tickMs = tickMs,
+        },
+        this);
+    connect(m_hub, &RemoteHub::listenersChanged, this, &DirectorServer::listenersChanged);
+    connect(m_hub, &RemoteHub::connectionCountChanged, this, &DirectorServer::connectionCountChanged);
+    connect(m_hub, &RemoteHub::connectionAdded, this, &DirectorServer::acceptWebSocket);
+    connect(m_hub, &RemoteHub::messageReceived, this, &DirectorServer::handleMessage);
+    connect(m_hub, &RemoteHub::tick, this, &DirectorServer::broadcastState);
 }
 
 DirectorServer::~DirectorServer() = default;
@@ -82,118 +91,66 @@ bool DirectorServer::tokenMatches(const QString& expected, const QString& given)
 
 bool DirectorServer::hasHttpListener() const
 {
-    return m_transport->hasPageListener();
+    return m_hub->hasHttpListener();
 }
 
 bool DirectorServer::hasWebSocketListener() const
 {
-    return m_transport->hasWebSocketListener();
+    return m_hub->hasWebSocketListener();
 }
 
 bool DirectorServer::hasBroadcastTimer() const
 {
-    return m_broadcastTimer != nullptr;
+    return m_hub->hasTimer();
 }
 
 QString DirectorServer::lastError() const
 {
-    return m_transport->lastError();
+    return m_hub->lastError();
 }
 
 int DirectorServer::pagePort() const
 {
-    return m_transport->pagePort();
+    return m_hub->pagePort();
 }
 
 int DirectorServer::webSocketPort() const
 {
-    return m_transport->webSocketPort();
+    return m_hub->webSocketPort();
+}
+
+int DirectorServer::connectionCount() const
+{
+    return m_hub->connectionCount();
+}
+
+int DirectorServer::authenticatedCount() const
+{
+    return m_hub->subscriberCount();
 }
 
 void DirectorServer::stop()
 {
-    stopBroadcastTimer();
-    m_transport->stop();
-    const QList<Connection> connections = std::exchange(m_connections, {});
-    m_authenticated.clear();
-    for (const Connection& connection : connections) {
-        if (connection.socket) {
-            connection.socket->disconnect(this);
-            connection.socket->abort();
-            connection.socket->deleteLater();
-        }
-    }
-    if (!connections.isEmpty())
-        emit connectionCountChanged();
+    m_hub->stop();
     contentActive = false;
 }
 
-void DirectorServer::startHTTPListener()
+void DirectorServer::startHttpListener()
 {
-    m_transport->startPageListener(int(settings().directorServerPort()));
+    m_hub->startHttpListener(int(settings().directorServerPort()));
 }
 
 void DirectorServer::startWebSocketListener()
 {
-    m_transport->startWebSocketListener(int(settings().directorServerPort()) + 1);
+    m_hub->startWebSocketListener(int(settings().directorServerPort()) + 1);
 }
 
-void DirectorServer::acceptWebSocket(QWebSocket* socket)
+void DirectorServer::acceptWebSocket(quint64 id)
 {
-    // Connections still waiting for their token count towards the limit.
-    if (m_connections.size() >= maxConnections) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->setParent(this);
-    const quint64 id = m_nextId++;
-    m_connections.append(Connection{socket, id});
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, id](const QString& message) { handleMessage(message.toUtf8(), id); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this, id](const QByteArray& message) { handleMessage(message, id); });
-    connect(socket, &QWebSocket::disconnected, this, [this, id] { removeConnection(id); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, id] { removeConnection(id); });
-    QTimer::singleShot(authDeadlineMs, socket, [this, id] {
-        if (!m_authenticated.contains(id))
-            cancel(id);
+    QTimer::singleShot(authDeadlineMs, m_hub, [this, id] {
+        if (!m_hub->isSubscribed(id))
+            m_hub->drop(id);
     });
-    emit connectionCountChanged();
-}
-
-QWebSocket* DirectorServer::socketFor(quint64 id) const
-{
-    for (const Connection& connection : m_connections) {
-        if (connection.id == id)
-            return connection.socket;
-    }
-    return nullptr;
-}
-
-void DirectorServer::cancel(quint64 id)
-{
-    if (QWebSocket* socket = socketFor(id))
-        socket->abort();
-    removeConnection(id);
-}
-
-void DirectorServer::removeConnection(quint64 id)
-{
-    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
-                                 [id](const Connection& connection) { return connection.id == id; });
-    if (it == m_connections.end())
-        return;
-    const QPointer<QWebSocket> socket = it->socket;
-    m_connections.erase(it);
-    m_authenticated.remove(id);
-    if (socket) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-    emit connectionCountChanged();
 }
 
 std::optional<DirectorServer::Command> DirectorServer::decode(const QByteArray& message)
@@ -228,7 +185,7 @@ std::optional<DirectorServer::Command> DirectorServer::decode(const QByteArray& 
     return command;
 }
 
-void DirectorServer::handleMessage(const QByteArray& message, quint64 id)
+void DirectorServer::handleMessage(quint64 id, const QByteArray& message)
 {
     const std::optional<Command> command = decode(message);
     if (!command)
@@ -246,55 +203,44 @@ void DirectorServer::handleMessage(const QByteArray& message, quint64 id)
 
 void DirectorServer::act(const Command& command, quint64 id)
 {
-    QWebSocket* socket = socketFor(id);
-    if (!socket)
+    if (!m_hub->contains(id))
         return;
-    if (m_authenticated.contains(id)) {
+    if (m_hub->isSubscribed(id)) {
         if (command.type == QLatin1String("setText")) {
-            if (command.text && onSetText)
-                onSetText(*command.text);
+            if (command.text)
+                emit setTextRequested(*command.text);
         } else if (command.type == QLatin1String("updateText")) {
-            if (command.text && command.readCharCount && onUpdateText)
-                onUpdateText(*command.text, *command.readCharCount);
+            if (command.text && command.readCharCount)
+                emit updateTextRequested(*command.text, *command.readCharCount);
         } else if (command.type == QLatin1String("stop")) {
-            if (onStop)
-                onStop();
+            emit stopRequested();
         }
         return;
     }
     if (command.type == QLatin1String("auth") && command.text && tokenMatches(authToken, *command.text)) {
-        m_authenticated.insert(id);
+        // Authenticated: from now on it receives the states.
+        m_hub->subscribe(id);
         // A whole script may now arrive in one message.
-        socket->setMaxAllowedIncomingFrameSize(maxMessageAfterAuth);
-        socket->setMaxAllowedIncomingMessageSize(maxMessageAfterAuth);
+        m_hub->setMaxIncomingMessage(id, maxMessageAfterAuth);
         // A director that comes in during a reading sees it at once, not at the next change.
         if (contentActive) {
             const QByteArray bytes = encode(currentState());
             if (!bytes.isEmpty())
-                sendTo(socket, bytes);
+                m_hub->send(id, bytes);
         }
         return;
     }
-    cancel(id);
+    m_hub->drop(id);
 }
 
 void DirectorServer::startBroadcastTimer()
 {
-    stopBroadcastTimer();
-    auto* timer = new QTimer(this);
-    timer->setInterval(tickMs);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, &DirectorServer::broadcastState);
-    timer->start();
-    m_broadcastTimer = timer;
+    m_hub->startTimer();
 }
 
 void DirectorServer::stopBroadcastTimer()
 {
-    if (m_broadcastTimer) {
-        m_broadcastTimer->stop();
-        delete m_broadcastTimer.data();
-    }
+    m_hub->stopTimer();
 }
 
 DirectorState DirectorServer::currentState() const
@@ -318,14 +264,14 @@ DirectorState DirectorServer::currentState() const
 
 void DirectorServer::broadcastState()
 {
-    if (!contentActive || m_connections.isEmpty())
+    if (!contentActive || m_hub->connectionCount() == 0)
         return;
     sendState(currentState());
 }
 
 void DirectorServer::sendState(const DirectorState& state)
 {
-    if (m_connections.isEmpty())
+    if (m_hub->connectionCount() == 0)
         return;
     const QByteArray bytes = encode(state);
     if (bytes.isEmpty())
@@ -333,30 +279,9 @@ void DirectorServer::sendState(const DirectorState& state)
     if (m_lastBroadcastState && *m_lastBroadcastState == bytes)
         return;
     m_lastBroadcastState = bytes;
-    QList<QPointer<QWebSocket>> targets;
-    for (const Connection& connection : m_connections) {
-        if (m_authenticated.contains(connection.id))
-            targets.append(connection.socket);
-    }
-    for (const QPointer<QWebSocket>& socket : targets) {
-        if (socket)
-            sendTo(socket, bytes);
-    }
-}
-
-void DirectorServer::sendTo(QWebSocket* socket, const QByteArray& bytes)
-{
-    // A page that stopped reading is let go; it reconnects and gets the current state.
-    if (socket->bytesToWrite() > std::max<qint64>(maxUnsentBytes, 3 * qint64(bytes.size()))) {
-        for (const Connection& connection : m_connections) {
-            if (connection.socket == socket) {
-                cancel(connection.id);
-                return;
-            }
-        }
-        return;
-    }
-    socket->sendTextMessage(QString::fromUtf8(bytes));
+    // Only authenticated directors are subscribed. A page that stopped reading is let go; it
+    // reconnects and gets the current state.
+    m_hub->broadcast(bytes);
 }
 
 QByteArray DirectorServer::encode(const DirectorState& state)
@@ -394,5 +319,5 @@ QByteArray DirectorServer::pageHTML(int webSocketPort)
 
 QByteArray DirectorServer::pageResponse() const
 {
-    return m_transport->pageResponse(webSocketPort());
+    return m_hub->pageResponse();
 }

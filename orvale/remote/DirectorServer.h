@@ -3,19 +3,14 @@
 #include "orvale/remote/DirectorState.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class NotchSettings;
-class QTimer;
-class QWebSocket;
-class RemoteTransport;
+class RemoteHub;
 class SpeechRecognizer;
 
 // Lets a remote director send, edit and stop the script: a page on directorServerPort and
@@ -41,10 +36,6 @@ public:
     QPointer<SpeechRecognizer> speechRecognizer;
     bool contentActive = false;
 
-    std::function<void(const QString& text)> onSetText;
-    std::function<void(const QString& text, qint64 readCharCount)> onUpdateText;
-    std::function<void()> onStop;
-
     // 32 bytes of secure random as 64 lower-case hex digits; empty when no random source works.
     static QString generateAuthToken();
     // Constant-time comparison; an empty expected token matches nothing.
@@ -57,12 +48,12 @@ public:
     QString lastError() const;
     int pagePort() const;
     int webSocketPort() const;
-    int connectionCount() const { return int(m_connections.size()); }
-    int authenticatedCount() const { return int(m_authenticated.size()); }
+    int connectionCount() const;
+    int authenticatedCount() const;
     const std::optional<QByteArray>& lastBroadcastState() const { return m_lastBroadcastState; }
 
     virtual void stop();
-    virtual void startHTTPListener();
+    virtual void startHttpListener();
     virtual void startWebSocketListener();
     virtual void startBroadcastTimer();
     virtual void stopBroadcastTimer();
@@ -77,15 +68,15 @@ public:
     static QByteArray pageHTML(int webSocketPort);
 
 signals:
+    // An authenticated director's commands, each acted on one turn after it arrived.
+    void setTextRequested(const QString& text);
+    void updateTextRequested(const QString& text, qint64 readCharCount);
+    void stopRequested();
     // A listener came or went, or lastError changed.
     void listenersChanged();
     void connectionCountChanged();
 
 private:
-    struct Connection {
-        QPointer<QWebSocket> socket;
-        quint64 id = 0;
-    };
     struct Command {
         QString type;
         std::optional<QString> text;
@@ -94,20 +85,12 @@ private:
 
     void init();
     NotchSettings& settings() const;
-    void acceptWebSocket(QWebSocket* socket);
-    void handleMessage(const QByteArray& message, quint64 id);
+    void acceptWebSocket(quint64 id);
+    void handleMessage(quint64 id, const QByteArray& message);
     void act(const Command& command, quint64 id);
-    void cancel(quint64 id);
-    void removeConnection(quint64 id);
-    QWebSocket* socketFor(quint64 id) const;
-    void sendTo(QWebSocket* socket, const QByteArray& bytes);
     static std::optional<Command> decode(const QByteArray& message);
 
     NotchSettings* m_settings = nullptr;
-    RemoteTransport* m_transport = nullptr;
-    QList<Connection> m_connections;
-    QSet<quint64> m_authenticated;
-    QPointer<QTimer> m_broadcastTimer;
+    RemoteHub* m_hub = nullptr;
     std::optional<QByteArray> m_lastBroadcastState;
-    quint64 m_nextId = 1;
 };

@@ -2,7 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkRequest>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -30,6 +30,15 @@ void dropSocket(QTcpSocket* socket)
     socket->deleteLater();
 }
 
+void resumeAfterAcceptErrors(QTcpServer* listener)
+{
+    // Running out of descriptors pauses accepting; come back once some may have been freed.
+    QObject::connect(listener, &QTcpServer::acceptError, listener, [listener] {
+        QTimer::singleShot(RemoteTransport::acceptResumeDelayMs, listener,
+                           [listener] { listener->resumeAccepting(); });
+    });
+}
+
 QString listenError(const char* what, int port, const QString& reason)
 {
     return QStringLiteral("The %1 could not listen on port %2: %3")
@@ -47,7 +56,7 @@ RemoteTransport::RemoteTransport(Options options, QObject* parent)
 
 RemoteTransport::~RemoteTransport() = default;
 
-bool RemoteTransport::startPageListener(int port)
+bool RemoteTransport::startHttpListener(int port)
 {
     m_requestedPagePort = port;
     if (port < 1 || port > 65534) {
@@ -63,11 +72,8 @@ bool RemoteTransport::startPageListener(int port)
         return false;
     }
     connect(listener, &QTcpServer::newConnection, this, &RemoteTransport::acceptPageConnection);
-    // Running out of descriptors pauses accepting; come back once some may have been freed.
-    connect(listener, &QTcpServer::acceptError, listener, [listener] {
-        QTimer::singleShot(acceptResumeDelayMs, listener, [listener] { listener->resumeAccepting(); });
-    });
-    m_pageListener = listener;
+    resumeAfterAcceptErrors(listener);
+    m_httpListener = listener;
     m_lastError.clear();
     emit listenersChanged();
     return true;
@@ -80,21 +86,23 @@ bool RemoteTransport::startWebSocketListener(int port)
         emit listenersChanged();
         return false;
     }
-    auto* listener = new QWebSocketServer(QString(), QWebSocketServer::NonSecureMode, this);
-    listener->setHandshakeTimeout(std::chrono::milliseconds(handshakeTimeoutMs));
+    // A listener of our own hands each connection to Qt's handshake, so that the TCP
+    // connection under an admitted WebSocket is known and can take frames built once.
+    auto* listener = new QTcpServer(this);
     if (!listener->listen(QHostAddress::Any, quint16(port))) {
         m_lastError = listenError("WebSocket listener", port, listener->errorString());
         delete listener;
         emit listenersChanged();
         return false;
     }
-    connect(listener, &QWebSocketServer::originAuthenticationRequired, this, &RemoteTransport::checkOrigin);
-    connect(listener, &QWebSocketServer::newConnection, this, &RemoteTransport::acceptWebSocket);
-    connect(listener, &QWebSocketServer::acceptError, listener, [listener] {
-        QTimer::singleShot(acceptResumeDelayMs, listener, [listener] { listener->resumeAccepting(); });
-    });
+    auto* handshakes = new QWebSocketServer(QString(), QWebSocketServer::NonSecureMode, listener);
+    connect(handshakes, &QWebSocketServer::originAuthenticationRequired, this, &RemoteTransport::checkOrigin);
+    connect(handshakes, &QWebSocketServer::newConnection, this, &RemoteTransport::acceptWebSocket);
+    connect(listener, &QTcpServer::newConnection, this, &RemoteTransport::acceptWebSocketConnection);
+    resumeAfterAcceptErrors(listener);
     m_wsListener = listener;
-    if (m_pageListener)
+    m_handshakes = handshakes;
+    if (m_httpListener)
         m_lastError.clear();
     emit listenersChanged();
     return true;
@@ -102,12 +110,13 @@ bool RemoteTransport::startWebSocketListener(int port)
 
 void RemoteTransport::stop()
 {
-    const bool had = m_pageListener || m_wsListener || !m_lastError.isEmpty();
-    if (m_pageListener) {
-        m_pageListener->close();
-        delete m_pageListener.data();
+    const bool had = m_httpListener || m_wsListener || !m_lastError.isEmpty();
+    if (m_httpListener) {
+        m_httpListener->close();
+        delete m_httpListener.data();
     }
     if (m_wsListener) {
+        // Handshakes still running go with it; admitted connections were handed over.
         m_wsListener->close();
         delete m_wsListener.data();
     }
@@ -118,7 +127,7 @@ void RemoteTransport::stop()
 
 int RemoteTransport::pagePort() const
 {
-    return m_pageListener ? int(m_pageListener->serverPort()) : m_requestedPagePort;
+    return m_httpListener ? int(m_httpListener->serverPort()) : m_requestedPagePort;
 }
 
 int RemoteTransport::webSocketPort() const
@@ -148,53 +157,86 @@ QByteArray RemoteTransport::pageResponse(int webSocketPort) const
 
 void RemoteTransport::acceptPageConnection()
 {
-    while (m_pageListener && m_pageListener->hasPendingConnections()) {
-        QTcpSocket* socket = m_pageListener->nextPendingConnection();
-        if (m_pageExchanges >= maxPageExchanges) {
+    while (m_httpListener && m_httpListener->hasPendingConnections()) {
+        QTcpSocket* socket = m_httpListener->nextPendingConnection();
+        const QHostAddress client = clientAddress(socket->peerAddress());
+        int& ofClient = m_pageExchangesByClient[client];
+        if (m_pageExchanges >= maxPageExchanges || ofClient >= maxPageExchangesPerClient) {
+            if (ofClient == 0)
+                m_pageExchangesByClient.remove(client);
             dropSocket(socket);
             continue;
         }
+        ++m_pageExchanges;
+        ++ofClient;
+        connect(socket, &QObject::destroyed, this, [this, client] {
+            --m_pageExchanges;
+            const auto it = m_pageExchangesByClient.find(client);
+            if (it != m_pageExchangesByClient.end() && --*it <= 0)
+                m_pageExchangesByClient.erase(it);
+        });
         // An exchange in flight outlives a stop of the listener.
         socket->setParent(this);
-        ++m_pageExchanges;
-        connect(socket, &QObject::destroyed, this, [this] { --m_pageExchanges; });
-        socket->setReadBufferSize(maxRequestBytes);
-
-        auto* deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, [socket] { dropSocket(socket); });
-        deadline->start(pageIdleTimeoutMs);
-
-        struct Exchange {
-            bool answered = false;
-            bool shutDown = false;
-            qint64 discarded = 0;
-        };
-        auto exchange = std::make_shared<Exchange>();
-
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, exchange, deadline] {
-            if (exchange->answered) {
-                exchange->discarded += socket->skip(socket->bytesAvailable());
-                if (exchange->discarded > lingerDiscardLimit)
-                    dropSocket(socket);
-                return;
-            }
-            exchange->answered = true;
-            // The request is never parsed: every request gets the page.
-            socket->skip(socket->bytesAvailable());
-            socket->write(pageResponse(webSocketPort()));
-            deadline->start(pageIdleTimeoutMs);
-        });
-        connect(socket, &QTcpSocket::bytesWritten, socket, [socket, exchange, deadline] {
-            if (!exchange->answered || exchange->shutDown || socket->bytesToWrite() > 0)
-                return;
-            exchange->shutDown = true;
-            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-            deadline->start(lingerMs);
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::errorOccurred, socket, [socket] { dropSocket(socket); });
+        servePage(socket);
     }
+}
+
+void RemoteTransport::servePage(QTcpSocket* socket)
+{
+    socket->setReadBufferSize(maxRequestBytes);
+
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] { dropSocket(socket); });
+    deadline->start(pageIdleTimeoutMs);
+
+    struct Exchange {
+        bool answered = false;
+        bool shutDown = false;
+        qint64 discarded = 0;
+    };
+    auto exchange = std::make_shared<Exchange>();
+
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, exchange, deadline] {
+        if (exchange->answered) {
+            if (!exchange->shutDown)
+                return;
+            exchange->discarded += socket->skip(socket->bytesAvailable());
+            if (exchange->discarded > lingerDiscardLimit)
+                dropSocket(socket);
+            return;
+        }
+        exchange->answered = true;
+        // The request is never parsed: every request gets the page. Until the page has gone
+        // out nothing more is read: Qt closes a socket as soon as it reads the end of the
+        // request, and a client that half-closed after asking would lose the queued page.
+        socket->setReadBufferSize(std::max<qint64>(1, socket->bytesAvailable()));
+        socket->write(pageResponse(webSocketPort()));
+        deadline->start(pageIdleTimeoutMs);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket, exchange, deadline] {
+        if (!exchange->answered || exchange->shutDown || socket->bytesToWrite() > 0)
+            return;
+        exchange->shutDown = true;
+        ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        deadline->start(lingerMs);
+        // Now the rest of the request is read and dropped until the client closes.
+        exchange->discarded += socket->skip(socket->bytesAvailable());
+        socket->setReadBufferSize(maxRequestBytes);
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, socket, [socket] { dropSocket(socket); });
+}
+
+QHostAddress RemoteTransport::clientAddress(const QHostAddress& peer)
+{
+    bool isIPv4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        return QHostAddress(v4);
+    QHostAddress address = peer;
+    address.setScopeId(QString());
+    return address;
 }
 
 bool RemoteTransport::isAcceptableHost(const QString& host)
@@ -205,14 +247,25 @@ bool RemoteTransport::isAcceptableHost(const QString& host)
     if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
         bare = bare.mid(1, bare.size() - 2);
     QHostAddress address;
-    if (address.setAddress(bare))
+    if (address.setAddress(bare)) {
+        // Only an address of this machine: a page on any other would not be ours.
+        const QHostAddress wanted = clientAddress(address);
+        if (wanted.isLoopback())
+            return true;
+        const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+        return std::any_of(own.begin(), own.end(),
+                           [&wanted](const QHostAddress& mine) { return clientAddress(mine) == wanted; });
+    }
+    const auto same = [&bare](const QString& name) { return bare.compare(name, Qt::CaseInsensitive) == 0; };
+    if (same(QStringLiteral("localhost")))
         return true;
-    if (bare.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    // The machine's own name, bare or with a local domain (myhost, myhost.local).
-    const QString firstLabel = bare.section(QLatin1Char('.'), 0, 0);
-    const QString own = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0);
-    return !own.isEmpty() && firstLabel.compare(own, Qt::CaseInsensitive) == 0;
+    // The machine's own name, bare or under .local; never a longer name that merely starts
+    // with it, which anyone can point at this machine (DNS rebinding).
+    const QString full = QHostInfo::localHostName();
+    const QString name = full.section(QLatin1Char('.'), 0, 0);
+    if (name.isEmpty())
+        return false;
+    return same(full) || same(name) || same(name + QStringLiteral(".local"));
 }
 
 bool RemoteTransport::isAcceptableOrigin(const QString& origin, int pagePort)
@@ -230,18 +283,49 @@ void RemoteTransport::checkOrigin(QWebSocketCorsAuthenticator* authenticator)
     authenticator->setAllowed(isAcceptableOrigin(authenticator->origin(), pagePort()));
 }
 
+void RemoteTransport::acceptWebSocketConnection()
+{
+    while (m_wsListener && m_handshakes && m_wsListener->hasPendingConnections()) {
+        QTcpSocket* socket = m_wsListener->nextPendingConnection();
+        // Qt's handshake has no deadline when it is handed a connection. Both the deadline and
+        // the clean-up below go away with the timer once the WebSocket is admitted.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, deadline, [socket] { dropSocket(socket); });
+        connect(socket, &QTcpSocket::disconnected, deadline, [socket] { socket->deleteLater(); });
+        deadline->start(handshakeTimeoutMs);
+        m_handshaking.insert(socket, deadline);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_handshaking.remove(socket); });
+        m_handshakes->handleConnection(socket);
+    }
+}
+
 void RemoteTransport::acceptWebSocket()
 {
-    while (m_wsListener && m_wsListener->hasPendingConnections()) {
-        QWebSocket* socket = m_wsListener->nextPendingConnection();
+    while (m_handshakes && m_handshakes->hasPendingConnections()) {
+        QWebSocket* socket = m_handshakes->nextPendingConnection();
         if (!socket)
             break;
+        // The connection beneath is the one whose handshake just finished.
+        QTcpSocket* connection = nullptr;
+        for (QTcpSocket* candidate : m_handshaking.keys()) {
+            if (candidate->peerPort() == socket->peerPort() &&
+                candidate->peerAddress() == socket->peerAddress()) {
+                connection = candidate;
+                break;
+            }
+        }
+        if (connection) {
+            delete m_handshaking.take(connection);
+            // It lives as long as the WebSocket on it, not as long as the listener.
+            connection->setParent(socket);
+        }
         // A page of another name that resolves here (DNS rebinding) must not get in: the Host
         // must be one of this machine's, and a present Origin must name the same host.
         const QString host = socket->requestUrl().host();
         const QString origin = socket->origin();
         const bool sameHost = origin.isEmpty() || QUrl(origin).host().compare(host, Qt::CaseInsensitive) == 0;
-        if (!isAcceptableHost(host) || !sameHost) {
+        if (!connection || !isAcceptableHost(host) || !sameHost) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -250,6 +334,6 @@ void RemoteTransport::acceptWebSocket()
         socket->setMaxAllowedIncomingMessageSize(m_options.maxIncomingMessage);
         socket->setOutgoingFrameSize(
             std::min<quint64>(outgoingFrameSize, QWebSocket::maxOutgoingFrameSize()));
-        emit webSocketAdmitted(socket);
+        emit webSocketAdmitted(socket, connection);
     }
 }

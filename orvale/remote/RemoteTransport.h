@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTcpServer>
+#include <QWebSocketServer>
 
 #include <functional>
 
-class QHostAddress;
-#include <QTcpServer>
 class QTcpSocket;
+class QTimer;
 class QWebSocket;
 class QWebSocketCorsAuthenticator;
-#include <QWebSocketServer>
 
 // The machinery both servers share: a page listener that answers every connection with one
 // page, and a WebSocket listener on the next port that admits only the server's own pages.
@@ -30,6 +32,8 @@ public:
 
     // Page exchanges in flight at once; further connections are closed at accept.
     static constexpr int maxPageExchanges = 32;
+    // Of those, what one client address may hold, so that one client cannot lock others out.
+    static constexpr int maxPageExchangesPerClient = 8;
     static constexpr int pageIdleTimeoutMs = 10'000;
     static constexpr qint64 maxRequestBytes = 16 * 1024;
     static constexpr int handshakeTimeoutMs = 5'000;
@@ -39,12 +43,12 @@ public:
     ~RemoteTransport() override;
 
     // Each returns false and sets lastError when the listener cannot be made.
-    bool startPageListener(int port);
+    bool startHttpListener(int port);
     bool startWebSocketListener(int port);
-    // Closes both listeners; connections are the servers' to close.
+    // Closes both listeners; admitted connections are their receiver's to close.
     void stop();
 
-    bool hasPageListener() const { return m_pageListener != nullptr; }
+    bool hasHttpListener() const { return m_httpListener != nullptr; }
     bool hasWebSocketListener() const { return m_wsListener != nullptr; }
     int pagePort() const;
     int webSocketPort() const;
@@ -55,28 +59,38 @@ public:
     QByteArray pageResponse(int webSocketPort) const;
     static QByteArray pageResponse(const QByteArray& body, const QByteArray& cacheControl);
 
-    // Host names under which a page of this machine can legitimately be loaded.
+    // Host names under which a page of this machine can legitimately be loaded: an address
+    // of this machine, localhost, the machine's name and that name under .local.
     static bool isAcceptableHost(const QString& host);
     // Origin absent, or http on an acceptable host at the running page port.
     static bool isAcceptableOrigin(const QString& origin, int pagePort);
+    // The address a client is counted under (an IPv4-mapped IPv6 address as plain IPv4).
+    static QHostAddress clientAddress(const QHostAddress& peer);
 
 signals:
-    // A WebSocket that passed the Origin and Host checks, with its limits set. The receiver
-    // takes it over (it is parented to the WebSocket listener until then).
-    void webSocketAdmitted(QWebSocket* socket);
+    // A WebSocket that passed the Origin and Host checks, with its limits set, and the TCP
+    // connection beneath it, which takes whole server frames. The receiver takes the WebSocket
+    // over (it owns its connection).
+    void webSocketAdmitted(QWebSocket* socket, QTcpSocket* connection);
     // A listener came or went, or lastError changed.
     void listenersChanged();
 
 private:
     void acceptPageConnection();
+    void servePage(QTcpSocket* socket);
+    void acceptWebSocketConnection();
     void acceptWebSocket();
     void checkOrigin(QWebSocketCorsAuthenticator* authenticator);
-    void finishPageExchange(QTcpSocket* socket);
 
     Options m_options;
-    QPointer<QTcpServer> m_pageListener;
-    QPointer<QWebSocketServer> m_wsListener;
+    QPointer<QTcpServer> m_httpListener;
+    QPointer<QTcpServer> m_wsListener;
+    // Runs the WebSocket handshakes of the connections m_wsListener accepts.
+    QPointer<QWebSocketServer> m_handshakes;
+    // Connections in their handshake, with their deadlines.
+    QHash<QTcpSocket*, QTimer*> m_handshaking;
     int m_pageExchanges = 0;
+    QHash<QHostAddress, int> m_pageExchangesByClient;
     int m_requestedPagePort = 0;
     QString m_lastError;
 };

@@ -1,6 +1,7 @@
 #include "orvale/window/ContentView.h"
 
 #include "orvale/app/QuilloraService.h"
+#include "orvale/app/ScriptModel.h"
 #include "orvale/core/AppSignals.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
@@ -9,6 +10,7 @@
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
 #include "orvale/window/PageSidebar.h"
+#include "orvale/window/PresentationDrop.h"
 #include "orvale/window/Style.h"
 #include "orvale/window/ToolbarLabelButton.h"
 #include "orvale/window/director/DirectorPanel.h"
@@ -51,7 +53,6 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
     buildContent();
     connectState();
     syncContent();
-    syncSidebar();
     syncToolbar();
     syncEditor();
     syncEditorPane();
@@ -206,24 +207,35 @@ void ContentView::buildContent()
     m_content->insertWidget(DirectorPage, m_directorPanel);
     setCentralWidget(m_content);
 
-    m_editorPane->setDropHandler({});
+    m_presentationDrop = new PresentationDrop(m_service, this, this);
+    connect(m_presentationDrop, &PresentationDrop::alertRequested, this, &ContentView::showDropAlert);
+    m_editorPane->setDropHandler(
+        [drop = QPointer<PresentationDrop>(m_presentationDrop)](const QList<QUrl>& urls) {
+            return drop && drop->performDrop(urls);
+        });
 }
 
 void ContentView::connectState()
 {
-    connect(&m_service, &QuilloraService::pagesChanged, this, [this] {
-        syncSidebar();
+    const ScriptModel& script = m_service.script();
+    m_sidebar->setScript(script);
+    connect(&script, &ScriptModel::pagesChanged, this, [this] {
         syncToolbar();
-        syncEditor();
         syncEditorPane();
     });
-    connect(&m_service, &QuilloraService::currentPageIndexChanged, this, [this] {
-        syncSidebar();
-        syncEditor();
+    // The editor already holds what it reported; only a change from elsewhere is shown.
+    connect(&script, &ScriptModel::pagesReset, this, &ContentView::syncEditor);
+    connect(&script, &ScriptModel::pageTextChanged, this, [this](qint64 index) {
+        if (index == m_service.currentPageIndex())
+            syncEditor();
     });
-    connect(&m_service, &QuilloraService::readPagesChanged, this, &ContentView::syncSidebar);
-    connect(&m_service, &QuilloraService::currentFileURLChanged, this, &ContentView::syncToolbar);
-    connect(&m_service, &QuilloraService::savedPagesChanged, this, &ContentView::syncToolbar);
+    connect(&script, &ScriptModel::currentPageIndexChanged, this, &ContentView::syncEditor);
+    connect(&script, &ScriptModel::currentFileURLChanged, this, &ContentView::syncToolbar);
+    connect(&script, &ScriptModel::savedPagesChanged, this, &ContentView::syncToolbar);
+    // Start shows Stop exactly while an overlay is open, however the reading began.
+    NotchOverlayController& overlay = m_service.overlayController();
+    connect(&overlay, &NotchOverlayController::panelChanged, this,
+            [this] { setRunning(m_service.overlayController().panel() != nullptr); });
     connect(&m_settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
         switch (key) {
         case NotchSettings::Key::listeningMode:
@@ -285,21 +297,13 @@ void ContentView::setDroppingPresentation(bool dropping)
 
 QString ContentView::pageText() const
 {
-    const qint64 index = m_service.currentPageIndex();
-    const QStringList& pages = m_service.pages();
-    if (index < 0 || index >= pages.size())
-        return {};
-    return pages.at(index);
+    return m_service.script().currentPageText();
 }
 
 void ContentView::setPageText(const QString& text)
 {
-    const qint64 index = m_service.currentPageIndex();
-    QStringList pages = m_service.pages();
-    if (index < 0 || index >= pages.size())
-        return;
-    pages[index] = text;
-    m_service.setPages(pages);
+    ScriptModel& script = m_service.script();
+    script.setPageText(script.currentPageIndex(), text);
 }
 
 bool ContentView::hasAnyScriptText() const
@@ -365,11 +369,8 @@ void ContentView::bringToFront()
 
 void ContentView::handleAppear()
 {
-    const QStringList& pages = m_service.pages();
-    if (pages.size() == 1 && pages.first().isEmpty())
-        m_service.setPages({defaultText()});
-    if (m_service.overlayController().panel())
-        setRunning(true);
+    m_service.script().showWelcome(defaultText());
+    setRunning(m_service.overlayController().panel() != nullptr);
     // The content appears once; later shows of the window are its return after a reading.
     if (!m_hasAppeared && m_service.launchedExternally())
         orderOutWindows();
@@ -428,33 +429,18 @@ void ContentView::hideEvent(QHideEvent* event)
 
 void ContentView::addPage()
 {
-    QStringList pages = m_service.pages();
-    pages.append(QString());
-    m_service.setPages(pages);
-    m_service.setCurrentPageIndex(pages.size() - 1);
+    m_service.script().addPage();
     focusEditor();
 }
 
 void ContentView::deletePage(qint64 index)
 {
-    QStringList pages = m_service.pages();
-    if (pages.size() <= 1 || index < 0 || index >= pages.size())
-        return;
-    pages.removeAt(index);
-    qint64 current = m_service.currentPageIndex();
-    if (current < pages.size()) {
-        if (index < current)
-            --current;
-    } else {
-        current = pages.size() - 1;
-    }
-    m_service.setPages(pages);
-    m_service.setCurrentPageIndex(current);
+    m_service.script().deletePage(index);
 }
 
 void ContentView::choosePage(qint64 index)
 {
-    if (index < 0 || index >= m_service.pages().size())
+    if (index < 0 || index >= m_service.script().pageCount())
         return;
     m_service.setCurrentPageIndex(index);
     // A click chooses and goes on writing; arrow keys in the list keep the focus there.
@@ -531,11 +517,6 @@ void ContentView::showDropAlert(const QString& title, const QString& message)
 void ContentView::syncContent()
 {
     m_content->setCurrentIndex(m_settings.directorModeEnabled() ? DirectorPage : SplitPage);
-}
-
-void ContentView::syncSidebar()
-{
-    m_sidebar->sync(m_service.pages(), m_service.readPages(), m_service.currentPageIndex());
 }
 
 void ContentView::syncToolbar()

@@ -16,6 +16,7 @@ class DirectorPanel;
 class EditorPane;
 class NotchSettings;
 class PageSidebar;
+class PresentationDrop;
 class QDialog;
 
 class QSplitter;
@@ -123,7 +124,6 @@ private:
     void focusEditor();
 
     void syncContent();
-    void syncSidebar();
     void syncToolbar();
     void syncEditor();
     void syncEditorPane();
@@ -157,4 +157,5 @@ private:
     QPointer<QDialog> m_settingsSheet;
     QPointer<AboutView> m_aboutSheet;
     QPointer<QMessageBox> m_dropAlert;
+    PresentationDrop* m_presentationDrop = nullptr;
 };

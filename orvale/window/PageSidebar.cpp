@@ -1,5 +1,6 @@
 #include "orvale/window/PageSidebar.h"
 
+#include "orvale/app/ScriptModel.h"
 #include "orvale/window/PageListModel.h"
 #include "orvale/window/PageRowDelegate.h"
 #include "orvale/window/Style.h"
@@ -58,16 +59,37 @@ PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PageSidebar::handleSelectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectRow(m_currentRow); });
+    // The selection that moves with inserted and removed rows is no choice of the user's.
+    const auto holdSelection = [this] { m_syncing = true; };
+    const auto releaseSelection = [this] { m_syncing = false; };
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, holdSelection);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, holdSelection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, releaseSelection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, releaseSelection);
     connect(m_list, &QWidget::customContextMenuRequested, this, &PageSidebar::showContextMenu);
 }
 
-void PageSidebar::sync(const QStringList& pages, const QSet<qint64>& readPages, qint64 currentPageIndex)
+void PageSidebar::setScript(const ScriptModel& script)
 {
+    if (m_script)
+        disconnect(m_script, nullptr, this, nullptr);
+    m_script = &script;
     m_syncing = true;
-    m_currentRow = currentPageIndex;
-    m_pageCount = int(pages.size());
-    m_model->sync(pages, readPages);
-    selectRow(currentPageIndex);
+    m_model->setScript(&script);
+    m_syncing = false;
+    connect(&script, &ScriptModel::currentPageIndexChanged, this, &PageSidebar::followCurrentPage);
+    // A row inserted or removed before the selection moves it; the current page decides.
+    connect(&script, &ScriptModel::pagesChanged, this, &PageSidebar::followCurrentPage);
+    followCurrentPage();
+}
+
+void PageSidebar::followCurrentPage()
+{
+    if (!m_script)
+        return;
+    m_syncing = true;
+    m_currentRow = m_script->currentPageIndex();
+    selectRow(m_currentRow);
     m_syncing = false;
 }
 
@@ -103,7 +125,8 @@ void PageSidebar::handleSelectionChanged()
 QList<QAction*> PageSidebar::contextActions(int row)
 {
     QList<QAction*> actions;
-    if (m_pageCount < 2 || row < 0 || row >= m_pageCount)
+    const int pageCount = m_model->rowCount();
+    if (pageCount < 2 || row < 0 || row >= pageCount)
         return actions;
     auto* remove =
         new QAction(QIcon(SymbolIcon::pixmap(QStringLiteral("trash"), 16, Style::systemRed(), 2.0)),

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <QSet>
-#include <QStringList>
+#include <QPointer>
 #include <QWidget>
 
 class PageListModel;
+class ScriptModel;
 class QListView;
 class QPushButton;
 
 // The sidebar column: the page list, always with one row selected, and "Add Page" below it.
-// Keeps no state: it shows what it is given and reports what the user asks for.
+// It shows the script it is given, following the script's changes, and reports what the user
+// asks for.
 class PageSidebar : public QWidget {
     Q_OBJECT
 public:
     explicit PageSidebar(QWidget* parent = nullptr);
 
-    void sync(const QStringList& pages, const QSet<qint64>& readPages, qint64 currentPageIndex);
+    // The script to show; not owned.
+    void setScript(const ScriptModel& script);
 
     QListView* list() const { return m_list; }
     PageListModel* model() const { return m_model; }
@@ -33,13 +35,14 @@ protected:
 
 private:
     void selectRow(qint64 row);
+    void followCurrentPage();
     void handleSelectionChanged();
     void showContextMenu(const QPoint& position);
 
     QListView* m_list = nullptr;
     PageListModel* m_model = nullptr;
     QPushButton* m_addButton = nullptr;
+    QPointer<const ScriptModel> m_script;
     qint64 m_currentRow = 0;
-    int m_pageCount = 0;
     bool m_syncing = false;
 };

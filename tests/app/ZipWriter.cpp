@@ -61,7 +61,7 @@ void ZipWriter::addDeflated(const QString& name, const QByteArray& data)
     addPacked(e);
 }
 
-void ZipWriter::addZeros(const QString& name, qint64 size)
+void ZipWriter::addZeros(const QString& name, qint64 size, std::optional<qint64> declaredSize)
 {
     const QByteArray chunk(1 << 20, '\0');
     z_stream stream{};
@@ -89,7 +89,7 @@ void ZipWriter::addZeros(const QString& name, qint64 size)
     e.name = name.toUtf8();
     e.packed = packed;
     e.crc = quint32(crc);
-    e.size = quint64(size);
+    e.size = quint64(declaredSize.value_or(size));
     e.method = 8;
     addPacked(e);
 }

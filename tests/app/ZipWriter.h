@@ -4,14 +4,17 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Writes small zip archives for the tests: stored or deflated entries, any names,
 // symbolic-link entries and large runs of zeros that pack into a few bytes.
 class ZipWriter {
 public:
     void addFile(const QString& name, const QByteArray& data);
     void addDeflated(const QString& name, const QByteArray& data);
-    // `size` zero bytes, deflated without holding them in memory.
-    void addZeros(const QString& name, qint64 size);
+    // `size` zero bytes, deflated without holding them in memory; the archive may declare
+    // another size, as a hostile one does.
+    void addZeros(const QString& name, qint64 size, std::optional<qint64> declaredSize = std::nullopt);
     // A link entry whose content is its target, as zip tools store links.
     void addSymlink(const QString& name, const QString& target);
     void addDirectory(const QString& name);

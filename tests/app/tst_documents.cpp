@@ -1,11 +1,15 @@
 #include "NotesFixtures.h"
 #include "ServiceFixtures.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class DocumentsTest : public QObject {
     Q_OBJECT
@@ -13,7 +17,11 @@ private slots:
     void roundTrip();
     void openFailures_data();
     void openFailures();
+    void onlyBoundedRegularFilesAreRead_data();
+    void onlyBoundedRegularFilesAreRead();
     void emptyArrayChangesNothing();
+    void directorSessionNeverReachesTheDocument();
+    void documentOpenedDuringASessionStays();
     void saveFailureKeepsState();
     void saveAsProposesUntitled();
     void question_data();
@@ -100,7 +108,7 @@ void DocumentsTest::openFailures()
     const QStringList pages{QStringLiteral("mine")};
     f.service->setPages(pages);
     f.service->setCurrentPageIndex(0);
-    QSignalSpy pagesSpy(f.service.get(), &QuilloraService::pagesChanged);
+    QSignalSpy pagesSpy(&f.service->script(), &ScriptModel::pagesChanged);
     f.service->openFile(QUrl::fromLocalFile(path));
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
@@ -108,6 +116,48 @@ void DocumentsTest::openFailures()
     QCOMPARE(pagesSpy.count(), 0);
     QCOMPARE(f.service->pages(), pages);
     QVERIFY(f.service->currentFileURL().isEmpty());
+}
+
+void DocumentsTest::onlyBoundedRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("description");
+    const QString notRegular = QStringLiteral("The file couldn't be opened because it isn't a regular file.");
+    QTest::newRow("named pipe") << QStringLiteral("fifo") << notRegular;
+    QTest::newRow("link to an endless device") << QStringLiteral("zero") << notRegular;
+    QTest::newRow("folder") << QStringLiteral("folder") << notRegular;
+    QTest::newRow("larger than the limit")
+        << QStringLiteral("large")
+        << QStringLiteral("The file couldn't be opened because it is larger than 64 MB.");
+}
+
+void DocumentsTest::onlyBoundedRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, description);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("odd.orvale"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        // Sparse: the size is there without the bytes.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(DocumentManager::maxDocumentBytes + 1));
+    }
+    f.service->setPages({QStringLiteral("mine")});
+    QElapsedTimer clock;
+    clock.start();
+    f.service->openFile(QUrl::fromLocalFile(path));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
+    QCOMPARE(f.prompts->alerts[0].informativeText, description);
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
 }
 
 void DocumentsTest::emptyArrayChangesNothing()
@@ -303,6 +353,73 @@ void DocumentsTest::importAfterEditsAsksAgain()
     f.service->importPresentation(QUrl::fromLocalFile(path));
     f.service->setPages({QStringLiteral("typed again")});
     QTRY_COMPARE(f.service->pages(), QStringList{QStringLiteral("note")});
+}
+
+static QJsonArray fileContents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+void DocumentsTest::directorSessionNeverReachesTheDocument()
+{
+    ServiceFixture f;
+    f.settings.setListeningMode(ListeningMode::classic);
+    const QString path = f.dir.filePath(QStringLiteral("mine.orvale"));
+    f.service->setPages({QStringLiteral("my page"), QStringLiteral("my second page")});
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
+    f.service->setPages({QStringLiteral("my page, edited"), QStringLiteral("my second page")});
+
+    f.service->startDirectorReading(QStringLiteral("The director's text"));
+    QVERIFY(f.service->directorIsReading());
+    QCOMPARE(f.overlay->shown.last(), QStringLiteral("The director's text"));
+    // Save, and the question that Quit asks, write the user's pages, never the director's.
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+    QVERIFY(f.service->confirmUnsavedChanges());
+    QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("unsaved")});
+    QCOMPARE(fileContents(path),
+             QJsonArray({QStringLiteral("my page, edited"), QStringLiteral("my second page")}));
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
+    QCOMPARE(fileContents(path).size(), 2);
+    QVERIFY(!f.service->hasUnsavedChanges());
+
+    // Nothing the user wrote is lost when the session ends.
+    f.service->overlayController().dismiss();
+    QTRY_VERIFY(!f.service->directorSession());
+    QCOMPARE(f.service->pages(),
+             (QStringList{QStringLiteral("my page, edited"), QStringLiteral("my second page")}));
+    QVERIFY(!f.service->hasUnsavedChanges());
+}
+
+void DocumentsTest::documentOpenedDuringASessionStays()
+{
+    ServiceFixture f;
+    f.settings.setListeningMode(ListeningMode::classic);
+    f.service->setPages({QStringLiteral("the old script")});
+    const QString other = f.dir.filePath(QStringLiteral("other.orvale"));
+    writeFile(other, "[\"the new document\"]");
+    const QString talk = presentation(f.dir.path(), {QStringLiteral("imported note")});
+
+    f.service->startDirectorReading(QStringLiteral("The director's text"));
+    f.service->openFile(QUrl::fromLocalFile(other));
+    f.service->overlayController().dismiss();
+    QTRY_VERIFY(!f.service->directorSession());
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("the new document")});
+    QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(other));
+    QVERIFY(!f.service->hasUnsavedChanges());
+    QVERIFY(f.service->saveFile(f.service->currentFileURL()));
+    QCOMPARE(fileContents(other), QJsonArray({QStringLiteral("the new document")}));
+
+    // The same for a presentation imported while the director reads.
+    f.service->startDirectorReading(QStringLiteral("The director's text"));
+    f.service->importPresentation(QUrl::fromLocalFile(talk));
+    QTRY_COMPARE(f.service->pages(), QStringList{QStringLiteral("imported note")});
+    f.service->overlayController().dismiss();
+    QTRY_VERIFY(!f.service->directorSession());
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("imported note")});
+    QVERIFY(f.service->currentFileURL().isEmpty());
 }
 
 QTEST_MAIN(DocumentsTest)

@@ -31,6 +31,12 @@ void LaunchArgumentsTest::parse_data()
                                    << QStringList{QStringLiteral("file:///tmp/a.orvale")} << false << false;
     QTest::newRow("file url") << QStringList{QStringLiteral("file:///tmp/b%20c.orvale")}
                               << QStringList{QStringLiteral("file:///tmp/b%20c.orvale")} << false << false;
+    QTest::newRow("relative file with a colon")
+        << QStringList{QStringLiteral("notes:v2.orvale")}
+        << QStringList{QStringLiteral("file:///home/me/notes:v2.orvale")} << false << false;
+    QTest::newRow("other url written in full")
+        << QStringList{QStringLiteral("https://example.org/talk")}
+        << QStringList{QStringLiteral("https://example.org/talk")} << false << true;
     QTest::newRow("clipboard action")
         << QStringList{QStringLiteral("--read-clipboard")} << QStringList() << true << false;
     QTest::newRow("unknown option ignored")

@@ -3,10 +3,14 @@
 #include "orvale/app/PresentationNotesExtractor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using Extractor = PresentationNotesExtractor;
 using Kind = Extractor::ExtractionError::Kind;
@@ -28,6 +32,7 @@ private slots:
     void symlinkedNotesFileIsSkipped();
     void oversizedArchivesAreRefused_data();
     void oversizedArchivesAreRefused();
+    void declaredSizesAreNotTrusted();
     void entityExpansionOnlyLosesItsSlide();
     void patternCharactersInTheName();
     void slideNumbers_data();
@@ -285,6 +290,51 @@ void PresentationNotesTest::oversizedArchivesAreRefused()
     const auto* error = std::get_if<Extractor::ExtractionError>(&result);
     QVERIFY(error);
     QCOMPARE(error->description, QStringLiteral("Failed to extract notes: Could not unzip PPTX file."));
+}
+
+// Bytes of the regular files below `path`, links not followed.
+static qint64 bytesBelow(const QString& path)
+{
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void PresentationNotesTest::declaredSizesAreNotTrusted()
+{
+    // Each entry claims a few hundred bytes and unpacks to 15 MiB: together far past what an
+    // import may unpack, though every one alone stays under the per-file limit.
+    ZipWriter zip = presentationSkeleton();
+    zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                notesSlideXml(paragraph(QStringLiteral("one"))));
+    for (int i = 2; i <= 7; ++i)
+        zip.addZeros(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(i), qint64(15) * 1024 * 1024,
+                     736);
+    const QString path = write(zip, QStringLiteral("liar.pptx"));
+    QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+
+    std::atomic<bool> done = false;
+    Extractor::Result result;
+    std::thread reader([&] {
+        result = Extractor::extractNotes(path);
+        done = true;
+    });
+    // Watch what lands in the temporary folder while the archive is read.
+    qint64 peakBytes = 0;
+    while (!done) {
+        peakBytes = std::max(peakBytes, bytesBelow(m_tmp.path()));
+        QTest::qWait(1);
+    }
+    reader.join();
+    const auto* error = std::get_if<Extractor::ExtractionError>(&result);
+    QVERIFY(error);
+    QCOMPARE(error->description, QStringLiteral("Failed to extract notes: Could not unzip PPTX file."));
+    QVERIFY2(peakBytes < 1024 * 1024, qPrintable(QString::number(peakBytes)));
 }
 
 void PresentationNotesTest::entityExpansionOnlyLosesItsSlide()

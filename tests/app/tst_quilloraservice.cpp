@@ -81,7 +81,8 @@ public:
     explicit FakeExternal(Journal& journal) : m_journal(journal) {}
     void show(SpeechRecognizer* r, const QStringList& words, qint64 total, bool hasNext) override
     {
-        m_journal << QStringLiteral("external.show %1 %2 next=%3").arg(words.join('|')).arg(total).arg(hasNext);
+        m_journal
+            << QStringLiteral("external.show %1 %2 next=%3").arg(words.join('|')).arg(total).arg(hasNext);
         ExternalDisplayController::show(r, words, total, hasNext);
     }
     void hide() override { m_journal << "external.hide"; }
@@ -101,7 +102,7 @@ public:
         listening = false;
         m_journal << "viewer.stop";
     }
-    void startHTTPListener() override
+    void startHttpListener() override
     {
         listening = true;
         m_journal << "viewer.http";
@@ -130,7 +131,7 @@ public:
         listening = false;
         m_journal << "director.stop";
     }
-    void startHTTPListener() override
+    void startHttpListener() override
     {
         listening = true;
         m_journal << "director.http";
@@ -139,6 +140,12 @@ public:
     void startBroadcastTimer() override { m_journal << "director.timer"; }
     void stopBroadcastTimer() override { m_journal << "director.stopTimer"; }
     void sendState(const DirectorState& state) override { sent << state; }
+    // Receivers of each command; 1 when wired once.
+    QList<int> wiring() const
+    {
+        return {receivers(SIGNAL(setTextRequested(QString))),
+                receivers(SIGNAL(updateTextRequested(QString, qint64))), receivers(SIGNAL(stopRequested()))};
+    }
 
 private:
     Journal& m_journal;
@@ -263,7 +270,8 @@ void QuilloraServiceTest::readCurrentPageRunsTheRoad()
 
     m_journal.clear();
     service.overlayController().dismiss();
-    QCOMPARE(m_journal, (Journal{"overlay.dismiss", "external.hide", "viewer.stopTimer", "viewer.broadcast"}));
+    QCOMPARE(m_journal,
+             (Journal{"overlay.dismiss", "external.hide", "viewer.stopTimer", "viewer.broadcast"}));
     QCOMPARE(ended, 1);
 }
 
@@ -291,14 +299,16 @@ void QuilloraServiceTest::pageChangeWhileListeningPausesAndResumes()
 {
     QuilloraService& service = make();
     service.setPages({"one", "two words", "three"});
+    service.readCurrentPage();
     SpeechRecognizer& recognizer = service.overlayController().speechRecognizer();
     recognizer.setIsListening(true);
+    m_journal.clear();
 
     service.goToPage(1);
     QCOMPARE(m_journal, (Journal{"recognizer.cleanup listening=0", "recognizer.stopAudioEngine",
                                  "overlay.update two words next=1"}));
     QCOMPARE(service.currentPageIndex(), qint64(1));
-    QCOMPARE(service.readPages(), QSet<qint64>{1});
+    QCOMPARE(service.readPages(), (QSet<qint64>{0, 1}));
     const OverlayContent& external = service.externalDisplayController().overlayContent();
     QCOMPARE(external.words(), (QStringList{"two", "words"}));
     QCOMPARE(external.totalCharCount(), qint64(9));
@@ -326,8 +336,10 @@ void QuilloraServiceTest::previews_data()
     const QString e = QString::fromUtf8("e\u0301");
     QTest::newRow("forty characters unchanged") << e.repeated(40) << e.repeated(40);
     QTest::newRow("forty-one characters cut") << e.repeated(41) << e.repeated(40) + QChar(0x2026);
-    QTest::newRow("blank page") << " \n " << "";
-    QTest::newRow("trimmed before counting") << "  " + QString("x").repeated(40) + "\n" << QString("x").repeated(40);
+    QTest::newRow("blank page") << " \n "
+                                << "";
+    QTest::newRow("trimmed before counting") << "  " + QString("x").repeated(40) + "\n"
+                                             << QString("x").repeated(40);
 }
 
 void QuilloraServiceTest::previews()
@@ -427,7 +439,7 @@ void QuilloraServiceTest::directorSwitchStartsWithFreshTokens()
     const QString first = m_director->authToken;
     QCOMPARE(first.size(), 64);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
-    QVERIFY(m_director->onSetText && m_director->onUpdateText && m_director->onStop);
+    QCOMPARE(m_director->wiring(), (QList<int>{1, 1, 1}));
 
     // Assigning true again while running keeps the token.
     m_settings->setDirectorModeEnabled(true);
@@ -448,20 +460,22 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
     int ended = 0;
     service.onOverlayDismissed = [&] { ++ended; };
 
-    m_director->onSetText(QStringLiteral("   "));
+    emit m_director->setTextRequested(QStringLiteral("   "));
     QVERIFY(!service.directorIsReading());
 
-    m_director->onSetText(QStringLiteral(" Director text "));
+    emit m_director->setTextRequested(QStringLiteral(" Director text "));
     QVERIFY(service.directorIsReading());
-    QCOMPARE(service.pages(), QStringList{"Director text"});
+    // The director reads their own page; the user's pages are never theirs.
+    QCOMPARE(service.directorSession()->text(), QStringLiteral("Director text"));
+    QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
     QCOMPARE(m_settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(!service.launchedExternally());
     QVERIFY(m_director->contentActive);
     QCOMPARE(m_director->words, (QStringList{"Director", "text"}));
 
     // A second text keeps the mode remembered by the first.
-    m_director->onSetText(QStringLiteral("Second text"));
-    m_director->onStop();
+    emit m_director->setTextRequested(QStringLiteral("Second text"));
+    emit m_director->stopRequested();
     QVERIFY(!service.directorIsReading());
     QCOMPARE(m_settings->listeningMode(), ListeningMode::classic);
     QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
@@ -475,15 +489,16 @@ void QuilloraServiceTest::directorEditKeepsThePosition()
 {
     QuilloraService& service = make();
     m_settings->setDirectorModeEnabled(true);
-    m_director->onUpdateText(QStringLiteral("ignored without a session"), 0);
+    emit m_director->updateTextRequested(QStringLiteral("ignored without a session"), 0);
     QCOMPARE(m_journal.filter("recognizer.updateText").count(), 0);
 
-    m_director->onSetText(QStringLiteral("one two three"));
+    emit m_director->setTextRequested(QStringLiteral("one two three"));
     service.overlayController().speechRecognizer().setRecognizedCharCount(4);
     m_journal.clear();
-    m_director->onUpdateText(QStringLiteral("one two four five"), 4);
+    emit m_director->updateTextRequested(QStringLiteral("one two four five"), 4);
     QCOMPARE(m_journal, Journal{"recognizer.updateText one two four five 4"});
-    QCOMPARE(service.overlayController().overlayContent().words(), (QStringList{"one", "two", "four", "five"}));
+    QCOMPARE(service.overlayController().overlayContent().words(),
+             (QStringList{"one", "two", "four", "five"}));
     QCOMPARE(service.externalDisplayController().overlayContent().totalCharCount(), qint64(17));
     QCOMPARE(m_director->totalCharCount, qint64(17));
 }
@@ -494,7 +509,7 @@ void QuilloraServiceTest::readingStartedDuringADirectorSessionEndsIt()
     m_settings->setDirectorModeEnabled(true);
     service.setPages({"mine"});
     m_settings->setListeningMode(ListeningMode::silencePaused);
-    m_director->onSetText(QStringLiteral("theirs"));
+    emit m_director->setTextRequested(QStringLiteral("theirs"));
 
     // The new session replaces the director's completion, so the director's end happens now.
     service.readText(QStringLiteral("from a link"));

@@ -2,6 +2,8 @@
 #include "orvale/display/views/DynamicIslandShape.h"
 #include "orvale/display/views/StopButtonView.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -80,6 +82,32 @@ private slots:
         QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(18, 18));
         QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(1, 1));
         QCOMPARE(stops, 2);
+    }
+
+    void stopButtonWithoutCompositorIsOpaqueToTheWindowShape()
+    {
+        // The window is cut to this region; every pixel inside it must be the opaque disc,
+        // or the edge shows a dark fringe where no compositor blends the alpha.
+        const QRegion shape(QRect(0, 0, StopButtonView::diameter, StopButtonView::diameter),
+                            QRegion::Ellipse);
+        QImage image(StopButtonView::diameter, StopButtonView::diameter, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            StopButtonView::paint(painter, QRectF(image.rect()), false);
+        }
+        int inside = 0;
+        for (const QRect& r : shape) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    QCOMPARE(qAlpha(image.pixel(x, y)), 255);
+                    ++inside;
+                }
+            }
+        }
+        QVERIFY(inside > 900);
+        // The symbol is still drawn.
+        QCOMPARE(QColor(image.pixel(18, 18)), QColor(Qt::white));
     }
 
     void backdrop_data()

@@ -67,7 +67,7 @@ void OverlayModelsTest::trackerFramesThePanelFromTheTopEdge()
     QWidget panel;
     NotchFrameTracker tracker;
     tracker.setScreenMidX(756);
-    tracker.setScreenMaxY(0);
+    tracker.setScreenTop(0);
     tracker.setPanel(&panel);
     tracker.setVisibleWidth(340);
     tracker.setVisibleHeight(250);

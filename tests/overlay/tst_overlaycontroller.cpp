@@ -224,14 +224,18 @@ private slots:
         QVERIFY(!f.controller->isDismissing());
     }
 
-    void dismissWhileIdleRunsTheCompletionAgain()
+    void dismissWhileIdleRunsNoStaleCompletion()
     {
+        // The completion belongs to the session torn down; running it again would end, for
+        // example, a director session a second time over the user's newer settings.
         ControllerFixture f;
         f.show();
         f.controller->dismiss();
         QTRY_COMPARE(f.completions, 1);
         f.controller->dismiss();
-        QTRY_COMPARE(f.completions, 2);
+        QTest::qWait(NotchOverlayController::teardownDelayMs + 200);
+        QCOMPARE(f.completions, 1);
+        QVERIFY(!f.controller->isDismissing());
     }
 
     void panelScreenChoice_data()

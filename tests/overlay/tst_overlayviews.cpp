@@ -137,7 +137,7 @@ private slots:
         panel.setGeometry(100, 0, 340, 180);
         auto tracker = std::make_shared<NotchFrameTracker>();
         tracker->setScreenMidX(270);
-        tracker->setScreenMaxY(0);
+        tracker->setScreenTop(0);
         tracker->setVisibleWidth(340);
         tracker->setVisibleHeight(180);
         tracker->setPanel(&panel);

@@ -48,18 +48,19 @@ public:
     explicit TestServer(NotchSettings& settings)
         : m_settings(settings), m_viewer(settings), m_director(settings)
     {
-        m_director.onSetText = [this](const QString& text) {
+        connect(&m_director, &DirectorServer::setTextRequested, this, [this](const QString& text) {
             emitEvent({{"event", "setText"}, {"text", text}});
             startDirectorReading(text);
-        };
-        m_director.onUpdateText = [this](const QString& text, qint64 count) {
-            emitEvent({{"event", "updateText"}, {"text", text}, {"readCharCount", count}});
-            updateDirectorReading(text);
-        };
-        m_director.onStop = [this] {
+        });
+        connect(&m_director, &DirectorServer::updateTextRequested, this,
+                [this](const QString& text, qint64 count) {
+                    emitEvent({{"event", "updateText"}, {"text", text}, {"readCharCount", count}});
+                    updateDirectorReading(text);
+                });
+        connect(&m_director, &DirectorServer::stopRequested, this, [this] {
             emitEvent({{"event", "stop"}});
             endReading();
-        };
+        });
         // How late the main thread runs a 100 ms timer: what every broadcast tick waits for.
         m_probe.setTimerType(Qt::PreciseTimer);
         connect(&m_probe, &QTimer::timeout, this, [this] {
@@ -80,7 +81,7 @@ public:
         if (cmd == "startViewer") {
             m_settings.setBrowserServerPort(quint16(command.value("port").toInt()));
             m_viewer.stop();
-            m_viewer.startHTTPListener();
+            m_viewer.startHttpListener();
             m_viewer.startWebSocketListener();
             reportListeners("viewer", m_viewer.hasHttpListener(), m_viewer.hasWebSocketListener());
         } else if (cmd == "stopViewer") {
@@ -90,7 +91,7 @@ public:
                 m_settings.setDirectorServerPort(quint16(command.value("port").toInt()));
             m_director.stop();
             m_director.authToken = command.value("token").toString();
-            m_director.startHTTPListener();
+            m_director.startHttpListener();
             m_director.startWebSocketListener();
             reportListeners("director", m_director.hasHttpListener(), m_director.hasWebSocketListener());
         } else if (cmd == "read") {

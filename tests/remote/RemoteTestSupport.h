@@ -83,12 +83,14 @@ inline QByteArray rawHandshake(QTcpSocket& socket, int port, const QByteArray& h
     request += "\r\n";
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] {
             answer += socket.readAll();
             return answer.contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState;
         },
         5000);
+    if (!ended)
+        return {};
     return answer.left(answer.indexOf("\r\n"));
 }
 

@@ -22,7 +22,7 @@ struct Fixture {
     {
         settings->setBrowserServerPort(quint16(port));
         server.stop();
-        server.startHTTPListener();
+        server.startHttpListener();
         server.startWebSocketListener();
     }
     void feed(const QString& text, bool hasNext)
@@ -41,7 +41,8 @@ struct Fixture {
         client->open(port + 1);
         if (!client->waitOpen())
             return nullptr;
-        QTest::qWaitFor([&] { return !client->messages.isEmpty() || server.contentActive; }, 2000);
+        if (!QTest::qWaitFor([&] { return !client->messages.isEmpty() || server.contentActive; }, 2000))
+            return nullptr;
         client->messages.clear();
         return client;
     }
@@ -70,6 +71,8 @@ private slots:
     void oversizedMessageCloses();
     void closedViewerIsRemoved();
     void stalledViewerIsDropped();
+    void statesStayWholeBesidePongs();
+    void churnLeavesNoConnection();
     void viewerLimit();
     void tenStatesASecond();
 };
@@ -334,6 +337,62 @@ void TestBrowserServer::stalledViewerIsDropped()
     const qsizetype before = healthy->messages.size();
     f.server.broadcastCurrentState();
     QTRY_VERIFY(healthy->messages.size() > before);
+}
+
+void TestBrowserServer::statesStayWholeBesidePongs()
+{
+    Fixture f;
+    auto first = f.viewer();
+    auto second = f.viewer();
+    QVERIFY(first && second);
+    int pongs = 0;
+    QObject::connect(&first->socket, &QWebSocket::pong, &first->socket, [&pongs] { ++pongs; });
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("w\u00f6rd%1 ").arg(i);
+    f.feed(text, false);
+    // The server's pong replies go out between the states it frames itself.
+    for (int i = 0; i < 20; ++i) {
+        first->socket.ping(QByteArray::number(i));
+        f.server.broadcastCurrentState();
+        QTest::qWait(5);
+    }
+    QTRY_COMPARE(first->messages.size(), 20);
+    QTRY_COMPARE(pongs, 20);
+    QTRY_COMPARE(second->messages.size(), 20);
+    QCOMPARE(first->messages, second->messages);
+    for (const QString& message : first->messages)
+        QCOMPARE(QJsonDocument::fromJson(message.toUtf8()).object().value("words").toArray().size(), 3000);
+}
+
+void TestBrowserServer::churnLeavesNoConnection()
+{
+    Fixture f;
+    f.feed(QStringLiteral("one two three"), false);
+    f.server.startBroadcastTimer();
+    for (int i = 0; i < 60; ++i) {
+        auto client = std::make_unique<Client>();
+        client->open(f.port + 1);
+        QVERIFY(client->waitOpen());
+        // Closed cleanly, cut off, or left to the server's own stop.
+        if (i % 3 == 0)
+            client->socket.close();
+        else if (i % 3 == 1)
+            client->socket.abort();
+        else
+            f.server.stop();
+        if (i % 3 == 2) {
+            QTRY_VERIFY(client->closed);
+            f.server.startHttpListener();
+            f.server.startWebSocketListener();
+            f.feed(QStringLiteral("one two three"), false);
+            f.server.startBroadcastTimer();
+        }
+    }
+    QTRY_COMPARE(f.server.connectionCount(), 0);
+    auto last = f.viewer();
+    QVERIFY(last);
+    QTRY_VERIFY(!last->messages.isEmpty());
 }
 
 void TestBrowserServer::viewerLimit()

@@ -24,13 +24,16 @@ struct Fixture {
         settings->setDirectorServerPort(quint16(port));
         server.stop();
         server.authToken = DirectorServer::generateAuthToken();
-        server.startHTTPListener();
+        server.startHttpListener();
         server.startWebSocketListener();
-        server.onSetText = [this](const QString& text) { events.append(QStringLiteral("setText:") + text); };
-        server.onUpdateText = [this](const QString& text, qint64 count) {
-            events.append(QStringLiteral("updateText:%1:%2").arg(text).arg(count));
-        };
-        server.onStop = [this] { events.append(QStringLiteral("stop")); };
+        QObject::connect(&server, &DirectorServer::setTextRequested, &server,
+                         [this](const QString& text) { events.append(QStringLiteral("setText:") + text); });
+        QObject::connect(&server, &DirectorServer::updateTextRequested, &server,
+                         [this](const QString& text, qint64 count) {
+                             events.append(QStringLiteral("updateText:%1:%2").arg(text).arg(count));
+                         });
+        QObject::connect(&server, &DirectorServer::stopRequested, &server,
+                         [this] { events.append(QStringLiteral("stop")); });
     }
     QString auth() const
     {
@@ -391,7 +394,7 @@ void TestDirectorServer::stopEmptiesEverything()
     // A restart with a new token refuses the old one.
     const QString old = f.server.authToken;
     f.server.authToken = DirectorServer::generateAuthToken();
-    f.server.startHTTPListener();
+    f.server.startHttpListener();
     f.server.startWebSocketListener();
     auto stale = f.connect();
     QVERIFY(stale);

@@ -52,12 +52,24 @@ public:
     void hide() override { ++hides; }
 };
 
+// The real server, able to tell how many receivers its commands have.
+class WiredDirector : public DirectorServer {
+public:
+    using DirectorServer::DirectorServer;
+    // Receivers of each command; 1 when wired once.
+    QList<int> wiring() const
+    {
+        return {receivers(SIGNAL(setTextRequested(QString))),
+                receivers(SIGNAL(updateTextRequested(QString, qint64))), receivers(SIGNAL(stopRequested()))};
+    }
+};
+
 struct Fixture {
     TestSettings settings;
     FakeOverlay* overlay = new FakeOverlay;
     FakeExternal* external = new FakeExternal;
     BrowserServer* viewer = new BrowserServer(*settings);
-    DirectorServer* director = new DirectorServer(*settings);
+    WiredDirector* director = new WiredDirector(*settings);
     std::unique_ptr<QuilloraService> service;
     Fixture()
     {
@@ -117,7 +129,7 @@ void TestDirectorSessions::directorModeStartsServerWithFreshToken()
     QVERIFY(f.director->hasHttpListener());
     const QString first = f.director->authToken;
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
-    QVERIFY(f.director->onSetText && f.director->onUpdateText && f.director->onStop);
+    QCOMPARE(f.director->wiring(), (QList<int>{1, 1, 1}));
     // Assigning true again changes nothing.
     f.settings->setDirectorModeEnabled(true);
     QCOMPARE(f.director->authToken, first);
@@ -126,6 +138,8 @@ void TestDirectorSessions::directorModeStartsServerWithFreshToken()
     f.settings->setDirectorModeEnabled(true);
     QVERIFY(f.director->hasHttpListener());
     QVERIFY(f.director->authToken != first);
+    // A restart wires the commands again without doubling them.
+    QCOMPARE(f.director->wiring(), (QList<int>{1, 1, 1}));
 }
 
 void TestDirectorSessions::blankTextChangesNothing()
@@ -147,9 +161,10 @@ void TestDirectorSessions::sessionForcesWordTrackingAndRestoresEverything()
     f.settings->setListeningMode(ListeningMode::classic);
     f.service->startDirectorReading(QStringLiteral("  Hello from the director  "));
 
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("Hello from the director")});
-    QCOMPARE(f.service->currentPageIndex(), 0);
-    QVERIFY(f.service->readPages().isEmpty());
+    // The director reads a page of their own; the user's script stays as it was.
+    QCOMPARE(f.service->directorSession()->text(), QStringLiteral("Hello from the director"));
+    QCOMPARE(f.service->pages().size(), 2);
+    QCOMPARE(f.service->currentPageIndex(), 1);
     QCOMPARE(f.settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(f.service->directorIsReading());
     QCOMPARE(f.overlay->shownText, QStringLiteral("Hello from the director"));
@@ -179,7 +194,7 @@ void TestDirectorSessions::secondTextKeepsWhatTheFirstSetAside()
     f.service->startDirectorReading(QStringLiteral("First script"));
     f.service->startDirectorReading(QStringLiteral("Second script"));
     QCOMPARE(f.overlay->shows, 2);
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("Second script")});
+    QCOMPARE(f.service->directorSession()->text(), QStringLiteral("Second script"));
     f.overlay->dismiss();
     QCOMPARE(f.settings->listeningMode(), ListeningMode::silencePaused);
     QCOMPARE(f.service->pages().first(), QStringLiteral("My own first page"));
@@ -204,7 +219,8 @@ void TestDirectorSessions::liveEditKeepsPosition()
     QCOMPARE(f.external->overlayContent().words(), words);
     QCOMPARE(f.viewer->words, words);
     QCOMPARE(f.viewer->timerWordProgress, 0.0);
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("one two tree four five")});
+    QCOMPARE(f.service->directorSession()->text(), QStringLiteral("one two tree four five"));
+    QCOMPARE(f.service->pages().first(), QStringLiteral("My own first page"));
     // A shorter text limits the position.
     f.service->updateDirectorText(QStringLiteral("one"));
     QCOMPARE(f.recognizer().recognizedCharCount(), 3);
@@ -224,11 +240,11 @@ void TestDirectorSessions::directorStopEndsSession()
 {
     Fixture f;
     f.settings->setDirectorModeEnabled(true);
-    f.director->onStop();
+    emit f.director->stopRequested();
     QCOMPARE(f.overlay->dismissals, 0);
-    f.director->onSetText(QStringLiteral("Read this"));
+    emit f.director->setTextRequested(QStringLiteral("Read this"));
     QVERIFY(f.service->directorIsReading());
-    f.director->onStop();
+    emit f.director->stopRequested();
     QCOMPARE(f.overlay->dismissals, 1);
     QVERIFY(!f.service->directorIsReading());
     QCOMPARE(f.service->pages().size(), 2);
@@ -239,7 +255,7 @@ void TestDirectorSessions::directorModeOffEndsSession()
     Fixture f;
     f.settings->setDirectorModeEnabled(true);
     f.settings->setListeningMode(ListeningMode::classic);
-    f.director->onSetText(QStringLiteral("Read this"));
+    emit f.director->setTextRequested(QStringLiteral("Read this"));
     f.settings->setDirectorModeEnabled(false);
     QCOMPARE(f.overlay->dismissals, 1);
     QVERIFY(!f.service->directorIsReading());

@@ -2,9 +2,14 @@
 
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
+#include "orvale/remote/RemoteHub.h"
 #include "orvale/remote/RemoteTransport.h"
 
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QtTest>
+
+#include <sys/socket.h>
 
 using namespace remotetest;
 
@@ -16,10 +21,14 @@ struct PageFetch {
     bool closedCleanly = false;
 };
 
-PageFetch fetch(int port, const QByteArray& request)
+// With halfClose the client ends its side once the request is out, as some clients do.
+PageFetch fetch(int port, const QByteArray& request, bool halfClose = false,
+                const QHostAddress& from = QHostAddress())
 {
     PageFetch result;
     QTcpSocket socket;
+    if (!from.isNull() && !socket.bind(from))
+        return result;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     if (!socket.waitForConnected(3000))
         return result;
@@ -29,14 +38,19 @@ PageFetch fetch(int port, const QByteArray& request)
             reset = true;
     });
     socket.write(request);
-    QTest::qWaitFor(
+    if (halfClose) {
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(3000)) {
+        }
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    }
+    const bool closed = QTest::qWaitFor(
         [&] {
             result.answer += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
         8000);
     result.answer += socket.readAll();
-    result.closedCleanly = !reset;
+    result.closedCleanly = closed && !reset;
     return result;
 }
 
@@ -61,34 +75,46 @@ private slots:
     void stopTwiceIsStopOnce();
     void originAndHost_data();
     void originAndHost();
+    void acceptableHost_data();
+    void acceptableHost();
     void acceptableOrigin_data();
     void acceptableOrigin();
     void idlePageConnectionIsClosed();
+    void oneClientCannotTakeEveryPageSlot();
+    void unfinishedHandshakeIsClosed();
+    void serverFrames_data();
+    void serverFrames();
 };
 
 void TestRemoteTransport::everyRequestGetsThePage_data()
 {
     QTest::addColumn<QByteArray>("request");
-    QTest::newRow("one byte") << QByteArray("x");
-    QTest::newRow("GET root") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QTest::newRow("POST elsewhere") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
-    QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n");
-    QTest::newRow("100000 bytes") << QByteArray(100000, 'a');
+    QTest::addColumn<bool>("halfClose");
+    QTest::newRow("one byte") << QByteArray("x") << false;
+    QTest::newRow("GET root") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << false;
+    QTest::newRow("POST elsewhere") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc")
+                                    << false;
+    QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << false;
+    QTest::newRow("100000 bytes") << QByteArray(100000, 'a') << false;
+    QTest::newRow("half-closed GET") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << true;
+    QTest::newRow("half-closed one byte") << QByteArray("x") << true;
+    QTest::newRow("half-closed 100000 bytes") << QByteArray(100000, 'a') << true;
 }
 
 void TestRemoteTransport::everyRequestGetsThePage()
 {
     QFETCH(QByteArray, request);
+    QFETCH(bool, halfClose);
     TestSettings settings;
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     BrowserServer server(*settings);
     server.stop();
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
     QVERIFY(server.hasHttpListener());
 
-    const PageFetch page = fetch(port, request);
+    const PageFetch page = fetch(port, request, halfClose);
     const QByteArray body = BrowserServer::pageHTML(port + 1);
     QCOMPARE(page.answer, expectedResponse(body, "no-cache"));
     QVERIFY(page.closedCleanly);
@@ -105,7 +131,7 @@ void TestRemoteTransport::directorPageIsNotCachedAndHoldsNoToken()
     DirectorServer server(*settings);
     server.stop();
     server.authToken = DirectorServer::generateAuthToken();
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
     const PageFetch page = fetch(port, "GET / HTTP/1.1\r\n\r\n");
     QCOMPARE(page.answer, expectedResponse(DirectorServer::pageHTML(port + 1), "no-store"));
@@ -119,7 +145,7 @@ void TestRemoteTransport::connectAndCloseIsHarmless()
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     BrowserServer server(*settings);
-    server.startHTTPListener();
+    server.startHttpListener();
     for (int i = 0; i < 20; ++i) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, quint16(port));
@@ -141,7 +167,7 @@ void TestRemoteTransport::takenPortLeavesServerNotRunning()
     BrowserServer server(*settings);
     QSignalSpy changed(&server, &BrowserServer::listenersChanged);
     server.stop();
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
     QVERIFY(!server.hasHttpListener());
     QVERIFY(server.hasWebSocketListener());
@@ -152,7 +178,7 @@ void TestRemoteTransport::takenPortLeavesServerNotRunning()
     squatter.close();
     server.stop();
     QVERIFY(server.lastError().isEmpty());
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
     QVERIFY(server.hasHttpListener());
     QVERIFY(server.hasWebSocketListener());
@@ -164,7 +190,7 @@ void TestRemoteTransport::highestPortUsesTheLastWebSocketPort()
     TestSettings settings;
     settings->setBrowserServerPort(65534);
     BrowserServer server(*settings);
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
     if (!server.hasHttpListener() || !server.hasWebSocketListener())
         QSKIP("ports 65534/65535 are in use on this machine");
@@ -177,7 +203,7 @@ void TestRemoteTransport::stopTwiceIsStopOnce()
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     BrowserServer server(*settings);
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
     server.contentActive = true;
     server.startBroadcastTimer();
@@ -211,6 +237,12 @@ void TestRemoteTransport::originAndHost_data()
     QTest::newRow("host differs from origin")
         << QByteArray("127.0.0.1") << QStringLiteral("http://localhost:%P") << false;
     QTest::newRow("rebound name without origin") << QByteArray("evil.example") << QString() << false;
+    const QByteArray name = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0).toLatin1();
+    QTest::newRow("machine name page")
+        << name << QStringLiteral("http://%1:%P").arg(QString::fromLatin1(name)) << true;
+    const QByteArray lookalike = name + ".attacker.example";
+    QTest::newRow("rebound name starting with the machine name")
+        << lookalike << QStringLiteral("http://%1:%P").arg(QString::fromLatin1(lookalike)) << false;
 }
 
 void TestRemoteTransport::originAndHost()
@@ -222,7 +254,7 @@ void TestRemoteTransport::originAndHost()
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     BrowserServer server(*settings);
-    server.startHTTPListener();
+    server.startHttpListener();
     server.startWebSocketListener();
 
     origin.replace(QLatin1String("%P"), QString::number(port));
@@ -241,17 +273,66 @@ void TestRemoteTransport::originAndHost()
     }
 }
 
+void TestRemoteTransport::acceptableHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("accepted");
+    const QString name = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0);
+    QVERIFY(!name.isEmpty());
+    QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("other loopback") << QStringLiteral("127.0.0.2") << true;
+    QTest::newRow("ipv6 loopback") << QStringLiteral("[::1]") << true;
+    QTest::newRow("mapped loopback") << QStringLiteral("[::ffff:127.0.0.1]") << true;
+    for (const QHostAddress& own : QNetworkInterface::allAddresses()) {
+        if (own.isLoopback() || own.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QTest::newRow("address of this machine") << own.toString() << true;
+        break;
+    }
+    QTest::newRow("address of another machine") << QStringLiteral("192.0.2.7") << false;
+    QTest::newRow("ipv6 address of another machine") << QStringLiteral("[2001:db8::7]") << false;
+    QTest::newRow("any address") << QStringLiteral("0.0.0.0") << false;
+    QTest::newRow("localhost") << QStringLiteral("localhost") << true;
+    QTest::newRow("localhost in capitals") << QStringLiteral("LOCALHOST") << true;
+    QTest::newRow("machine name") << name << true;
+    QTest::newRow("machine name in capitals") << name.toUpper() << true;
+    QTest::newRow("machine name under .local") << name + QStringLiteral(".local") << true;
+    QTest::newRow("machine name under another domain") << name + QStringLiteral(".attacker.example") << false;
+    QTest::newRow(".local name under another domain")
+        << name + QStringLiteral(".local.attacker.example") << false;
+    QTest::newRow("machine name with more letters") << name + QStringLiteral("x") << false;
+    QTest::newRow("machine name after other letters") << QStringLiteral("x") + name << false;
+    QTest::newRow("machine name as a lower label") << QStringLiteral("evil.") + name << false;
+    QTest::newRow("machine name under .localx") << name + QStringLiteral(".localx") << false;
+    QTest::newRow("localhost under another domain") << QStringLiteral("localhost.attacker.example") << false;
+    QTest::newRow("address under another domain") << QStringLiteral("127.0.0.1.attacker.example") << false;
+    QTest::newRow("foreign name") << QStringLiteral("evil.example") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestRemoteTransport::acceptableHost()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, accepted);
+    QCOMPARE(RemoteTransport::isAcceptableHost(host), accepted);
+}
+
 void TestRemoteTransport::acceptableOrigin_data()
 {
     QTest::addColumn<QString>("origin");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("absent") << QString() << true;
-    QTest::newRow("ip literal") << QStringLiteral("http://192.168.1.20:7373") << true;
-    QTest::newRow("ipv6 literal") << QStringLiteral("http://[fe80::1]:7373") << true;
-    QTest::newRow("wrong port") << QStringLiteral("http://192.168.1.20:7374") << false;
-    QTest::newRow("default port") << QStringLiteral("http://192.168.1.20") << false;
+    QTest::newRow("ip literal") << QStringLiteral("http://127.0.0.1:7373") << true;
+    QTest::newRow("ipv6 literal") << QStringLiteral("http://[::1]:7373") << true;
+    QTest::newRow("address of another machine") << QStringLiteral("http://192.0.2.7:7373") << false;
+    QTest::newRow("wrong port") << QStringLiteral("http://127.0.0.1:7374") << false;
+    QTest::newRow("default port") << QStringLiteral("http://127.0.0.1") << false;
     QTest::newRow("null") << QStringLiteral("null") << false;
     QTest::newRow("foreign name") << QStringLiteral("http://evil.example:7373") << false;
+    QTest::newRow("name starting with the machine name")
+        << QStringLiteral("http://%1.attacker.example:7373")
+               .arg(QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0))
+        << false;
 }
 
 void TestRemoteTransport::acceptableOrigin()
@@ -267,7 +348,7 @@ void TestRemoteTransport::idlePageConnectionIsClosed()
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     BrowserServer server(*settings);
-    server.startHTTPListener();
+    server.startHttpListener();
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, quint16(port));
     QVERIFY(idle.waitForConnected(3000));
@@ -275,6 +356,78 @@ void TestRemoteTransport::idlePageConnectionIsClosed()
     QCOMPARE(idle.state(), QAbstractSocket::ConnectedState);
     QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, 3000);
     QCOMPARE(idle.bytesAvailable(), 0);
+}
+
+void TestRemoteTransport::oneClientCannotTakeEveryPageSlot()
+{
+    TestSettings settings;
+    const int port = freePortPair();
+    settings->setBrowserServerPort(quint16(port));
+    BrowserServer server(*settings);
+    server.startHttpListener();
+    server.startWebSocketListener();
+    const QHostAddress greedy(QStringLiteral("127.0.0.1"));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < RemoteTransport::maxPageExchangesPerClient; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        QVERIFY(idle.back()->bind(greedy));
+        idle.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+        QVERIFY(idle.back()->waitForConnected(3000));
+    }
+    QTest::qWait(100);
+    // One more from the same address is closed unanswered; another client is still served.
+    const PageFetch refused = fetch(port, "GET / HTTP/1.1\r\n\r\n", false, greedy);
+    QVERIFY(refused.answer.isEmpty());
+    const PageFetch other =
+        fetch(port, "GET / HTTP/1.1\r\n\r\n", false, QHostAddress(QStringLiteral("127.0.0.2")));
+    QCOMPARE(other.answer, expectedResponse(BrowserServer::pageHTML(port + 1), "no-cache"));
+    // Once the first client lets one go, it is served again.
+    idle.pop_back();
+    QTest::qWait(100);
+    QVERIFY(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, greedy).answer.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+void TestRemoteTransport::unfinishedHandshakeIsClosed()
+{
+    TestSettings settings;
+    const int port = freePortPair();
+    settings->setBrowserServerPort(quint16(port));
+    BrowserServer server(*settings);
+    server.startHttpListener();
+    server.startWebSocketListener();
+    QTcpSocket silent;
+    QTcpSocket partial;
+    for (QTcpSocket* socket : {&silent, &partial}) {
+        socket->connectToHost(QHostAddress::LocalHost, quint16(port + 1));
+        QVERIFY(socket->waitForConnected(3000));
+    }
+    partial.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
+    QTest::qWait(RemoteTransport::handshakeTimeoutMs - 1000);
+    QCOMPARE(silent.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(partial.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(partial.state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestRemoteTransport::serverFrames_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("empty") << 0 << QByteArray("\x81\x00", 2);
+    QTest::newRow("125 bytes, length in the first byte") << 125 << QByteArray("\x81\x7d");
+    QTest::newRow("126 bytes, two-byte length") << 126 << QByteArray("\x81\x7e\x00\x7e", 4);
+    QTest::newRow("65535 bytes, two-byte length") << 65535 << QByteArray("\x81\x7e\xff\xff");
+    QTest::newRow("65536 bytes, eight-byte length")
+        << 65536 << QByteArray("\x81\x7f\x00\x00\x00\x00\x00\x01\x00\x00", 10);
+}
+
+void TestRemoteTransport::serverFrames()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, header);
+    const QByteArray message(size, 'm');
+    QCOMPARE(RemoteHub::textFrame(message), header + message);
 }
 
 QTEST_MAIN(TestRemoteTransport)

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void renderedReadingReachesPageEnd();
     void quietRoomBeforeReadingDoesNotDerail();
+    void numbersAreHeardAsPeopleSayThem_data();
+    void numbersAreHeardAsPeopleSayThem();
     void cancelledTaskAndIdleTaskStaySilent();
     void backlogReportsRecoverableError();
 
@@ -97,6 +99,29 @@ void SpeechEndToEndTest::quietRoomBeforeReadingDoesNotDerail()
     QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
 }
 
+void SpeechEndToEndTest::numbersAreHeardAsPeopleSayThem_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("year in pairs") << "The bridge opens in 2027 after the long winter."
+                                   << "The bridge opens in twenty twenty seven after the long winter.";
+    QTest::newRow("year in full")
+        << "The bridge opens in 2027 after the long winter."
+        << "The bridge opens in two thousand and twenty seven after the long winter.";
+    QTest::newRow("count") << "We counted 42 boats in the harbour that morning."
+                           << "We counted forty two boats in the harbour that morning.";
+}
+
+// The page writes digits; the reader says words.
+void SpeechEndToEndTest::numbersAreHeardAsPeopleSayThem()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, said);
+    auto audio = render(said);
+    QVERIFY(audio);
+    QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
+}
+
 // A task that gets no audio never reports, and a cancelled task reports nothing more: the restart
 // policy would otherwise loop.
 void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
@@ -132,7 +157,7 @@ void SpeechEndToEndTest::backlogReportsRecoverableError()
     const float* channels[] = {quiet.data()};
     request->append(AudioBuffer{channels, 1, int(quiet.size()), 16000});
     std::mutex mutex;
-    QList<int> codes;
+    QList<RecognitionErrorCode> codes;
     auto task = engine->startTask(request, [&](auto, std::optional<RecognitionError> error) {
         std::lock_guard lock(mutex);
         if (error)
@@ -140,7 +165,7 @@ void SpeechEndToEndTest::backlogReportsRecoverableError()
     });
     QVERIFY(backend.waitUntilIdle(10000));
     std::lock_guard lock(mutex);
-    QCOMPARE(codes, QList<int>{RecognitionErrorCode::fellBehind});
+    QCOMPARE(codes, QList<RecognitionErrorCode>{RecognitionErrorCode::fellBehind});
 }
 
 QTEST_GUILESS_MAIN(SpeechEndToEndTest)

@@ -66,9 +66,11 @@ private slots:
         f.window->show();
         if (welcomed) {
             QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
-            // The welcome script is an unsaved change: closing asks the question.
-            QVERIFY(f.service.hasUnsavedChanges());
+            // The untouched welcome script is no unsaved work: opening a file asks nothing.
+            QVERIFY(!f.service.hasUnsavedChanges());
             QCOMPARE(f.window->editorPane()->editor()->text(), ContentView::defaultText());
+            f.window->setPageText(QStringLiteral("My own words"));
+            QVERIFY(f.service.hasUnsavedChanges());
         } else {
             QCOMPARE(f.service.pages(), pages);
         }
@@ -167,6 +169,8 @@ private slots:
         QVERIFY(f.window->isRunning());
         f.service.overlayController().dismiss();
         QTRY_VERIFY(!f.service.overlayController().panel());
+        // No Start of this window began the reading, yet its end shows Start again at once.
+        QVERIFY(!f.window->isRunning());
         f.window->handleAppBecameActive();
         QVERIFY(!f.window->isRunning());
     }

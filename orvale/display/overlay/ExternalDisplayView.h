@@ -3,7 +3,6 @@
 #include "orvale/display/overlay/OverlayViewBase.h"
 
 #include <QTransform>
-#include <QVariantAnimation>
 
 #include <optional>
 
@@ -30,28 +29,29 @@ public:
     QTransform mirrorTransform() const;
 
     // In the unmirrored layout.
-    QRectF bottomBarRect() const;
+    QRectF bottomBarRect() const override;
     QRectF micButtonRect() const;
-    QRectF nextPageButtonRect() const { return m_nextPageButton; }
+    QRectF nextPageButtonRect() const;
     QRectF unmirroredTextRect() const;
 
 protected:
     QFont textFont() const override;
+    OverlayControls::Metrics metrics() const override { return OverlayControls::Metrics::fullScreen(); }
     QRectF textRect() const override;
-    void bodyChanged(ProgressBody current) override;
+    QRectF bodyArea() const override { return rect(); }
+    TextPresentation textPresentation(double shown) const override;
+    QTransform chromeTransform() const override { return mirrorTransform(); }
+    void paintBackground(QPainter& painter) override;
+    void doneButtonClicked() override { requestNextPage(); }
     std::optional<QColor> textBackground() const override { return QColor(Qt::black); }
     QPointF toLayout(const QPointF& point) const override;
     QRectF clockRect(const QSizeF& size) const override;
     double clockFontSize() const override { return 24; }
     QGraphicsEffect* makeClockEffect() const override;
 
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<MirrorAxis> m_mirrorAxis;
-    double m_doneShown = 0;
-    QRectF m_nextPageButton;
     bool m_remapping = false;
-    QVariantAnimation m_doneAnimation;
 };

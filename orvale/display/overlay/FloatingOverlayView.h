@@ -6,9 +6,10 @@
 
 // The floating overlay: a dark card with rounded corners that fills its panel, with the
 // elapsed time in its top-right corner, the page's text and a bottom bar of controls. The
-// card fades and grows in when shown and fades and shrinks out on shouldDismiss. A view
-// that follows the pointer shows no buttons (its panel lets clicks through) and counts
-// down at the end of every page that has a next one.
+// card (its text with it) fades and grows in when shown and fades and shrinks out on
+// shouldDismiss; a panel without transparency shows and hides at once instead. A view that
+// follows the pointer shows no buttons (its panel lets clicks through) and counts down at the
+// end of every page that has a next one.
 class FloatingOverlayView : public OverlayViewBase {
     Q_OBJECT
 public:
@@ -23,35 +24,39 @@ public:
     bool appeared() const { return m_appeared; }
     // The card's presentation: 0 hidden (transparent at 90 %), 1 shown.
     double appearance() const { return m_appearance; }
+    // The card's scale for its presentation.
+    double cardScale() const { return hiddenScale + (1 - hiddenScale) * m_appearance; }
 
-    QRectF bottomBarRect() const;
+    QRectF bottomBarRect() const override;
+    double contentOpacity() const override { return m_appearance; }
 
 protected:
     void dismissRaised() override;
     void firstShown() override;
+    OverlayControls::Metrics metrics() const override;
     QRectF textRect() const override;
-    void bodyChanged(ProgressBody current) override;
-    std::optional<QColor> textBackground() const override;
+    QRectF bodyArea() const override { return rect(); }
+    TextPresentation textPresentation(double shown) const override;
+    QTransform chromeTransform() const override;
+    QPainterPath contentClip() const override;
+    void paintBackground(QPainter& painter) override;
     QRectF clockRect(const QSizeF& size) const override;
-    void resizeEvent(QResizeEvent* event) override;
+    QGraphicsEffect* makeClockEffect() const override;
+    void layoutChanged() override;
+    std::optional<QColor> textBackground() const override;
 
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void updateMask();
+    QPainterPath cardOutline() const;
 
     bool m_followingCursor;
     bool m_appeared = false;
     double m_appearance = 0;
-    double m_doneShown = 0;
-    double m_pickerScroll = 0;
     bool m_moving = false;
     QPointF m_moveStartGlobal;
     QPoint m_moveStartWindow;
     QVariantAnimation m_appearAnimation;
-    QVariantAnimation m_doneAnimation;
 };

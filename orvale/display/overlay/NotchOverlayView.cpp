@@ -2,17 +2,16 @@
 
 #include "orvale/display/NotchFrameTracker.h"
 #include "orvale/display/overlay/Easing.h"
-#include "orvale/display/views/AudioWaveformProgressView.h"
 #include "orvale/display/views/BackdropTint.h"
 #include "orvale/display/views/DynamicIslandShape.h"
 #include "orvale/display/views/ElapsedTimeView.h"
 #include "orvale/display/views/LevelMetrics.h"
-#include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/display/views/SpeechScrollView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWheelEvent>
+#include <QParallelAnimationGroup>
+#include <QSequentialAnimationGroup>
 
 #include <algorithm>
 
@@ -27,7 +26,6 @@ constexpr int contentFadeOutMs = 150;
 constexpr int collapseDelayMs = 100;
 constexpr int collapseMs = 300;
 constexpr int hoverMs = 200;
-constexpr int doneMs = 500;
 constexpr double dragThreshold = 2;
 constexpr double barHeight = 24;
 constexpr double barSidePadding = 12;
@@ -43,35 +41,61 @@ NotchOverlayView::NotchOverlayView(OverlayContent& content, SpeechRecognizer& re
       m_menuBarHeight(menuBarHeight), m_baseTextHeight(baseTextHeight), m_maxExtraHeight(maxExtraHeight),
       m_frameTracker(std::move(tracker))
 {
-    const auto bind = [this](QVariantAnimation& animation, double& target) {
-        connect(&animation, &QVariantAnimation::valueChanged, this, [this, &target](const QVariant& value) {
+    const auto make = [this](double& target, int ms, const QEasingCurve& curve) {
+        auto* animation = new QVariantAnimation;
+        animation->setDuration(ms);
+        animation->setEasingCurve(curve);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this, &target](const QVariant& value) {
             target = value.toDouble();
-            syncScrollView();
-            updateMask();
-            update();
+            relayout();
         });
+        return animation;
     };
-    bind(m_expansionAnimation, m_expansion);
-    bind(m_contentAnimation, m_contentOpacity);
-    connect(&m_contentAnimation, &QVariantAnimation::valueChanged, this,
-            [this] { setTextOpacity(m_contentOpacity); });
-    bind(m_gripAnimation, m_gripShown);
-    bind(m_doneAnimation, m_doneShown);
+
+    // Tests step the groups by name.
+    m_open = new QParallelAnimationGroup(this);
+    m_open->setObjectName(QStringLiteral("open"));
+    m_growAnimation = make(m_expansion, openMs, Easing::easeOut());
+    m_growAnimation->setStartValue(0.0);
+    m_growAnimation->setEndValue(1.0);
+    m_open->addAnimation(m_growAnimation);
+    m_contentIn = new QSequentialAnimationGroup;
+    m_contentIn->addPause(contentDelayMs);
+    m_fadeInAnimation = make(m_contentOpacity, contentFadeInMs, Easing::easeOut());
+    m_fadeInAnimation->setStartValue(0.0);
+    m_fadeInAnimation->setEndValue(1.0);
+    m_contentIn->addAnimation(m_fadeInAnimation);
+    m_open->addAnimation(m_contentIn);
+    connect(m_contentIn, &QSequentialAnimationGroup::currentAnimationChanged, this,
+            [this](QAbstractAnimation* current) {
+                if (current != m_fadeInAnimation || m_contentVisible)
+                    return;
+                m_contentVisible = true;
+                startClock();
+                relayout();
+            });
+
+    m_close = new QParallelAnimationGroup(this);
+    m_close->setObjectName(QStringLiteral("close"));
+    m_fadeOutAnimation = make(m_contentOpacity, contentFadeOutMs, Easing::easeIn());
+    m_fadeOutAnimation->setEndValue(0.0);
+    m_close->addAnimation(m_fadeOutAnimation);
+    auto* collapse = new QSequentialAnimationGroup;
+    collapse->addPause(collapseDelayMs);
+    m_collapseAnimation = make(m_expansion, collapseMs, Easing::easeIn());
+    m_collapseAnimation->setEndValue(0.0);
+    collapse->addAnimation(m_collapseAnimation);
+    m_close->addAnimation(collapse);
+
+    m_gripAnimation.setParent(this);
+    m_gripAnimation.setObjectName(QStringLiteral("grip"));
+    connect(&m_gripAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_gripShown = value.toDouble();
+        relayout();
+    });
 
     // The pointer moving up into the text leaves the bottom area without leaving this view.
     scrollView()->installEventFilter(this);
-
-    m_contentDelay.setSingleShot(true);
-    m_contentDelay.setInterval(contentDelayMs);
-    connect(&m_contentDelay, &QTimer::timeout, this, [this] {
-        m_contentVisible = true;
-        startClock();
-        Easing::animate(m_contentAnimation, m_contentOpacity, 1, contentFadeInMs, Easing::easeOut());
-    });
-    m_collapseDelay.setSingleShot(true);
-    m_collapseDelay.setInterval(collapseDelayMs);
-    connect(&m_collapseDelay, &QTimer::timeout, this,
-            [this] { Easing::animate(m_expansionAnimation, m_expansion, 0, collapseMs, Easing::easeIn()); });
 }
 
 NotchOverlayView::~NotchOverlayView() = default;
@@ -90,22 +114,17 @@ double NotchOverlayView::draggedExtraHeight(double startHeight, double translati
 
 void NotchOverlayView::firstShown()
 {
-    Easing::animate(m_expansionAnimation, m_expansion, 1, openMs, Easing::easeOut());
-    m_contentDelay.start();
+    m_open->start();
 }
 
 void NotchOverlayView::dismissRaised()
 {
     // A close right after opening must not bring the content back during the collapse.
-    m_contentDelay.stop();
+    m_open->stop();
     m_contentVisible = false;
-    Easing::animate(m_contentAnimation, m_contentOpacity, 0, contentFadeOutMs, Easing::easeIn());
-    m_collapseDelay.start();
-}
-
-QFont NotchOverlayView::textFont() const
-{
-    return OverlayViewBase::textFont();
+    m_fadeOutAnimation->setStartValue(m_contentOpacity);
+    m_collapseAnimation->setStartValue(m_expansion);
+    m_close->start();
 }
 
 QRectF NotchOverlayView::plateRect() const
@@ -114,7 +133,16 @@ QRectF NotchOverlayView::plateRect() const
     return QRectF((width() - p.width) / 2, 0, p.width, p.height);
 }
 
-QRectF NotchOverlayView::bodyRect() const
+QPainterPath NotchOverlayView::plateOutline() const
+{
+    const QRectF plateArea = plateRect();
+    const Plate p = plate(width(), fullHeight(), m_expansion);
+    return DynamicIslandShape{p.topInset, p.bottomRadius}
+        .path(plateArea.width(), plateArea.height())
+        .translated(plateArea.topLeft());
+}
+
+QRectF NotchOverlayView::bodyArea() const
 {
     const Plate p = plate(width(), fullHeight(), m_expansion);
     const double left = (width() - p.width) / 2 + topInset;
@@ -124,7 +152,7 @@ QRectF NotchOverlayView::bodyRect() const
 
 QRectF NotchOverlayView::bottomBarRect() const
 {
-    const QRectF body = bodyRect();
+    const QRectF body = bodyArea();
     const double bottom = fullHeight() - barBottomPadding - gripHeight * m_gripShown;
     return QRectF(body.left() + barSidePadding, bottom - barHeight,
                   std::max(0.0, body.width() - 2 * barSidePadding), barHeight);
@@ -132,7 +160,7 @@ QRectF NotchOverlayView::bottomBarRect() const
 
 QRectF NotchOverlayView::gripRect() const
 {
-    const QRectF body = bodyRect();
+    const QRectF body = bodyArea();
     return QRectF(body.left(), fullHeight() - gripHeight * m_gripShown, body.width(), gripHeight);
 }
 
@@ -140,22 +168,34 @@ QRectF NotchOverlayView::textRect() const
 {
     if (m_contentOpacity <= 0 && !m_contentVisible)
         return {};
-    const QRectF body = bodyRect();
+    const QRectF body = bodyArea();
     const QRectF bar = bottomBarRect();
     const QRectF rect(body.left() + 12, body.top() + 6, body.width() - 24, bar.top() - (body.top() + 6));
     return rect.width() > 0 && rect.height() > 0 ? rect : QRectF();
 }
 
-void NotchOverlayView::updateMask()
+void NotchOverlayView::layoutChanged()
 {
-    if (translucentPanel() || !window())
-        return;
+    // Without a compositor the window itself takes the plate's shape, on every frame of the
+    // plate's animation and on every change of its height.
+    setWindowShape(QRegion(plateOutline().toFillPolygon().toPolygon()));
+}
+
+NotchOverlayView::TextPresentation NotchOverlayView::textPresentation(double shown) const
+{
+    // The text enters from the top edge as it fades in, and leaves the same way.
+    TextPresentation presentation;
+    presentation.opacity = m_contentOpacity * shown;
+    presentation.offset = QPointF(0, -(1 - shown) * textRect().height());
+    return presentation;
+}
+
+QPainterPath NotchOverlayView::contentClip() const
+{
     const QRectF plateArea = plateRect();
-    const Plate p = plate(width(), fullHeight(), m_expansion);
-    const QPainterPath path =
-        DynamicIslandShape{p.topInset, p.bottomRadius}.path(plateArea.width(), plateArea.height());
-    const QPolygon polygon = path.toFillPolygon().toPolygon().translated(plateArea.topLeft().toPoint());
-    window()->setMask(QRegion(polygon));
+    QPainterPath clip;
+    clip.addRect(QRectF(plateArea.left(), 0, plateArea.width(), fullHeight()));
+    return clip;
 }
 
 void NotchOverlayView::updateFrameTracker()
@@ -172,8 +212,7 @@ void NotchOverlayView::setExtraHeight(double height)
         return;
     m_extraHeight = height;
     updateFrameTracker();
-    syncScrollView();
-    update();
+    relayout();
 }
 
 void NotchOverlayView::dragGrip(double translation)
@@ -196,123 +235,34 @@ void NotchOverlayView::setHovering(bool hovering)
     Easing::animate(m_gripAnimation, m_gripShown, hovering ? 1 : 0, hoverMs, Easing::easeInOut());
 }
 
-void NotchOverlayView::layoutControls(const QRectF& bar)
+void NotchOverlayView::paintBackground(QPainter& painter)
 {
-    OverlayContent& page = content();
-    SpeechRecognizer* rec = recognizer();
-    const ListeningMode mode = settings().listeningMode();
-    double right = bar.right();
-    const auto place = [&right, &bar] {
-        const QRectF rect(right - buttonSize, bar.center().y() - buttonSize / 2, buttonSize, buttonSize);
-        right -= buttonSize + barSpacing;
-        return rect;
-    };
-    m_hits->add({place(), [this] { closeOverlay(); }, {}});
-    m_hits->add(
-        {place(), [this, mode] { mode == ListeningMode::classic ? togglePause() : toggleListening(); }, {}});
-    if (page.pageCount() >= 2) {
-        const bool next = page.hasNextPage();
-        m_hits->add({place(), [this, next] { next ? requestNextPage() : jumpToFirstPage(); },
-                     [this] { openPagePicker(); }});
-    }
-    Q_UNUSED(rec);
-}
-
-void NotchOverlayView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    m_hits->clear();
-
-    const QRectF plateArea = plateRect();
-    const Plate p = plate(width(), fullHeight(), m_expansion);
-    const QPainterPath outline = DynamicIslandShape{p.topInset, p.bottomRadius}
-                                     .path(plateArea.width(), plateArea.height())
-                                     .translated(plateArea.topLeft());
+    const QPainterPath outline = plateOutline();
     if (settings().overlayTransparency())
         BackdropTint::paint(painter, outline, true, 1.0 - settings().overlayTransparencyOpacity(),
                             translucentPanel());
     else
         painter.fillPath(outline, Qt::black);
+}
 
-    if (m_contentOpacity <= 0)
-        return;
-    painter.save();
-    painter.setOpacity(m_contentOpacity);
-    const QRectF frame(plateArea.left(), 0, plateArea.width(), fullHeight());
-    painter.setClipRect(frame);
-    const QRectF area = bodyRect();
-
+void NotchOverlayView::paintForeground(QPainter& painter)
+{
+    const QRectF area = bodyArea();
     if (settings().showElapsedTime() && m_menuBarHeight > 0) {
         const QRectF band(area.left(), 0, std::max(0.0, area.width() - 12), m_menuBarHeight);
         ElapsedTimeView::paint(painter, band, LevelMetrics::formatElapsed(elapsedSeconds()), 11);
     }
-
-    const ProgressBody shown = body();
-    OverlayContent& page = content();
-    SpeechRecognizer* rec = recognizer();
-    if (shown == ProgressBody::pagePicker) {
-        paintPicker(painter, area, Metrics::notch(), page.pageCount(), page.pagePreviews(),
-                    page.currentPageIndex(), m_pickerScroll);
-        for (const PickerRow& row :
-             layoutPicker(area, Metrics::notch(), page.pageCount(), page.pagePreviews(), m_pickerScroll)) {
-            const int index = row.pageIndex;
-            m_hits->add({row.rect.intersected(area), [this, index] { jumpToPage(index); }, {}});
-        }
-    } else if (shown == ProgressBody::doneView) {
-        painter.save();
-        const QPointF centre = area.center();
-        const double scale = std::max(0.00001, m_doneShown);
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        painter.translate(-centre);
-        painter.setOpacity(painter.opacity() * m_doneShown);
-        DoneView done;
-        done.hasNextPage = page.hasNextPage();
-        done.countdownRemaining = progress().countdownRemaining();
-        const QRectF button = paintDoneView(painter, area, Metrics::notch(), done);
-        painter.restore();
-        if (!button.isEmpty())
-            m_hits->add({button, [this] { nextPageNow(); }, {}});
-    } else {
-        const QRectF bar = bottomBarRect();
-        const ListeningMode mode = settings().listeningMode();
-        // Waveform, then the words heard or a space, then the buttons from the right.
-        const QRectF wave(bar.left(), bar.top(), std::min(Metrics::notch().waveformWidth, bar.width()),
-                          bar.height());
-        painter.save();
-        painter.setClipRect(wave, Qt::IntersectClip);
-        AudioWaveformProgressView::paint(painter, wave, rec ? rec->audioLevels() : QVector<double>(),
-                                         progress().progressFraction());
-        painter.restore();
-
-        layoutControls(bar);
-        double buttonsLeft = bar.right();
-        for (const HitLayer::Element& e : m_hits->elements())
-            buttonsLeft = std::min(buttonsLeft, e.rect.left());
-        const QList<HitLayer::Element>& elements = m_hits->elements();
-        paintRoundButton(painter, elements.at(0).rect, ButtonLook{PromptIcon::xmark, dimWhite(0.6)});
-        paintRoundButton(painter, elements.at(1).rect,
-                         modeButton(mode, progress().isPaused(), rec && rec->isListening()));
-        if (elements.size() > 2)
-            paintRoundButton(painter, elements.at(2).rect, pageButton(page.hasNextPage()));
-
-        if (mode == ListeningMode::wordTracking && rec) {
-            const double left = wave.right() + barSpacing;
-            const QRectF words(left, bar.top(), std::max(0.0, buttonsLeft - barSpacing - left), bar.height());
-            paintLine(painter, words, lastWords(rec->lastSpokenText(), 3), systemFont(11, QFont::Medium),
-                      dimWhite(0.5), Qt::ElideLeft);
-        }
-
-        if (m_gripShown > 0) {
-            const QRectF grip = gripRect();
-            const QRectF handle(grip.center().x() - 18, grip.top() + 4, 36, 4);
-            painter.setOpacity(m_contentOpacity * m_gripShown);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(dimWhite(0.25));
-            painter.drawRoundedRect(handle, 2, 2);
-        }
-    }
+    const double grip = m_gripShown * bodyShown(ProgressBody::reading);
+    if (grip <= 0)
+        return;
+    // The grip slides up from the bottom edge as it fades in.
+    const QRectF rect = gripRect();
+    const QRectF handle(rect.center().x() - 18, rect.top() + 4, 36, 4);
+    painter.save();
+    painter.setOpacity(painter.opacity() * grip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dimWhite(0.25));
+    painter.drawRoundedRect(handle, 2, 2);
     painter.restore();
 }
 
@@ -321,16 +271,6 @@ std::optional<QColor> NotchOverlayView::textBackground() const
     if (settings().overlayTransparency())
         return std::nullopt;
     return QColor(Qt::black);
-}
-
-void NotchOverlayView::bodyChanged(ProgressBody current)
-{
-    if (current == ProgressBody::doneView)
-        Easing::animate(m_doneAnimation, 0, 1, doneMs, Easing::easeInOut());
-    else
-        m_doneShown = 0;
-    if (current != ProgressBody::pagePicker)
-        m_pickerScroll = 0;
 }
 
 void NotchOverlayView::mousePressEvent(QMouseEvent* event)
@@ -390,19 +330,4 @@ bool NotchOverlayView::eventFilter(QObject* watched, QEvent* event)
         unsetCursor();
     }
     return OverlayViewBase::eventFilter(watched, event);
-}
-
-void NotchOverlayView::wheelEvent(QWheelEvent* event)
-{
-    if (body() != ProgressBody::pagePicker) {
-        event->ignore();
-        return;
-    }
-    double contentHeight = 0;
-    const QRectF area = bodyRect();
-    layoutPicker(area, Metrics::notch(), content().pageCount(), content().pagePreviews(), 0, &contentHeight);
-    const double delta =
-        event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
-    m_pickerScroll = std::clamp(m_pickerScroll - delta, 0.0, std::max(0.0, contentHeight - area.height()));
-    update();
 }

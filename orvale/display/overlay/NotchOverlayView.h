@@ -7,6 +7,8 @@
 #include <memory>
 
 class NotchFrameTracker;
+class QParallelAnimationGroup;
+class QSequentialAnimationGroup;
 
 // The pinned overlay: a black plate that grows out of a 200 × 37 notch at the top centre of
 // its panel, shows the elapsed time in the band of the desktop's top bar, the page's text
@@ -43,7 +45,7 @@ public:
     double fullHeight() const { return m_menuBarHeight + m_baseTextHeight + m_extraHeight; }
     double expansion() const { return m_expansion; }
     bool contentVisible() const { return m_contentVisible; }
-    double contentOpacity() const { return m_contentOpacity; }
+    double contentOpacity() const override { return m_contentOpacity; }
     bool isHovering() const { return m_isHovering; }
 
     // The drag of the grip, in global coordinates (the panel's top edge stays put).
@@ -52,32 +54,33 @@ public:
 
     QRectF plateRect() const;
     QRectF gripRect() const;
-    QRectF bottomBarRect() const;
+    QRectF bottomBarRect() const override;
+    // The plate's outline in the view's coordinates.
+    QPainterPath plateOutline() const;
 
 protected:
-    QFont textFont() const override;
     void dismissRaised() override;
     void firstShown() override;
+    OverlayControls::Metrics metrics() const override { return OverlayControls::Metrics::notch(); }
     QRectF textRect() const override;
-    void bodyChanged(ProgressBody current) override;
+    QRectF bodyArea() const override;
+    TextPresentation textPresentation(double shown) const override;
+    QPainterPath contentClip() const override;
+    void paintBackground(QPainter& painter) override;
+    void paintForeground(QPainter& painter) override;
+    void layoutChanged() override;
     std::optional<QColor> textBackground() const override;
 
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setHovering(bool hovering);
     void setExtraHeight(double height);
     void updateFrameTracker();
-    void updateMask();
-    void layoutControls(const QRectF& bar);
-    double gripShown() const { return m_gripShown; }
-    QRectF bodyRect() const;
 
     double m_menuBarHeight;
     double m_baseTextHeight;
@@ -93,13 +96,15 @@ private:
     bool m_gripDragging = false;
     bool m_isHovering = false;
     double m_gripShown = 0;
-    double m_doneShown = 0;
-    double m_pickerScroll = 0;
 
-    QVariantAnimation m_expansionAnimation;
-    QVariantAnimation m_contentAnimation;
+    // Opening: the plate grows in 0.4 s; 0.35 s in, the content fades in over 0.25 s.
+    QParallelAnimationGroup* m_open = nullptr;
+    QSequentialAnimationGroup* m_contentIn = nullptr;
+    QVariantAnimation* m_growAnimation = nullptr;
+    QVariantAnimation* m_fadeInAnimation = nullptr;
+    // Closing: the content fades out in 0.15 s; 0.1 s in, the plate collapses over 0.3 s.
+    QParallelAnimationGroup* m_close = nullptr;
+    QVariantAnimation* m_fadeOutAnimation = nullptr;
+    QVariantAnimation* m_collapseAnimation = nullptr;
     QVariantAnimation m_gripAnimation;
-    QVariantAnimation m_doneAnimation;
-    QTimer m_contentDelay;
-    QTimer m_collapseDelay;
 };

@@ -2,6 +2,7 @@
 
 #include "orvale/core/PromptFont.h"
 #include "orvale/core/SharedColors.h"
+#include "orvale/display/views/AudioWaveformProgressView.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -12,47 +13,86 @@
 
 namespace OverlayControls {
 
-Metrics Metrics::notch()
+namespace {
+
+Metrics pickerAndBar(double waveformWidth, double titleFontSize, double titlePaddingBelow,
+                     double numberFontSize, double numberBoxWidth, double previewFontSize, double rowGap,
+                     double rowPaddingVertical, double rowPaddingHorizontal, double rowCornerRadius,
+                     double footerFontSize, double columnPaddingHorizontal, double columnPaddingVertical)
 {
-    Metrics m;
-    m.waveformWidth = 80;
-    m.clipWaveform = true;
-    m.countdownFontSize = 22;
-    m.titleFontSize = 11;
-    m.titlePaddingBelow = 2;
-    m.numberFontSize = 12;
-    m.numberBoxWidth = 20;
-    m.previewFontSize = 12;
-    m.rowGap = 8;
-    m.rowPaddingVertical = 4;
-    m.rowPaddingHorizontal = 8;
-    m.rowCornerRadius = 6;
-    m.footerFontSize = 10;
+    Metrics m{};
+    m.waveformWidth = waveformWidth;
+    m.waveformHeight = 24;
+    m.lastWordCount = 3;
+    m.lastWordsFontSize = 11;
+    m.barGap = barSpacing;
+    m.barControls = BarControls::roundButtons;
+    m.titleFontSize = titleFontSize;
+    m.titlePaddingBelow = titlePaddingBelow;
+    m.numberFontSize = numberFontSize;
+    m.numberBoxWidth = numberBoxWidth;
+    m.previewFontSize = previewFontSize;
+    m.rowGap = rowGap;
+    m.rowPaddingVertical = rowPaddingVertical;
+    m.rowPaddingHorizontal = rowPaddingHorizontal;
+    m.rowCornerRadius = rowCornerRadius;
+    m.footerFontSize = footerFontSize;
     m.columnGap = 6;
-    m.columnPaddingHorizontal = 12;
-    m.columnPaddingVertical = 8;
+    m.columnPaddingHorizontal = columnPaddingHorizontal;
+    m.columnPaddingVertical = columnPaddingVertical;
+    m.doneFontSize = 14;
+    m.doneSymbolSize = 16;
+    m.doneStacked = false;
     return m;
 }
 
-Metrics Metrics::floating()
+} // namespace
+
+Metrics Metrics::notch()
 {
-    Metrics m;
-    m.waveformWidth = 160;
+    Metrics m = pickerAndBar(80, 11, 2, 12, 20, 12, 8, 4, 8, 6, 10, 12, 8);
+    m.clipWaveform = true;
+    m.countdownFontSize = 22;
+    m.nextPageStyle = NextPageStyle::labelOverSymbol;
+    m.nextPageFontSize = 10;
+    m.nextPageSymbolSize = 18;
+    m.capsuleGap = 4;
+    return m;
+}
+
+Metrics Metrics::floating(bool followingCursor)
+{
+    Metrics m = pickerAndBar(160, 13, 4, 14, 24, 13, 10, 6, 10, 8, 11, 16, 12);
     m.clipWaveform = false;
+    m.barControls = followingCursor ? BarControls::none : BarControls::roundButtons;
     m.countdownFontSize = 28;
-    m.titleFontSize = 13;
-    m.titlePaddingBelow = 4;
-    m.numberFontSize = 14;
-    m.numberBoxWidth = 24;
-    m.previewFontSize = 13;
-    m.rowGap = 10;
-    m.rowPaddingVertical = 6;
-    m.rowPaddingHorizontal = 10;
-    m.rowCornerRadius = 8;
-    m.footerFontSize = 11;
-    m.columnGap = 6;
-    m.columnPaddingHorizontal = 16;
-    m.columnPaddingVertical = 12;
+    m.nextPageStyle = followingCursor ? NextPageStyle::plainLabel : NextPageStyle::capsule;
+    m.nextPageFontSize = 14;
+    m.nextPageSymbolSize = 14;
+    m.capsulePaddingHorizontal = 20;
+    m.capsulePaddingVertical = 10;
+    m.capsuleGap = 8;
+    return m;
+}
+
+Metrics Metrics::fullScreen()
+{
+    // The full-screen view has no picker; its picker sizes are the floating view's.
+    Metrics m = floating(false);
+    m.waveformWidth = 240;
+    m.waveformHeight = 32;
+    m.lastWordCount = 5;
+    m.lastWordsFontSize = 18;
+    m.barGap = 16;
+    m.barControls = BarControls::micSwitch;
+    m.nextPageFontSize = 28;
+    m.nextPageSymbolSize = 28;
+    m.capsulePaddingHorizontal = 32;
+    m.capsulePaddingVertical = 16;
+    m.capsuleGap = 12;
+    m.doneFontSize = 32;
+    m.doneSymbolSize = 60;
+    m.doneStacked = true;
     return m;
 }
 
@@ -80,6 +120,16 @@ double progressFraction(qint64 count, qint64 total)
     if (total < 1)
         return 0;
     return double(count) / double(total);
+}
+
+QColor standardYellow()
+{
+    return QColor(255, 204, 0);
+}
+
+QColor standardGreen()
+{
+    return QColor(52, 199, 89);
 }
 
 QColor dimWhite(double opacity)
@@ -117,16 +167,17 @@ QFont monospacedFont(double size, QFont::Weight weight)
     return font;
 }
 
-void paintRoundButton(QPainter& painter, const QRectF& rect, const ButtonLook& look)
+void paintRoundButton(QPainter& painter, const RoundButton& button)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(dimWhite(0.15));
-    painter.drawEllipse(rect);
-    const double symbol = 10;
-    const QRectF symbolRect(rect.center().x() - symbol / 2, rect.center().y() - symbol / 2, symbol, symbol);
-    PromptIcons::paint(painter, look.icon, symbolRect, look.color);
+    painter.drawEllipse(button.rect);
+    const double symbol = button.symbolSize;
+    const QRectF symbolRect(button.rect.center().x() - symbol / 2, button.rect.center().y() - symbol / 2,
+                            symbol, symbol);
+    PromptIcons::paint(painter, button.look.icon, symbolRect, button.look.color);
     painter.restore();
 }
 
@@ -159,118 +210,238 @@ double textWidth(const QFont& font, const QString& text)
 
 } // namespace
 
-QRectF paintDoneView(QPainter& painter, const QRectF& rect, const Metrics& metrics, const DoneView& done)
+BarLayout layoutBar(const QRectF& bar, const Metrics& metrics, const BarState& state)
+{
+    BarLayout layout;
+    layout.clipWaveform = metrics.clipWaveform;
+    layout.wordsFontSize = metrics.lastWordsFontSize;
+    layout.waveform = QRectF(bar.left(), bar.center().y() - metrics.waveformHeight / 2,
+                             std::min(metrics.waveformWidth, bar.width()), metrics.waveformHeight);
+    double right = bar.right();
+    const auto place = [&right, &bar, &metrics](double size) {
+        const QRectF rect(right - size, bar.center().y() - size / 2, size, size);
+        right -= size + metrics.barGap;
+        return rect;
+    };
+    switch (metrics.barControls) {
+    case BarControls::roundButtons:
+        layout.buttons.append({place(buttonSize), ButtonLook{PromptIcon::xmark, dimWhite(0.6)}});
+        layout.actions.append(BarAction::close);
+        layout.buttons.append({place(buttonSize), modeButton(state.mode, state.isPaused, state.isListening)});
+        layout.actions.append(BarAction::mode);
+        if (state.pageCount >= 2) {
+            layout.buttons.append({place(buttonSize), pageButton(state.hasNextPage)});
+            layout.actions.append(BarAction::page);
+        }
+        break;
+    case BarControls::micSwitch:
+        if (state.mode != ListeningMode::classic) {
+            QColor yellow = standardYellow();
+            yellow.setAlphaF(0.8f);
+            const ButtonLook look = state.isListening ? ButtonLook{PromptIcon::mic, yellow}
+                                                      : ButtonLook{PromptIcon::micSlash, dimWhite(0.4)};
+            layout.buttons.append({place(40), look, 16});
+            layout.actions.append(BarAction::mode);
+        }
+        break;
+    case BarControls::none:
+        break;
+    }
+    if (state.mode == ListeningMode::wordTracking) {
+        const double left = layout.waveform.right() + metrics.barGap;
+        layout.words = QRectF(left, bar.top(), std::max(0.0, right - left), bar.height());
+        layout.wordsText = lastWords(state.lastSpokenText, metrics.lastWordCount);
+    }
+    return layout;
+}
+
+void paintBar(QPainter& painter, const BarLayout& layout, const QVector<double>& levels, double progress)
+{
+    painter.save();
+    if (layout.clipWaveform)
+        painter.setClipRect(layout.waveform, Qt::IntersectClip);
+    AudioWaveformProgressView::paint(painter, layout.waveform, levels, progress);
+    painter.restore();
+    for (const RoundButton& button : layout.buttons)
+        paintRoundButton(painter, button);
+    paintLine(painter, layout.words, layout.wordsText, systemFont(layout.wordsFontSize, QFont::Medium),
+              dimWhite(0.5), Qt::ElideLeft);
+}
+
+DoneLayout layoutDoneView(const QRectF& area, const Metrics& metrics, bool hasNextPage,
+                          qint64 countdownRemaining)
+{
+    DoneLayout layout;
+    layout.area = area;
+    layout.hasNextPage = hasNextPage;
+    layout.countdownRemaining = countdownRemaining;
+    if (!hasNextPage)
+        return layout;
+    const QFont countFont = systemFont(metrics.countdownFontSize, QFont::Black);
+    const QFont labelFont =
+        systemFont(metrics.nextPageFontSize,
+                   metrics.nextPageStyle == NextPageStyle::labelOverSymbol ? QFont::Medium : QFont::Bold);
+    const QString label = QStringLiteral("Next Page");
+    const double gap = 6;
+    const bool showCount = countdownRemaining >= 1;
+    QSizeF size;
+    switch (metrics.nextPageStyle) {
+    case NextPageStyle::plainLabel:
+        size = QSizeF(textWidth(labelFont, label), lineHeight(labelFont));
+        break;
+    case NextPageStyle::capsule: {
+        const double content = metrics.nextPageSymbolSize + metrics.capsuleGap + textWidth(labelFont, label);
+        size = QSizeF(content + 2 * metrics.capsulePaddingHorizontal,
+                      std::max(metrics.nextPageSymbolSize, lineHeight(labelFont)) +
+                          2 * metrics.capsulePaddingVertical);
+        break;
+    }
+    case NextPageStyle::labelOverSymbol:
+        size = QSizeF(std::max(textWidth(labelFont, label), metrics.nextPageSymbolSize),
+                      lineHeight(labelFont) + metrics.capsuleGap + metrics.nextPageSymbolSize);
+        break;
+    }
+    const double height = (showCount ? lineHeight(countFont) + gap : 0) + size.height();
+    double y = area.center().y() - height / 2;
+    if (showCount) {
+        layout.countdown = QRectF(area.left(), y, area.width(), lineHeight(countFont));
+        y += layout.countdown.height() + gap;
+    }
+    layout.nextPage = QRectF(area.center().x() - size.width() / 2, y, size.width(), size.height());
+    layout.nextPageClickable = metrics.nextPageStyle != NextPageStyle::plainLabel;
+    return layout;
+}
+
+void paintDoneView(QPainter& painter, const DoneLayout& layout, const Metrics& metrics, qint64 previousCount,
+                   double change)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF button;
-    if (done.hasNextPage) {
-        const QFont countFont = systemFont(metrics.countdownFontSize, QFont::Black);
-        const double gap = 6;
-        double height = 0;
-        const bool showCount = done.countdownRemaining >= 1;
-        if (showCount)
-            height += lineHeight(countFont) + gap;
-
-        QSizeF buttonSize;
-        const QFont capsuleFont = systemFont(14, QFont::Bold);
-        const QFont labelFont =
-            systemFont(done.labelOnly ? 14 : 10, done.labelOnly ? QFont::Bold : QFont::Medium);
-        const QString label = QStringLiteral("Next Page");
-        if (done.labelOnly) {
-            buttonSize = QSizeF(textWidth(labelFont, label), lineHeight(labelFont));
-        } else if (done.capsuleButton) {
-            const double content = 14 + 8 + textWidth(capsuleFont, label);
-            buttonSize = QSizeF(content + 40, std::max(14.0, lineHeight(capsuleFont)) + 20);
-        } else {
-            buttonSize = QSizeF(std::max(textWidth(labelFont, label), 18.0), lineHeight(labelFont) + 4 + 18);
-        }
-        height += buttonSize.height();
-        double y = rect.center().y() - height / 2;
-        if (showCount) {
-            const QRectF countRect(rect.left(), y, rect.width(), lineHeight(countFont));
-            paintLine(painter, countRect, QString::number(done.countdownRemaining), countFont, Qt::white,
-                      Qt::ElideNone, Qt::AlignCenter);
-            y += countRect.height() + gap;
-        }
-        button =
-            QRectF(rect.center().x() - buttonSize.width() / 2, y, buttonSize.width(), buttonSize.height());
-        if (done.labelOnly) {
-            paintLine(painter, button, label, labelFont, Qt::white, Qt::ElideNone, Qt::AlignCenter);
-            button = QRectF();
-        } else if (done.capsuleButton) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(appAccentColor());
-            painter.drawRoundedRect(button, button.height() / 2, button.height() / 2);
-            const double contentWidth = 14 + 8 + textWidth(capsuleFont, label);
-            const double x = button.center().x() - contentWidth / 2;
-            PromptIcons::paint(painter, PromptIcon::play, QRectF(x, button.center().y() - 7, 14, 14),
-                               Qt::white);
-            paintLine(painter, QRectF(x + 22, button.top(), contentWidth - 22, button.height()), label,
-                      capsuleFont, Qt::white, Qt::ElideNone);
-        } else {
-            const QRectF labelRect(button.left() - 20, button.top(), button.width() + 40,
-                                   lineHeight(labelFont));
-            paintLine(painter, labelRect, label, labelFont, dimWhite(0.5), Qt::ElideNone, Qt::AlignCenter);
-            PromptIcons::paint(painter, PromptIcon::forward,
-                               QRectF(button.center().x() - 9, labelRect.bottom() + 4, 18, 18), Qt::white);
-        }
-    } else {
-        const QFont font = systemFont(14, QFont::Bold);
+    const QRectF& area = layout.area;
+    if (!layout.hasNextPage) {
+        const QFont font = systemFont(metrics.doneFontSize, QFont::Bold);
         const QString text = QStringLiteral("Done!");
-        const double symbol = 16;
-        const double width = symbol + 6 + textWidth(font, text);
-        const double x = rect.center().x() - width / 2;
-        PromptIcons::paint(painter, PromptIcon::checkmarkCircle,
-                           QRectF(x, rect.center().y() - symbol / 2, symbol, symbol), QColor(52, 199, 89));
-        paintLine(painter, QRectF(x + symbol + 6, rect.top(), width, rect.height()), text, font, Qt::white,
-                  Qt::ElideNone);
+        const double symbol = metrics.doneSymbolSize;
+        if (metrics.doneStacked) {
+            const double gap = 12;
+            const double top = area.center().y() - (symbol + gap + lineHeight(font)) / 2;
+            PromptIcons::paint(painter, PromptIcon::checkmarkCircle,
+                               QRectF(area.center().x() - symbol / 2, top, symbol, symbol), standardGreen());
+            paintLine(painter, QRectF(area.left(), top + symbol + gap, area.width(), lineHeight(font)), text,
+                      font, Qt::white, Qt::ElideNone, Qt::AlignCenter);
+        } else {
+            const double gap = 6;
+            const double width = symbol + gap + textWidth(font, text);
+            const double x = area.center().x() - width / 2;
+            PromptIcons::paint(painter, PromptIcon::checkmarkCircle,
+                               QRectF(x, area.center().y() - symbol / 2, symbol, symbol), standardGreen());
+            paintLine(painter, QRectF(x + symbol + gap, area.top(), width, area.height()), text, font,
+                      Qt::white, Qt::ElideNone);
+        }
+        painter.restore();
+        return;
+    }
+
+    if (!layout.countdown.isEmpty()) {
+        // A new number rolls in from below while the old one rolls out at the top, both fading.
+        const QFont countFont = systemFont(metrics.countdownFontSize, QFont::Black);
+        const QRectF line = layout.countdown;
+        const double travel = line.height() * 0.5;
+        const double base = painter.opacity();
+        painter.save();
+        painter.setClipRect(line, Qt::IntersectClip);
+        const bool changing = change < 1 && previousCount >= 1 && previousCount != layout.countdownRemaining;
+        if (changing) {
+            painter.setOpacity(base * (1 - change));
+            paintLine(painter, line.translated(0, -travel * change), QString::number(previousCount),
+                      countFont, Qt::white, Qt::ElideNone, Qt::AlignCenter);
+        }
+        painter.setOpacity(base * (changing ? change : 1));
+        paintLine(painter, changing ? line.translated(0, travel * (1 - change)) : line,
+                  QString::number(layout.countdownRemaining), countFont, Qt::white, Qt::ElideNone,
+                  Qt::AlignCenter);
+        painter.restore();
+    }
+
+    const QRectF& button = layout.nextPage;
+    const QString label = QStringLiteral("Next Page");
+    switch (metrics.nextPageStyle) {
+    case NextPageStyle::plainLabel:
+        paintLine(painter, button, label, systemFont(metrics.nextPageFontSize, QFont::Bold), Qt::white,
+                  Qt::ElideNone, Qt::AlignCenter);
+        break;
+    case NextPageStyle::capsule: {
+        const QFont font = systemFont(metrics.nextPageFontSize, QFont::Bold);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(appAccentColor());
+        painter.drawRoundedRect(button, button.height() / 2, button.height() / 2);
+        const double symbol = metrics.nextPageSymbolSize;
+        const double contentWidth = symbol + metrics.capsuleGap + textWidth(font, label);
+        const double x = button.center().x() - contentWidth / 2;
+        PromptIcons::paint(painter, PromptIcon::play,
+                           QRectF(x, button.center().y() - symbol / 2, symbol, symbol), Qt::white);
+        paintLine(painter,
+                  QRectF(x + symbol + metrics.capsuleGap, button.top(), contentWidth, button.height()), label,
+                  font, Qt::white, Qt::ElideNone);
+        break;
+    }
+    case NextPageStyle::labelOverSymbol: {
+        const QFont font = systemFont(metrics.nextPageFontSize, QFont::Medium);
+        const QRectF labelRect(button.left() - 20, button.top(), button.width() + 40, lineHeight(font));
+        paintLine(painter, labelRect, label, font, dimWhite(0.5), Qt::ElideNone, Qt::AlignCenter);
+        const double symbol = metrics.nextPageSymbolSize;
+        PromptIcons::paint(
+            painter, PromptIcon::forward,
+            QRectF(button.center().x() - symbol / 2, labelRect.bottom() + metrics.capsuleGap, symbol, symbol),
+            Qt::white);
+        break;
+    }
     }
     painter.restore();
-    return button;
 }
 
-QList<PickerRow> layoutPicker(const QRectF& rect, const Metrics& metrics, qint64 pageCount,
-                              const QStringList& previews, double scroll, double* contentHeight)
+PickerLayout layoutPicker(const QRectF& area, const Metrics& metrics, qint64 pageCount,
+                          const QStringList& previews, double scroll)
 {
-    QList<PickerRow> rows;
+    PickerLayout layout;
+    layout.area = area;
     const QFont titleFont = systemFont(metrics.titleFontSize, QFont::Medium);
     const QFont rowFont = systemFont(std::max(metrics.numberFontSize, metrics.previewFontSize), QFont::Bold);
-    double y = rect.top() + metrics.columnPaddingVertical - scroll;
+    const double left = area.left() + metrics.columnPaddingHorizontal;
+    const double width = std::max(0.0, area.width() - 2 * metrics.columnPaddingHorizontal);
+    double y = area.top() + metrics.columnPaddingVertical - scroll;
+    layout.title = QRectF(left, y, width, lineHeight(titleFont));
     y += lineHeight(titleFont) + metrics.titlePaddingBelow + metrics.columnGap;
     const double rowHeight = lineHeight(rowFont) + 2 * metrics.rowPaddingVertical;
-    const double left = rect.left() + metrics.columnPaddingHorizontal;
-    const double width = std::max(0.0, rect.width() - 2 * metrics.columnPaddingHorizontal);
+    double bottom = layout.title.bottom() + metrics.titlePaddingBelow;
     for (const int index : pickerRows(pageCount, previews)) {
-        rows.append({QRectF(left, y, width, rowHeight), index});
+        layout.rows.append({QRectF(left, y, width, rowHeight), index});
+        bottom = y + rowHeight;
         y += rowHeight + metrics.columnGap;
     }
     const QFont footerFont = systemFont(metrics.footerFontSize, QFont::Normal);
-    y += 4 + lineHeight(footerFont) + metrics.columnPaddingVertical;
-    if (contentHeight)
-        *contentHeight = y + scroll - rect.top();
-    return rows;
+    layout.footer = QRectF(left, bottom + metrics.columnGap + 4, width, lineHeight(footerFont));
+    layout.contentHeight = layout.footer.bottom() + metrics.columnPaddingVertical + scroll - area.top();
+    return layout;
 }
 
-void paintPicker(QPainter& painter, const QRectF& rect, const Metrics& metrics, qint64 pageCount,
-                 const QStringList& previews, qint64 currentPageIndex, double scroll)
+double scrolledPicker(const PickerLayout& layout, double scroll, double delta)
+{
+    return std::clamp(scroll - delta, 0.0, std::max(0.0, layout.contentHeight - layout.area.height()));
+}
+
+void paintPicker(QPainter& painter, const PickerLayout& layout, const Metrics& metrics,
+                 const QStringList& previews, qint64 currentPageIndex)
 {
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setClipRect(layout.area, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont titleFont = systemFont(metrics.titleFontSize, QFont::Medium);
-    const double left = rect.left() + metrics.columnPaddingHorizontal;
-    const double width = std::max(0.0, rect.width() - 2 * metrics.columnPaddingHorizontal);
-    const double titleTop = rect.top() + metrics.columnPaddingVertical - scroll;
-    paintLine(painter, QRectF(left, titleTop, width, lineHeight(titleFont)), QStringLiteral("Jump to page"),
-              titleFont, dimWhite(0.5), Qt::ElideRight);
-
+    paintLine(painter, layout.title, QStringLiteral("Jump to page"),
+              systemFont(metrics.titleFontSize, QFont::Medium), dimWhite(0.5), Qt::ElideRight);
     const QFont numberFont = monospacedFont(metrics.numberFontSize, QFont::Bold);
     const QFont previewFont = systemFont(metrics.previewFontSize, QFont::Normal);
     const QColor accent = appAccentColor();
-    const QList<PickerRow> rows = layoutPicker(rect, metrics, pageCount, previews, scroll);
-    double bottom = titleTop + lineHeight(titleFont) + metrics.titlePaddingBelow;
-    for (const PickerRow& row : rows) {
+    for (const PickerRow& row : layout.rows) {
         const bool current = row.pageIndex == currentPageIndex;
         QColor background = current ? accent : Qt::white;
         background.setAlphaF(current ? 0.1f : 0.05f);
@@ -285,13 +456,12 @@ void paintPicker(QPainter& painter, const QRectF& rect, const Metrics& metrics, 
         QColor previewColor = current ? accent : Qt::white;
         previewColor.setAlphaF(current ? 0.7f : 0.5f);
         const double previewLeft = inner.left() + metrics.numberBoxWidth + metrics.rowGap;
+        const QString preview = row.pageIndex < previews.size() ? previews.at(row.pageIndex) : QString();
         paintLine(painter, QRectF(previewLeft, inner.top(), inner.right() - previewLeft, inner.height()),
-                  previews.at(row.pageIndex), previewFont, previewColor, Qt::ElideRight);
-        bottom = row.rect.bottom();
+                  preview, previewFont, previewColor, Qt::ElideRight);
     }
-    const QFont footerFont = systemFont(metrics.footerFontSize, QFont::Normal);
-    paintLine(painter, QRectF(left, bottom + metrics.columnGap + 4, width, lineHeight(footerFont)),
-              QStringLiteral("Tap a page to jump"), footerFont, dimWhite(0.3), Qt::ElideRight);
+    paintLine(painter, layout.footer, QStringLiteral("Tap a page to jump"),
+              systemFont(metrics.footerFontSize, QFont::Normal), dimWhite(0.3), Qt::ElideRight);
     painter.restore();
 }
 

@@ -31,10 +31,11 @@ QWidget* makeExternalDisplayView(OverlayContent& content, SpeechRecognizer& reco
     return new ExternalDisplayView(content, recognizer, settings, mirrorAxis);
 }
 
-QWidget* makeStopButtonView(std::function<void()> onStop)
+QWidget* makeStopButtonView(std::function<void()> onStop, bool translucent)
 {
     auto* view = new StopButtonView();
     view->setOnStop(std::move(onStop));
+    view->setTranslucentPanel(translucent);
     return view;
 }
 

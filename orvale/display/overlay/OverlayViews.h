@@ -23,6 +23,6 @@ QWidget* makeFloatingView(OverlayContent& content, SpeechRecognizer& recognizer,
                           bool followingCursor, bool translucent);
 QWidget* makeExternalDisplayView(OverlayContent& content, SpeechRecognizer& recognizer,
                                  NotchSettings& settings, std::optional<MirrorAxis> mirrorAxis);
-QWidget* makeStopButtonView(std::function<void()> onStop);
+QWidget* makeStopButtonView(std::function<void()> onStop, bool translucent);
 
 } // namespace OverlayViews

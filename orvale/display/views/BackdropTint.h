@@ -6,8 +6,9 @@
 class QPainter;
 
 // The one backdrop rule of the overlay and the settings preview. No blur exists behind a window
-// here, so a fixed dark tint stands in for the blur or glass material, with the black layer of
-// the configured opacity over it; without a compositor the backdrop is opaque black.
+// here, so one fixed dark tint stands in for both materials (the pinned overlay's blur and the
+// floating card's glass), with the black layer of the configured opacity over it; without a
+// compositor the backdrop is opaque black.
 namespace BackdropTint {
 
 // The stand-in for the material: black at 0.55.

@@ -47,6 +47,9 @@ bool ScrollWheelView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Wheel || watched != m_window.data() || !m_owner)
         return false;
+    // A hidden widget scrolls nothing.
+    if (!m_owner->isVisible())
+        return false;
     const auto* wheel = static_cast<QWheelEvent*>(event);
     const double delta = deltaOf(wheel->pixelDelta(), wheel->angleDelta());
     if (delta != 0 && m_onScroll)

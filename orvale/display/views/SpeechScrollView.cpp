@@ -44,7 +44,10 @@ SpeechScrollView::SpeechScrollView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_wheel = new ScrollWheelView(this);
-    m_wheel->setOnScroll([this](double delta) { m_model.handleScroll(delta); });
+    m_wheel->setOnScroll([this](double delta) {
+        if (m_interactive)
+            m_model.handleScroll(delta);
+    });
     m_wheel->setOnScrollEnd([this] { m_model.handleScrollEnd(); });
 
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -204,6 +207,16 @@ void SpeechScrollView::resetView()
     if (isVisible())
         m_model.shown(height());
     update();
+}
+
+void SpeechScrollView::setInteractive(bool interactive)
+{
+    if (interactive == m_interactive)
+        return;
+    m_interactive = interactive;
+    m_pressed = false;
+    // Clicks then reach what the owner draws over the text.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
 }
 
 void SpeechScrollView::showEvent(QShowEvent* event)

@@ -57,6 +57,11 @@ public:
         m_onManualScroll = std::move(onManualScroll);
     }
 
+    // While false (the owner shows its done view or picker over the text) the text takes no
+    // wheel scroll and no tap.
+    void setInteractive(bool interactive);
+    bool isInteractive() const { return m_interactive; }
+
     // Back to the state of a new view (the owner shows the text again after its done view).
     void resetView();
 
@@ -97,6 +102,7 @@ private:
     std::function<void(bool, double)> m_onManualScroll;
     QPointF m_pressPos;
     bool m_pressed = false;
+    bool m_interactive = true;
     QImage m_buffer;
     // Taps scheduled for a model that resetView() replaced do nothing.
     quint64 m_modelGeneration = 0;

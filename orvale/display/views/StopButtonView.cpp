@@ -20,13 +20,20 @@ QColor StopButtonView::discColor()
     return red;
 }
 
-void StopButtonView::paint(QPainter& painter, const QRectF& rect)
+void StopButtonView::paint(QPainter& painter, const QRectF& rect, bool translucent)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath disc;
-    disc.addEllipse(rect);
-    painter.fillPath(disc, discColor());
+    if (translucent) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath disc;
+        disc.addEllipse(rect);
+        painter.fillPath(disc, discColor());
+    } else {
+        QColor opaque = discColor();
+        opaque.setAlphaF(1);
+        painter.fillRect(rect, opaque);
+        painter.setRenderHint(QPainter::Antialiasing);
+    }
     // The symbol at 14 points fills a square a little over half the disc's radius.
     const double side = 14.0 * rect.width() / diameter;
     PromptIcons::paint(painter, PromptIcon::stop,
@@ -42,7 +49,7 @@ QSize StopButtonView::sizeHint() const
 void StopButtonView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, QRectF(rect()));
+    paint(painter, QRectF(rect()), m_translucentPanel);
 }
 
 bool StopButtonView::onDisc(const QPointF& point) const

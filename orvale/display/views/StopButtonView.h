@@ -16,10 +16,14 @@ public:
     explicit StopButtonView(QWidget* parent = nullptr);
 
     void setOnStop(std::function<void()> onStop) { m_onStop = std::move(onStop); }
+    // Without a compositor the window is cut to the disc: the disc is then drawn opaque and
+    // to the window's edge, so no dark fringe shows where the alpha would be.
+    void setTranslucentPanel(bool translucent) { m_translucentPanel = translucent; }
+    bool translucentPanel() const { return m_translucentPanel; }
 
     static QColor discColor();
     // Draws the disc and its symbol filling `rect`.
-    static void paint(QPainter& painter, const QRectF& rect);
+    static void paint(QPainter& painter, const QRectF& rect, bool translucent = true);
 
     QSize sizeHint() const override;
 
@@ -33,4 +37,5 @@ private:
 
     std::function<void()> m_onStop;
     bool m_pressed = false;
+    bool m_translucentPanel = true;
 };

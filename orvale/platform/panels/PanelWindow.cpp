@@ -74,7 +74,7 @@ void PanelWindow::bringToFront()
         window->installEventFilter(this);
 }
 
-void PanelWindow::orderOut()
+void PanelWindow::orderOutAndDelete()
 {
     hide();
     deleteLater();

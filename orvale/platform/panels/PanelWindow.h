@@ -24,8 +24,8 @@ public:
 
     // Show and raise without taking focus.
     void bringToFront();
-    // Hide and schedule deletion.
-    void orderOut();
+    // Hides the panel and schedules its deletion: a panel is never shown again.
+    void orderOutAndDelete();
 
     // Whether translucent parts really show what lies behind the panel.
     bool isTranslucent() const { return m_translucent; }

@@ -1,6 +1,8 @@
+#include "orvale/app/DocumentManager.h"
+
 #include "orvale/app/PresentationNotesExtractor.h"
 #include "orvale/app/Prompts.h"
-#include "orvale/app/QuilloraService.h"
+#include "orvale/app/ScriptModel.h"
 #include "orvale/core/TextRules.h"
 
 #include <QCoreApplication>
@@ -8,31 +10,96 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <variant>
 
 namespace {
 
 const QString proposedName = QStringLiteral("Untitled.orvale");
 const QString notInFormat =
     QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+const QString notARegularFile =
+    QStringLiteral("The file couldn't be opened because it isn't a regular file.");
+const QString tooLarge = QStringLiteral("The file couldn't be opened because it is larger than %1 MB.")
+                             .arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
 
 QByteArray encodeDocument(const QStringList& pages)
 {
     return QJsonDocument(QJsonArray::fromStringList(pages)).toJson(QJsonDocument::Compact);
 }
 
+// Owns a file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The bytes of a document, or the description of why it cannot be read. Only a regular file
+// is read, and only up to the limit: a FIFO would block the main thread and a device such as
+// /dev/zero would never end. The file is opened without blocking and checked on the open
+// descriptor, so what is checked is what is read.
+std::variant<QByteArray, QString> readDocumentBytes(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    FileDescriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return notARegularFile;
+    if (info.st_size > DocumentManager::maxDocumentBytes)
+        return tooLarge;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        // The file may grow while it is read.
+        if (bytes.size() + n > DocumentManager::maxDocumentBytes)
+            return tooLarge;
+        bytes.append(buffer, qsizetype(n));
+    }
+    return bytes;
+}
+
 // The pages of a document, or the description of why it cannot be read.
 std::variant<QStringList, QString> readDocument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
+    const auto read = readDocumentBytes(path);
+    if (const QString* failure = std::get_if<QString>(&read))
+        return *failure;
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(std::get<QByteArray>(read), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())
         return notInFormat;
     QStringList pages;
@@ -48,29 +115,34 @@ std::variant<QStringList, QString> readDocument(const QString& path)
 
 } // namespace
 
-void QuilloraService::setPrompts(std::shared_ptr<Prompts> prompts)
+DocumentManager::DocumentManager(ScriptModel& script, QObject* parent) : QObject(parent), m_script(script) {}
+
+DocumentManager::~DocumentManager() = default;
+
+void DocumentManager::setPrompts(std::shared_ptr<Prompts> prompts)
 {
     m_prompts = std::move(prompts);
 }
 
-Prompts& QuilloraService::prompts()
+Prompts& DocumentManager::prompts()
 {
     if (!m_prompts)
         m_prompts = std::make_shared<DialogPrompts>();
     return *m_prompts;
 }
 
-bool QuilloraService::saveFile(const QUrl& location, QWidget* parent)
+bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
 {
     // QSaveFile writes beside the target and renames, so a failed write leaves the old file whole.
     QSaveFile file(location.toLocalFile());
     QString failure;
+    const QStringList pages = m_script.pages();
     if (!location.isLocalFile() || location.toLocalFile().isEmpty()) {
         failure = QStringLiteral("The location is not a file.");
     } else if (!file.open(QIODevice::WriteOnly)) {
         failure = file.errorString();
     } else {
-        const QByteArray bytes = encodeDocument(m_pages);
+        const QByteArray bytes = encodeDocument(pages);
         if (file.write(bytes) != bytes.size() || !file.commit())
             failure = file.errorString();
     }
@@ -79,18 +151,18 @@ bool QuilloraService::saveFile(const QUrl& location, QWidget* parent)
         prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to save file"), failure);
         return false;
     }
-    setCurrentFileURL(location);
-    setSavedPages(m_pages);
+    m_script.setCurrentFileURL(location);
+    m_script.setSavedPages(pages);
     return true;
 }
 
-void QuilloraService::saveFileAs(QWidget* parent)
+void DocumentManager::saveFileAs(QWidget* parent)
 {
     if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName))
         saveFile(QUrl::fromLocalFile(*path), parent);
 }
 
-void QuilloraService::openDocument(QWidget* parent)
+void DocumentManager::openDocument(QWidget* parent)
 {
     if (!confirmUnsavedChanges(parent))
         return;
@@ -111,7 +183,7 @@ void QuilloraService::openDocument(QWidget* parent)
     }
 }
 
-void QuilloraService::openFile(const QUrl& location, QWidget* parent)
+void DocumentManager::openFile(const QUrl& location, QWidget* parent)
 {
     const auto result = location.isLocalFile() ? readDocument(location.toLocalFile())
                                                : std::variant<QStringList, QString>(notInFormat);
@@ -123,51 +195,47 @@ void QuilloraService::openFile(const QUrl& location, QWidget* parent)
     const QStringList& pages = std::get<QStringList>(result);
     if (pages.isEmpty())
         return;
-    setPages(pages);
-    setSavedPages(pages);
-    setCurrentPageIndex(0);
-    setReadPages({});
-    setCurrentFileURL(location);
+    m_script.replaceDocument(pages, location);
 }
 
-void QuilloraService::importPresentation(const QUrl& location, QWidget* parent)
+void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,
+                                        std::function<void(const QString& description)> onFailure)
 {
-    QPointer<QuilloraService> self(this);
+    QPointer<DocumentManager> self(this);
     QPointer<QWidget> dialogParent(parent);
     const QString path = location.toLocalFile();
-    const QStringList pagesAtStart = m_pages;
-    QThreadPool::globalInstance()->start([self, dialogParent, path, pagesAtStart] {
+    const QStringList pagesAtStart = m_script.pages();
+    QThreadPool::globalInstance()->start([self, dialogParent, path, pagesAtStart, onFailure] {
         PresentationNotesExtractor::Result result = PresentationNotesExtractor::extractNotes(path);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, dialogParent, pagesAtStart, result = std::move(result)] {
+            [self, dialogParent, pagesAtStart, onFailure, result = std::move(result)] {
                 if (!self)
                     return;
                 if (const auto* error = std::get_if<PresentationNotesExtractor::ExtractionError>(&result)) {
+                    if (onFailure) {
+                        onFailure(error->description);
+                        return;
+                    }
                     self->prompts().alert(dialogParent, Prompts::AlertStyle::warning,
                                           QStringLiteral("Import Error"), error->description);
                     return;
                 }
                 // Edits made while the notes were read are not thrown away unasked.
-                if (!canonicallyEqual(self->pages(), pagesAtStart) &&
+                if (!canonicallyEqual(self->m_script.pages(), pagesAtStart) &&
                     !self->confirmUnsavedChanges(dialogParent))
                     return;
                 if (!self)
                     return;
-                const QStringList& notes = std::get<QStringList>(result);
-                self->setPages(notes);
-                self->setSavedPages(notes);
-                self->setCurrentPageIndex(0);
-                self->setReadPages({});
-                self->setCurrentFileURL({});
+                self->m_script.replaceDocument(std::get<QStringList>(result), QUrl());
             },
             Qt::QueuedConnection);
     });
 }
 
-bool QuilloraService::confirmUnsavedChanges(QWidget* parent)
+bool DocumentManager::confirmUnsavedChanges(QWidget* parent)
 {
-    if (!hasUnsavedChanges())
+    if (!m_script.hasUnsavedChanges())
         return true;
     switch (prompts().askUnsavedChanges(parent)) {
     case Prompts::UnsavedAnswer::discard:
@@ -177,8 +245,9 @@ bool QuilloraService::confirmUnsavedChanges(QWidget* parent)
     case Prompts::UnsavedAnswer::save:
         break;
     }
-    if (m_currentFileURL.isValid() && !m_currentFileURL.isEmpty())
-        return saveFile(m_currentFileURL, parent);
+    const QUrl file = m_script.currentFileURL();
+    if (file.isValid() && !file.isEmpty())
+        return saveFile(file, parent);
     const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName);
     if (!path)
         return false;

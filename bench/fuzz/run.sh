@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every fuzz harness for SECONDS each (default 60), in parallel, from the fuzz preset's build.
+# Findings land in bench/fuzz/findings/<harness>/; copy a fixed one into regressions/<harness>/ so that
+# the ordinary test run keeps replaying it.
+set -euo pipefail
+seconds="${1:-60}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$here/../.."
+cmake --preset fuzz -S "$root" >/dev/null
+cmake --build "$root/build-fuzz" -j "$(nproc)"
+jobs="${FUZZ_JOBS:-$(nproc)}"
+pids=()
+for harness in "$root"/build-fuzz/bench/fuzz/fuzz_*; do
+    name="$(basename "$harness")"; name="${name#fuzz_}"
+    work="$here/findings/$name"; mkdir -p "$work/corpus"
+    extra=()
+    [ -f "$here/dict/$name.dict" ] && extra+=("-dict=$here/dict/$name.dict")
+    (cd "$work" && QT_QPA_PLATFORM=offscreen "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "${extra[@]}" corpus "$here/corpus/$name" > log.txt 2>&1; echo "exit $?" >> log.txt) &
+    pids+=($!)
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+done
+wait "${pids[@]}" || true
+for log in "$here"/findings/*/log.txt; do
+    name="$(basename "$(dirname "$log")")"
+    printf '%-12s %s | %s\n' "$name" "$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2 " execs"}')" \
+        "$(grep -E 'cov: [0-9]+' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true) $(tail -n 1 "$log")"
+done

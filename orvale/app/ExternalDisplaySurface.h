@@ -1,0 +1,23 @@
+#pragma once
+
+#include "orvale/app/PromptSurface.h"
+
+class ExternalDisplayController;
+class SpeechRecognizer;
+
+// The prompter on an external display as a surface; the controller decides from the settings
+// whether it shows anything.
+class ExternalDisplaySurface final : public PromptSurface {
+public:
+    ExternalDisplaySurface(ExternalDisplayController& controller, SpeechRecognizer& recognizer);
+
+    void begin(const PublishedPage& page) override;
+    // Written whether or not the display is showing.
+    void turnTo(const PublishedPage& page) override;
+    void revise(const PublishedPage& page) override { turnTo(page); }
+    void end() override;
+
+private:
+    ExternalDisplayController& m_controller;
+    SpeechRecognizer& m_recognizer;
+};

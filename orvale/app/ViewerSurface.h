@@ -1,0 +1,24 @@
+#pragma once
+
+#include "orvale/app/PromptSurface.h"
+
+class BrowserServer;
+class SpeechRecognizer;
+
+// The viewer web page as a surface. It is fed only while the viewer server listens, but the
+// end of a reading always sends the inactive state to whoever is still connected.
+class ViewerSurface final : public PromptSurface {
+public:
+    ViewerSurface(BrowserServer& server, SpeechRecognizer& recognizer);
+
+    void begin(const PublishedPage& page) override;
+    void turnTo(const PublishedPage& page) override;
+    void revise(const PublishedPage& page) override { turnTo(page); }
+    void end() override;
+
+private:
+    void feed(const PublishedPage& page);
+
+    BrowserServer& m_server;
+    SpeechRecognizer& m_recognizer;
+};

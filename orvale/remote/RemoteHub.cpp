@@ -1,0 +1,182 @@
+#include "orvale/remote/RemoteHub.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <utility>
+
+RemoteHub::RemoteHub(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
+{
+    m_transport = new RemoteTransport(m_options.transport, this);
+    connect(m_transport, &RemoteTransport::listenersChanged, this, &RemoteHub::listenersChanged);
+    connect(m_transport, &RemoteTransport::webSocketAdmitted, this, &RemoteHub::admit);
+}
+
+RemoteHub::~RemoteHub() = default;
+
+void RemoteHub::stop()
+{
+    stopTimer();
+    m_transport->stop();
+    const QList<Connection> connections = std::exchange(m_connections, {});
+    for (const Connection& connection : connections) {
+        if (connection.socket) {
+            connection.socket->disconnect(this);
+            connection.socket->abort();
+            connection.socket->deleteLater();
+        }
+    }
+    if (!connections.isEmpty())
+        emit connectionCountChanged();
+}
+
+void RemoteHub::startTimer()
+{
+    stopTimer();
+    auto* timer = new QTimer(this);
+    timer->setInterval(m_options.tickMs);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, &RemoteHub::tick);
+    timer->start();
+    m_timer = timer;
+}
+
+void RemoteHub::stopTimer()
+{
+    if (m_timer) {
+        m_timer->stop();
+        delete m_timer.data();
+    }
+}
+
+void RemoteHub::admit(QWebSocket* socket, QTcpSocket* wire)
+{
+    if (m_connections.size() >= m_options.maxConnections) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(this);
+    const ConnectionId id = m_nextId++;
+    m_connections.append(Connection{.id = id, .socket = socket, .wire = wire});
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, id](const QString& message) { emit messageReceived(id, message.toUtf8()); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, id](const QByteArray& message) { emit messageReceived(id, message); });
+    connect(socket, &QWebSocket::disconnected, this, [this, id] { drop(id); });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, id] { drop(id); });
+    emit connectionCountChanged();
+    emit connectionAdded(id);
+}
+
+const RemoteHub::Connection* RemoteHub::find(ConnectionId id) const
+{
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [id](const Connection& connection) { return connection.id == id; });
+    return it == m_connections.end() ? nullptr : &*it;
+}
+
+int RemoteHub::subscriberCount() const
+{
+    return int(std::count_if(m_connections.begin(), m_connections.end(),
+                             [](const Connection& connection) { return connection.subscribed; }));
+}
+
+void RemoteHub::subscribe(ConnectionId id)
+{
+    for (Connection& connection : m_connections) {
+        if (connection.id == id)
+            connection.subscribed = true;
+    }
+}
+
+bool RemoteHub::isSubscribed(ConnectionId id) const
+{
+    const Connection* connection = find(id);
+    return connection && connection->subscribed;
+}
+
+void RemoteHub::setMaxIncomingMessage(ConnectionId id, quint64 bytes)
+{
+    const Connection* connection = find(id);
+    if (!connection || !connection->socket)
+        return;
+    connection->socket->setMaxAllowedIncomingFrameSize(bytes);
+    connection->socket->setMaxAllowedIncomingMessageSize(bytes);
+}
+
+void RemoteHub::drop(ConnectionId id)
+{
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [id](const Connection& connection) { return connection.id == id; });
+    if (it == m_connections.end())
+        return;
+    const QPointer<QWebSocket> socket = it->socket;
+    m_connections.erase(it);
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    emit connectionCountChanged();
+}
+
+QByteArray RemoteHub::textFrame(const QByteArray& message)
+{
+    const quint64 size = quint64(message.size());
+    QByteArray frame;
+    frame.reserve(message.size() + 10);
+    frame.append(char(0x81));
+    if (size < 126) {
+        frame.append(char(size));
+    } else if (size <= 0xffff) {
+        frame.append(char(126)).append(char(size >> 8)).append(char(size & 0xff));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((size >> shift) & 0xff));
+    }
+    frame.append(message);
+    return frame;
+}
+
+void RemoteHub::write(const Connection& connection, const QByteArray& frame, qint64 messageSize)
+{
+    QWebSocket* socket = connection.socket;
+    if (!socket)
+        return;
+    // A client that stopped reading would otherwise make its buffer grow without end.
+    if (socket->bytesToWrite() > std::max<qint64>(m_options.maxUnsentBytes, 3 * messageSize)) {
+        drop(connection.id);
+        return;
+    }
+    // Nothing follows a close frame.
+    QTcpSocket* wire = connection.wire;
+    if (socket->state() != QAbstractSocket::ConnectedState || !wire ||
+        wire->state() != QAbstractSocket::ConnectedState)
+        return;
+    // The frame is shared, not copied, by every connection's write buffer; Qt's own sockets
+    // write whole frames, so one written between them keeps the stream intact.
+    wire->write(frame);
+}
+
+void RemoteHub::send(ConnectionId id, const QByteArray& message)
+{
+    if (const Connection* connection = find(id))
+        write(*connection, textFrame(message), message.size());
+}
+
+void RemoteHub::broadcast(const QByteArray& message)
+{
+    if (m_connections.isEmpty() || message.isEmpty())
+        return;
+    const QByteArray frame = textFrame(message);
+    const QList<Connection> targets = m_connections;
+    for (const Connection& connection : targets) {
+        if (connection.subscribed)
+            write(connection, frame, message.size());
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "orvale/remote/RemoteTransport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QTcpSocket;
+class QWebSocket;
+
+// What the viewer and director servers share: the listeners, the WebSocket connections and
+// their cap, the rule for clients that stop reading, the tick timer, and sending one encoded
+// state to many clients framed once. Each server keeps only its own messages.
+class RemoteHub : public QObject {
+    Q_OBJECT
+public:
+    using ConnectionId = quint64;
+
+    struct Options {
+        RemoteTransport::Options transport;
+        // Connections at once, counting those not yet subscribed; further ones are closed.
+        int maxConnections = 100;
+        // A client whose unsent data passes this (or three messages, when larger) is dropped.
+        qint64 maxUnsentBytes = 1024 * 1024;
+        int tickMs = 100;
+    };
+
+    explicit RemoteHub(Options options, QObject* parent = nullptr);
+    ~RemoteHub() override;
+
+    bool startHttpListener(int port) { return m_transport->startHttpListener(port); }
+    bool startWebSocketListener(int port) { return m_transport->startWebSocketListener(port); }
+    // Closes the listeners, stops the timer and drops every connection.
+    void stop();
+
+    bool hasHttpListener() const { return m_transport->hasHttpListener(); }
+    bool hasWebSocketListener() const { return m_transport->hasWebSocketListener(); }
+    int pagePort() const { return m_transport->pagePort(); }
+    int webSocketPort() const { return m_transport->webSocketPort(); }
+    QString lastError() const { return m_transport->lastError(); }
+    QByteArray pageResponse() const { return m_transport->pageResponse(webSocketPort()); }
+
+    // The tick: tick() every tickMs while running.
+    void startTimer();
+    void stopTimer();
+    bool hasTimer() const { return m_timer != nullptr; }
+
+    int connectionCount() const { return int(m_connections.size()); }
+    int subscriberCount() const;
+    bool contains(ConnectionId id) const { return find(id) != nullptr; }
+    // From now on the connection receives every broadcast.
+    void subscribe(ConnectionId id);
+    bool isSubscribed(ConnectionId id) const;
+    void setMaxIncomingMessage(ConnectionId id, quint64 bytes);
+
+    // One text message to one connection, under the slow-reader rule.
+    void send(ConnectionId id, const QByteArray& message);
+    // One text message to every subscriber: framed once, the same bytes written to each.
+    void broadcast(const QByteArray& message);
+    // Closes the connection and forgets it.
+    void drop(ConnectionId id);
+
+    // A WebSocket text frame as a server sends it: FIN, no mask.
+    static QByteArray textFrame(const QByteArray& message);
+
+signals:
+    void connectionAdded(ConnectionId id);
+    void messageReceived(ConnectionId id, const QByteArray& message);
+    void tick();
+    // A listener came or went, or lastError changed.
+    void listenersChanged();
+    void connectionCountChanged();
+
+private:
+    struct Connection {
+        ConnectionId id = 0;
+        QPointer<QWebSocket> socket;
+        QPointer<QTcpSocket> wire;
+        bool subscribed = false;
+    };
+
+    void admit(QWebSocket* socket, QTcpSocket* wire);
+    const Connection* find(ConnectionId id) const;
+    void write(const Connection& connection, const QByteArray& frame, qint64 messageSize);
+
+    Options m_options;
+    RemoteTransport* m_transport = nullptr;
+    QList<Connection> m_connections;
+    QPointer<QTimer> m_timer;
+    ConnectionId m_nextId = 1;
+};

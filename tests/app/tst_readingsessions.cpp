@@ -1,0 +1,123 @@
+// Reading sessions on the real overlay controller: what happens once the prompter has closed.
+#include "orvale/app/QuilloraService.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/display/ExternalDisplayController.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Listens without a microphone: starting and resuming only set the flag, as the real
+// recogniser's state does, and every resume is counted.
+class CountingRecognizer : public SpeechRecognizer {
+public:
+    void start(const QString&) override { setIsListening(true); }
+    void stop() override { setIsListening(false); }
+    void resume() override
+    {
+        ++resumes;
+        setIsListening(true);
+    }
+    void cleanupRecognition() override {}
+    void stopAudioEngine() override {}
+    int resumes = 0;
+};
+
+struct SessionFixture {
+    SessionFixture()
+        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
+    {
+        auto recognizer = std::make_unique<CountingRecognizer>();
+        listener = recognizer.get();
+        QuilloraService::Parts parts;
+        parts.overlayController = std::make_unique<NotchOverlayController>(std::move(recognizer));
+        service = std::make_unique<QuilloraService>(settings, std::move(parts));
+    }
+    NotchOverlayController& overlay() { return service->overlayController(); }
+
+    QTemporaryDir dir;
+    NotchSettings settings;
+    CountingRecognizer* listener = nullptr;
+    std::unique_ptr<QuilloraService> service;
+};
+
+} // namespace
+
+class ReadingSessionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void closingAfterAPageMoveLeavesTheMicrophoneOff_data();
+    void closingAfterAPageMoveLeavesTheMicrophoneOff();
+    void resumeAfterAPageMoveStillRunsWhileOpen();
+    void staleCompletionKeepsTheUsersNewerMode();
+};
+
+void ReadingSessionsTest::closingAfterAPageMoveLeavesTheMicrophoneOff_data()
+{
+    QTest::addColumn<int>("closeAfterMs");
+    // Esc within the 0.3 s before the resume, and after the overlay's teardown has begun.
+    QTest::newRow("closed at once") << 0;
+    QTest::newRow("closed just before the resume") << 250;
+}
+
+void ReadingSessionsTest::closingAfterAPageMoveLeavesTheMicrophoneOff()
+{
+    QFETCH(int, closeAfterMs);
+    SessionFixture f;
+    f.settings.setListeningMode(ListeningMode::wordTracking);
+    f.service->setPages({QStringLiteral("first page"), QStringLiteral("second page")});
+    f.service->readCurrentPage();
+    QVERIFY(f.overlay().panel());
+    QVERIFY(f.listener->isListening());
+
+    f.service->goToPage(1);
+    if (closeAfterMs > 0)
+        QTest::qWait(closeAfterMs);
+    f.overlay().dismiss();
+    QTRY_VERIFY(!f.overlay().panel());
+    QTest::qWait(500);
+    QCOMPARE(f.listener->resumes, 0);
+    QVERIFY(!f.listener->isListening());
+}
+
+void ReadingSessionsTest::resumeAfterAPageMoveStillRunsWhileOpen()
+{
+    SessionFixture f;
+    f.settings.setListeningMode(ListeningMode::wordTracking);
+    f.service->setPages({QStringLiteral("first page"), QStringLiteral("second page")});
+    f.service->readCurrentPage();
+    f.service->goToPage(1);
+    QTRY_COMPARE(f.listener->resumes, 1);
+    QVERIFY(f.listener->isListening());
+    f.overlay().dismiss();
+    QTRY_VERIFY(!f.overlay().panel());
+}
+
+void ReadingSessionsTest::staleCompletionKeepsTheUsersNewerMode()
+{
+    SessionFixture f;
+    f.settings.setListeningMode(ListeningMode::classic);
+    f.service->startDirectorReading(QStringLiteral("The director's text"));
+    QCOMPARE(f.settings.listeningMode(), ListeningMode::wordTracking);
+    f.overlay().dismiss();
+    QTRY_VERIFY(!f.overlay().panel());
+    QTRY_VERIFY(!f.service->directorSession());
+    QCOMPARE(f.settings.listeningMode(), ListeningMode::classic);
+
+    // The user chooses another mode, then presses Stop while no overlay is open.
+    f.settings.setListeningMode(ListeningMode::silencePaused);
+    f.overlay().dismiss();
+    QTest::qWait(NotchOverlayController::teardownDelayMs + 200);
+    QCOMPARE(f.settings.listeningMode(), ListeningMode::silencePaused);
+    QVERIFY(!f.service->directorIsReading());
+}
+
+QTEST_MAIN(ReadingSessionsTest)
+#include "tst_readingsessions.moc"
