@@ -53,8 +53,11 @@ void AccentButton::paintEvent(QPaintEvent*)
     shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
     painter.fillPath(shape, fill);
     if (hasFocus()) {
-        painter.setPen(QPen(fill.lighter(140), 2));
-        painter.drawPath(shape);
+        // The desktop's focus colour, as on the other buttons; a lighter pink hardly shows.
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius - 1, m_cornerRadius - 1);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawPath(ring);
     }
     painter.setPen(Qt::white);
     painter.setFont(font());

@@ -69,6 +69,10 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, std::function<voi
     m_skipButton->setDefault(false);
     m_skipButton->setCursor(Qt::PointingHandCursor);
     m_skipButton->setFocusPolicy(Qt::TabFocus);
+    // No bezel, but a mark while it has the keyboard.
+    m_skipButton->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 4px 10px; border: 2px solid transparent; border-radius: 6px; }"
+                       "QPushButton:focus { border-color: palette(highlight); outline: none; }"));
     QPalette skipPalette = m_skipButton->palette();
     skipPalette.setColor(QPalette::ButtonText, Style::secondary(palette()));
     m_skipButton->setPalette(skipPalette);

@@ -44,9 +44,10 @@ PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
     m_addButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // It only adds a page: a click leaves the focus where the user types.
     m_addButton->setFocusPolicy(Qt::TabFocus);
-    m_addButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 14px; border: "
-                                              "2px solid transparent; border-radius: 6px; }"
-                                              "QPushButton:focus { border-color: palette(highlight); }"));
+    m_addButton->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 6px 14px; border: "
+                       "2px solid transparent; border-radius: 6px; }"
+                       "QPushButton:focus { border-color: palette(highlight); outline: none; }"));
     QPalette buttonPalette = m_addButton->palette();
     buttonPalette.setColor(QPalette::ButtonText, Style::secondary(palette()));
     m_addButton->setPalette(buttonPalette);
