@@ -33,6 +33,15 @@ public:
     // searched a little way ahead of the position; 0 when they line up nowhere.
     qint64 tailAnchorMatch(const MatchState& state, const QString& spoken);
 
+    // The two alignments combined: their mean when they lie within combineWindow, else the smaller.
+    static qint64 combine(qint64 charResult, qint64 wordResult);
+    // Moves forward to target unless it lies more than jumpGuard ahead without a recent candidate
+    // within confirmWindow of it; every forward target is kept among the recent candidates.
+    static qint64 takeCandidate(MatchState& state, qint64 target);
+
+    static constexpr qint64 combineWindow = 20;
+    static constexpr qint64 jumpGuard = 15;
+    static constexpr qint64 confirmWindow = 10;
     static constexpr int recentPositionLimit = 3;
     static constexpr int tailAnchorWords = 3;
     static constexpr int tailAnchorWindowWords = 60;
