@@ -20,6 +20,7 @@ private slots:
     void restartAtSpaceStillReachesTheEnd();
     void followsReaderAfterLostStep_data();
     void followsReaderAfterLostStep();
+    void adlibSharingAPhraseDoesNotJump();
     void recordedTracesReachTheEnd_data();
     void recordedTracesReachTheEnd();
     void combinationBoundary_data();
@@ -261,6 +262,37 @@ void SpeechMatcherTest::followsReaderAfterLostStep()
         else
             QCOMPARE(follows, originalFollows);
     }
+}
+
+// An ad-lib that says a phrase of the page further on: the phrase alone, heard again as the
+// decoder revises its last word, is no evidence that the reader is there.
+void SpeechMatcherTest::adlibSharingAPhraseDoesNotJump()
+{
+    const QString text = page(QStringLiteral(
+        "the harbour was quiet that morning and the fishermen mended their nets in the pale light while the "
+        "gulls circled above the boats and waited for scraps and one day when the storm came back nobody was "
+        "ready for it"));
+    const QStringList words =
+        QStringLiteral(
+            "the harbour was quiet that morning i remember one day when the weather was lovely and "
+            "the fishermen mended their nets in the pale light")
+            .split(' ');
+    auto endOf = [&](const QString& phrase) { return text.indexOf(phrase) + phrase.size(); };
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    qint64 mostAhead = 0;
+    for (qsizetype n = 1; n <= words.size(); ++n) {
+        const QString said = words.mid(0, n).join(' ');
+        for (const QString& partial : {said, said + QStringLiteral(" uh"), said})
+            matcher.processSpokenText(state, partial);
+        if (n <= 14)
+            mostAhead = std::max(mostAhead, state.recognizedCharCount);
+    }
+    // The alignments may drift a few words into the ad-lib; the target is three at most.
+    QVERIFY2(mostAhead <= endOf(QStringLiteral("morning and the fishermen")),
+             qPrintable(QStringLiteral("jumped to %1").arg(mostAhead)));
+    QVERIFY(state.recognizedCharCount >= endOf(QStringLiteral("pale light")));
+    QVERIFY(state.recognizedCharCount < endOf(QStringLiteral("pale light while")));
 }
 
 void SpeechMatcherTest::recordedTracesReachTheEnd_data()
