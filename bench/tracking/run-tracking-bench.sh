@@ -3,6 +3,7 @@
 # --compare, as first written), then prints one summary line per reading. HALF is tune (choose
 # constants on these), check (confirm them on these) or all. With --record-traces the partial
 # results of four runs are kept under bench/data/traces as fixtures for the matcher tests.
+# TRACK_BENCH_OPTIONS passes further options to every run while tuning (e.g. "--discount 0.2").
 set -eu
 BIN=${1:?usage: run-tracking-bench.sh BUILD_DIR [tune|check|all] [--record-traces|--compare]}
 HALF=${2:-all}
@@ -27,7 +28,7 @@ for wav in "$OUT"/*.wav; do
         fi
         # shellcheck disable=SC2086
         "$BIN/bench/tracking/orvale-track-bench" --name "$name" --matcher "$rules" --script "$OUT/$name.txt" \
-            --audio "$wav" --truth "$OUT/$name.truth" $trace | tee "$OUT/$name.$rules.out"
+            --audio "$wav" --truth "$OUT/$name.truth" $trace ${TRACK_BENCH_OPTIONS:-} | tee "$OUT/$name.$rules.out"
         tail -n 1 "$OUT/$name.$rules.out" | sed "s/^{/{\"half\":\"$half\",/" >>"$RESULTS"
     done
 done
