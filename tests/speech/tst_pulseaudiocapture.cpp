@@ -231,6 +231,8 @@ void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
 {
     addMicrophone(QStringLiteral("othermic"));
     PipeMicrophone& mic = addMicrophone(QStringLiteral("orvalemic"));
+    // The chosen microphone is not the default: only choosing it by its UID hears the reading.
+    QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("othermic")}));
     QtAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("orvalemic"), audio).has_value(),
                              10000);

@@ -123,7 +123,8 @@ struct PocketSphinxTaskState {
 // One decoder with its worker thread; tasks run on it one after another.
 class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDecoder> {
 public:
-    explicit PocketSphinxDecoder(SpeechModelPaths paths) : m_paths(std::move(paths))
+    PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe)
+        : m_paths(std::move(paths)), m_recipe(recipe)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -275,7 +276,7 @@ private:
                 unknown.insert(token);
             }
         }
-        MemoryFile arpa(buildPageLanguageModel(usable));
+        MemoryFile arpa(buildPageLanguageModel(usable, m_recipe));
         if (!arpa.isValid())
             return false;
         LanguageModelHandle lm(ngram_model_read(ps_get_config(m_ps.get()), arpa.path().constData(),
@@ -437,6 +438,7 @@ private:
     }
 
     SpeechModelPaths m_paths;
+    PageLanguageModelRecipe m_recipe;
     std::thread m_worker;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -528,8 +530,8 @@ QString normalisedLocale(const QString& id)
 
 } // namespace
 
-PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot)
-    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot))
+PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe)
+    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot)), m_recipe(recipe)
 {
 }
 
@@ -581,7 +583,7 @@ std::shared_ptr<SpeechEngine> PocketSphinxBackend::create(const QString& localeI
     std::lock_guard lock(decodersMutex());
     auto& slot = decoders()[m_owner + QLatin1Char('|') + paths->hmm];
     if (!slot)
-        slot = std::make_shared<PocketSphinxDecoder>(*paths);
+        slot = std::make_shared<PocketSphinxDecoder>(*paths, m_recipe);
     m_last = slot;
     return std::make_shared<PocketSphinxEngine>(slot, paths->hmm);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/platform/speech/PageLanguageModel.h"
 #include "orvale/platform/speech/SpeechEngine.h"
 
 #include <QString>
@@ -17,7 +18,9 @@ struct SpeechModelPaths {
 
 class PocketSphinxBackend : public SpeechBackend {
 public:
-    explicit PocketSphinxBackend(QString owner, QString modelRoot = defaultModelRoot());
+    // The recipe of the page model may be varied by the tracking benchmark while tuning.
+    explicit PocketSphinxBackend(QString owner, QString modelRoot = defaultModelRoot(),
+                                 PageLanguageModelRecipe recipe = {});
     std::shared_ptr<SpeechEngine> create(const QString& localeId) override;
     QStringList supportedLocales() const override;
 
@@ -31,5 +34,6 @@ public:
 private:
     QString m_owner;
     QString m_modelRoot;
+    PageLanguageModelRecipe m_recipe;
     std::shared_ptr<PocketSphinxDecoder> m_last;
 };
