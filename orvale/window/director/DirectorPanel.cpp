@@ -5,11 +5,11 @@
 #include "orvale/app/QrCodeImage.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/ServerAddress.h"
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/remote/DirectorServer.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,0 +1,15 @@
+#include "orvale/settings/GuidancePage.h"
+
+#include "orvale/core/NotchSettings.h"
+#include "orvale/settings/SettingsRows.h"
+#include "orvale/settings/SettingsSources.h"
+
+#include <QVBoxLayout>
+
+GuidancePage::GuidancePage(NotchSettings& settings, const SettingsSources&, QWidget* parent)
+    : QWidget(parent), m_settings(settings)
+{
+    SettingsRows::pageColumn(this);
+}
+
+void GuidancePage::refresh() {}
