@@ -4,8 +4,11 @@
 #include "orvale/app/Style.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/settings/AppearancePage.h"
+#include "orvale/settings/DirectorPage.h"
+#include "orvale/settings/ExternalPage.h"
 #include "orvale/settings/GuidancePage.h"
 #include "orvale/settings/PreviewControl.h"
+#include "orvale/settings/RemotePage.h"
 #include "orvale/settings/SettingsRows.h"
 #include "orvale/settings/SettingsTabButton.h"
 #include "orvale/settings/TeleprompterPage.h"
@@ -23,14 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Stands in for a page that another part of the sheet fills.
-QWidget* placeholderPage(SettingsTab tab)
-{
-    auto* page = new QWidget;
-    SettingsRows::pageColumn(page)->addWidget(SettingsRows::sectionHeader(SettingsTabs::title(tab), page));
-    return page;
-}
 
 // The sidebar's faint backing.
 class SidebarBacking : public QWidget {
@@ -157,9 +152,12 @@ void SettingsView::createPages()
     auto* teleprompter = new TeleprompterPage(m_settings, m_sources);
     addPage(SettingsTab::teleprompter, teleprompter, Wrap::scrolled,
             [teleprompter] { teleprompter->refresh(); });
-    addPage(SettingsTab::external, placeholderPage(SettingsTab::external), Wrap::fixed, {});
-    addPage(SettingsTab::browser, placeholderPage(SettingsTab::browser), Wrap::scrolled, {});
-    addPage(SettingsTab::director, placeholderPage(SettingsTab::director), Wrap::scrolled, {});
+    auto* external = new ExternalPage(m_settings, m_sources);
+    addPage(SettingsTab::external, external, Wrap::fixed, [external] { external->refresh(); });
+    auto* remote = new RemotePage(m_settings, m_service, m_sources);
+    addPage(SettingsTab::browser, remote, Wrap::scrolled, [remote] { remote->refresh(); });
+    auto* director = new DirectorPage(m_settings, m_service, m_sources);
+    addPage(SettingsTab::director, director, Wrap::scrolled, [director] { director->refresh(); });
 }
 
 void SettingsView::addPage(SettingsTab tab, QWidget* page, Wrap wrap, std::function<void()> refresh)

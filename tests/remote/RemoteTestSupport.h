@@ -83,7 +83,7 @@ inline QByteArray rawHandshake(QTcpSocket& socket, int port, const QByteArray& h
     request += "\r\n";
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             answer += socket.readAll();
             return answer.contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState;
