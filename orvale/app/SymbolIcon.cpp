@@ -341,6 +341,16 @@ const std::map<QString, Draw>& symbols()
              dot.addEllipse(QPointF(12, 17.6), 1.2, 1.2);
              fill(p, c, dot);
          }},
+        {QStringLiteral("info.circle"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath ring;
+             ring.addEllipse(QPointF(12, 12), 9.5, 9.5);
+             stroke(p, c, ring, 1.8);
+             stroke(p, c, lines({{12, 10.8, 12, 17}}), 2.0);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 7.4), 1.2, 1.2);
+             fill(p, c, dot);
+         }},
         {QStringLiteral("arrow.clockwise"),
          [](QPainter& p, const QColor& c) {
              QPainterPath arc;

@@ -118,7 +118,6 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     advanced->setLayout(advancedLayout);
     m_advancedButton = new QToolButton(advanced);
     m_advancedButton->setText(QStringLiteral("Advanced"));
-    m_advancedButton->setCheckable(true);
     m_advancedButton->setAutoRaise(true);
     m_advancedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_advancedButton->setArrowType(Qt::RightArrow);
@@ -141,10 +140,12 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     m_portField->setFixedWidth(80);
     m_portField->setPlaceholderText(QStringLiteral("Port"));
     portRow->addWidget(m_portField, 0, Qt::AlignVCenter);
-    portRow->addWidget(SettingsRows::label(QStringLiteral("Restart required after change"), 11, QFont::Normal,
-                                           Tone::tertiary, m_advancedContent),
-                       0, Qt::AlignVCenter);
-    portRow->addStretch(1);
+    QLabel* restartNote = SettingsRows::label(QStringLiteral("Restart required after change"), 11,
+                                              QFont::Normal, Tone::tertiary, m_advancedContent);
+    // Wraps rather than widening the page past the sheet.
+    restartNote->setWordWrap(true);
+    restartNote->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    portRow->addWidget(restartNote, 1, Qt::AlignVCenter);
     m_restart = new QPushButton(QStringLiteral("Restart"), m_advancedContent);
     m_restart->setAutoDefault(false);
     portRow->addWidget(m_restart, 0, Qt::AlignVCenter);
@@ -157,7 +158,7 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     layout->addWidget(advanced);
 
     connect(m_copy, &QPushButton::clicked, this, &ServerControls::copyAddress);
-    connect(m_advancedButton, &QToolButton::toggled, this, &ServerControls::setAdvancedOpen);
+    connect(m_advancedButton, &QToolButton::clicked, this, [this] { setAdvancedOpen(!m_advancedOpen); });
     connect(m_portField, &QLineEdit::textEdited, this, &ServerControls::setPort);
     connect(m_restart, &QPushButton::clicked, this, [this] {
         if (m_hooks.restart)
@@ -219,16 +220,12 @@ void ServerControls::setPort(const QString& text)
 
 bool ServerControls::isAdvancedOpen() const
 {
-    return m_advancedButton->isChecked();
+    return m_advancedOpen;
 }
 
 void ServerControls::setAdvancedOpen(bool open)
 {
-    if (m_advancedButton->isChecked() != open) {
-        // Comes back through toggled.
-        m_advancedButton->setChecked(open);
-        return;
-    }
+    m_advancedOpen = open;
     m_advancedButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (open)
         syncPortField();

@@ -77,6 +77,7 @@ private:
     Options m_options;
     Hooks m_hooks;
     QString m_host = QStringLiteral("localhost");
+    bool m_advancedOpen = false;
 
     QLabel* m_qr = nullptr;
     QWidget* m_addressBox = nullptr;
