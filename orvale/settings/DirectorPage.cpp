@@ -3,13 +3,13 @@
 #include "orvale/app/NetworkAddress.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/ServerAddress.h"
-#include "orvale/app/Style.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/remote/DirectorServer.h"
 #include "orvale/settings/ServerControls.h"
 #include "orvale/settings/SettingsRows.h"
+#include "orvale/settings/SwitchRow.h"
+#include "orvale/settings/ToggleSwitch.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -26,8 +26,7 @@ DirectorPage::DirectorPage(NotchSettings& settings, QuilloraService& service, co
         QStringLiteral("Director Mode lets a remote person control your teleprompter script in real-time via "
                        "a web browser. The editor will be disabled while active."),
         this));
-    m_switch = new QCheckBox(QStringLiteral("Enable Director Mode"), this);
-    m_switch->setFont(Style::font(13, QFont::Medium));
+    m_switch = new SwitchRow(QStringLiteral("Enable Director Mode"), this);
     column->addWidget(m_switch);
 
     DirectorServer& server = m_service.directorServer();
@@ -45,7 +44,7 @@ DirectorPage::DirectorPage(NotchSettings& settings, QuilloraService& service, co
     column->addWidget(m_controls);
     column->addStretch(1);
 
-    connect(m_switch, &QAbstractButton::clicked, this,
+    connect(m_switch, &SwitchRow::toggledByUser, this,
             [this](bool on) { m_settings.setDirectorModeEnabled(on); });
     connect(&m_settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
         if (key == NotchSettings::Key::directorModeEnabled)
@@ -67,6 +66,11 @@ QString DirectorPage::directorLocalIP() const
 QString DirectorPage::accessAddress() const
 {
     return directorAccessAddress(m_controls->address(), m_service.directorServer().authToken);
+}
+
+QAbstractButton* DirectorPage::enableSwitch() const
+{
+    return m_switch->toggle();
 }
 
 void DirectorPage::refresh()

@@ -2,13 +2,13 @@
 
 #include "orvale/app/NetworkAddress.h"
 #include "orvale/app/QuilloraService.h"
-#include "orvale/app/Style.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/settings/ServerControls.h"
 #include "orvale/settings/SettingsRows.h"
+#include "orvale/settings/SwitchRow.h"
+#include "orvale/settings/ToggleSwitch.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,8 +25,7 @@ RemotePage::RemotePage(NotchSettings& settings, QuilloraService& service, const 
         QStringLiteral("Scan the QR code or open the URL with your iPhone, Android or TV browser on the "
                        "same Wi-Fi network."),
         this));
-    m_switch = new QCheckBox(QStringLiteral("Enable Remote Connection"), this);
-    m_switch->setFont(Style::font(13, QFont::Medium));
+    m_switch = new SwitchRow(QStringLiteral("Enable Remote Connection"), this);
     column->addWidget(m_switch);
 
     BrowserServer& server = m_service.browserServer();
@@ -43,7 +42,7 @@ RemotePage::RemotePage(NotchSettings& settings, QuilloraService& service, const 
     column->addWidget(m_controls);
     column->addStretch(1);
 
-    connect(m_switch, &QAbstractButton::clicked, this,
+    connect(m_switch, &SwitchRow::toggledByUser, this,
             [this](bool on) { m_settings.setBrowserServerEnabled(on); });
     connect(&m_settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
         if (key == NotchSettings::Key::browserServerEnabled)
@@ -59,6 +58,11 @@ QString RemotePage::localIP() const
 {
     const std::optional<QString> ip = m_localIPAddress ? m_localIPAddress() : std::nullopt;
     return ip.value_or(QStringLiteral("localhost"));
+}
+
+QAbstractButton* RemotePage::enableSwitch() const
+{
+    return m_switch->toggle();
 }
 
 void RemotePage::refresh()

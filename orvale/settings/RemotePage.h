@@ -10,6 +10,7 @@
 
 class NotchSettings;
 class QAbstractButton;
+class SwitchRow;
 class QuilloraService;
 class ServerControls;
 
@@ -27,7 +28,8 @@ public:
     void restartBrowserServer();
 
     QString localIP() const;
-    QAbstractButton* enableSwitch() const { return m_switch; }
+    SwitchRow* switchRow() const { return m_switch; }
+    QAbstractButton* enableSwitch() const;
     ServerControls* controls() const { return m_controls; }
 
 private:
@@ -36,6 +38,6 @@ private:
     QuilloraService& m_service;
     NotchSettings& m_settings;
     std::function<std::optional<QString>()> m_localIPAddress;
-    QAbstractButton* m_switch = nullptr;
+    SwitchRow* m_switch = nullptr;
     ServerControls* m_controls = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "orvale/app/NetworkAddress.h"
 #include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/platform/speech/SpeechEngine.h"
-#include "orvale/settings/PreviewControl.h"
+#include "orvale/settings/NotchPreviewController.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,7 +42,11 @@ SettingsSources SettingsSources::withDefaults() const
         filled.localIPAddress = [] { return ::localIPAddress(); };
     if (!filled.confirmReset)
         filled.confirmReset = askReset;
-    if (!filled.makePreview)
-        filled.makePreview = []() -> std::unique_ptr<PreviewControl> { return nullptr; };
+    if (!filled.makePreview) {
+        ScreenSource* screens = filled.screens;
+        filled.makePreview = [screens]() -> std::unique_ptr<PreviewControl> {
+            return std::make_unique<NotchPreviewController>(*screens);
+        };
+    }
     return filled;
 }

@@ -4,6 +4,7 @@
 #include "orvale/app/SymbolIcon.h"
 #include "orvale/core/SharedColors.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,7 +53,7 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
         fill.setAlphaF(0.15f);
         painter.fillPath(shape, fill);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(appAccentColor(), 1.2));
         painter.drawPath(shape);
     }
@@ -66,4 +67,10 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
     const double textLeft = symbolBox.right() + spacing;
     painter.drawText(QRectF(textLeft, 0, bounds.width() - textLeft - horizontalPadding, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void SettingsTabButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }

@@ -46,6 +46,11 @@ struct Fixture {
     }
 };
 
+void choose(SegmentedControl* control, int index)
+{
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(index).center().toPoint());
+}
+
 } // namespace
 
 class TestExternalPage : public QObject {
@@ -151,19 +156,19 @@ void TestExternalPage::controlsWriteTheirSettings()
 {
     Fixture f;
     f.page->refresh();
-    QTest::mouseClick(f.page->modeControl()->segment(2), Qt::LeftButton);
+    choose(f.page->modeControl(), 2);
     QCOMPARE(f.settings.externalDisplayMode(), ExternalDisplayMode::mirror);
-    QTest::mouseClick(f.page->axisControl()->segment(1), Qt::LeftButton);
+    choose(f.page->axisControl(), 1);
     QCOMPARE(f.settings.mirrorAxis(), MirrorAxis::vertical);
     // Hiding the axis keeps it; showing it again shows the stored one.
-    QTest::mouseClick(f.page->modeControl()->segment(1), Qt::LeftButton);
+    choose(f.page->modeControl(), 1);
     QCOMPARE(f.settings.externalDisplayMode(), ExternalDisplayMode::teleprompter);
     QVERIFY(!f.page->mirrorSection()->isVisible());
     QCOMPARE(f.settings.mirrorAxis(), MirrorAxis::vertical);
-    QTest::mouseClick(f.page->modeControl()->segment(2), Qt::LeftButton);
+    choose(f.page->modeControl(), 2);
     QCOMPARE(f.page->axisControl()->currentIndex(), int(MirrorAxis::vertical));
     // Off hides the target and keeps it.
-    QTest::mouseClick(f.page->modeControl()->segment(0), Qt::LeftButton);
+    choose(f.page->modeControl(), 0);
     QVERIFY(!f.page->targetSection()->isVisible());
     QCOMPARE(f.settings.externalScreenID(), 22u);
 }
@@ -173,7 +178,7 @@ void TestExternalPage::singleScreenShowsTheNotice()
     Fixture f;
     f.screens.list = f.screens.list.mid(0, 1);
     f.page->refresh();
-    QTest::mouseClick(f.page->modeControl()->segment(1), Qt::LeftButton);
+    choose(f.page->modeControl(), 1);
     QVERIFY(f.page->targetSection()->isVisible());
     QVERIFY(f.page->screenPicker()->emptyNotice()->isVisible());
     QVERIFY(f.page->screenPicker()->rows().isEmpty());
@@ -185,8 +190,8 @@ void TestExternalPage::readingFollowsWhatThePageWrote()
     Fixture f;
     f.screens.list.append(screen(33, 3840));
     f.page->refresh();
-    QTest::mouseClick(f.page->modeControl()->segment(2), Qt::LeftButton);
-    QTest::mouseClick(f.page->axisControl()->segment(2), Qt::LeftButton);
+    choose(f.page->modeControl(), 2);
+    choose(f.page->axisControl(), 2);
     QCOMPARE(f.page->screenPicker()->rows().size(), 2);
     QTest::mouseClick(f.page->screenPicker()->rows().at(1), Qt::LeftButton);
     QCOMPARE(f.settings.externalScreenID(), 33u);
@@ -204,14 +209,14 @@ void TestExternalPage::readingFollowsWhatThePageWrote()
     QCOMPARE(view->mirrorAxis(), std::optional<MirrorAxis>(MirrorAxis::both));
     controller.hide();
 
-    QTest::mouseClick(f.page->modeControl()->segment(1), Qt::LeftButton);
+    choose(f.page->modeControl(), 1);
     controller.show(&recognizer, {QStringLiteral("one")}, 3, false);
     panel = qobject_cast<PanelWindow*>(controller.panel());
     QVERIFY(panel);
     QCOMPARE(qobject_cast<ExternalDisplayView*>(panel->content())->mirrorAxis(), std::nullopt);
     controller.hide();
 
-    QTest::mouseClick(f.page->modeControl()->segment(0), Qt::LeftButton);
+    choose(f.page->modeControl(), 0);
     controller.show(&recognizer, {QStringLiteral("one")}, 3, false);
     QVERIFY(!controller.panel());
 }

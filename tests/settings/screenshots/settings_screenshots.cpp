@@ -1,62 +1,31 @@
-// Renders the External, Remote and Director pages of the settings sheet into PNG files for
-// review: settings_screenshots <output folder>. Run under a real X server (Xvfb).
+// Renders each page of the settings sheet and the live preview in its pinned and floating
+// looks into PNG files for review: settings_screenshots <output folder>. Run under a real X
+// server (Xvfb); QT_SCALE_FACTOR=2 gives the high-density shots.
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
-#include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
-#include "orvale/settings/DirectorPage.h"
-#include "orvale/settings/RemotePage.h"
-#include "orvale/settings/ServerControls.h"
+#include "orvale/settings/SettingsTab.h"
 #include "orvale/settings/SettingsView.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QHostAddress>
-#include <QTcpServer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// Two screens beside each other, the sheet on the first.
-class TwoScreens : public ScreenSource {
-public:
-    QList<ScreenInfo> screens() const override
-    {
-        return {{.id = 11,
-                 .frame = QRectF(0, 0, 1512, 982),
-                 .available = QRectF(0, 25, 1512, 957),
-                 .name = QStringLiteral("Built-in Display")},
-                {.id = 22,
-                 .frame = QRectF(1512, 0, 2560, 1440),
-                 .available = QRectF(1512, 0, 2560, 1440),
-                 .name = QStringLiteral("DELL U2720Q")}};
-    }
-    std::optional<int> mainScreenIndex() const override { return 0; }
-    QPointF pointerPosition() const override { return {}; }
-};
-
-int freePort()
+void grabScreen(const QString& folder, const QString& name, const QRect& area)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0))
-            continue;
-        const int port = probe.serverPort();
-        QTcpServer next;
-        if (port < 65534 && next.listen(QHostAddress::Any, quint16(port + 1)))
-            return port;
-    }
-    return 0;
-}
-
-void grab(SettingsView& sheet, const QString& folder, const QString& name)
-{
-    QTest::qWait(200);
-    sheet.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    QTest::qWait(700);
+    QApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const double dpr = shot.devicePixelRatio();
+    shot.copy(QRect(area.topLeft() * dpr, area.size() * dpr))
+        .save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -69,47 +38,55 @@ int main(int argc, char* argv[])
 
     QTemporaryDir dir;
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
+    settings.setSpeechLocale(QStringLiteral("en_US"));
     QuilloraService service(settings, QuilloraService::Parts{});
-    TwoScreens screens;
-    settings.setBrowserServerPort(quint16(freePort()));
-    settings.setDirectorServerPort(quint16(freePort()));
 
-    SettingsView sheet(settings, service, {.screens = &screens, .localIPAddress = [] {
-                                               return std::optional<QString>("192.168.1.20");
-                                           }});
-    sheet.resize(500, 500);
+    SettingsSources sources;
+    sources.microphones = [] {
+        return QVector<AudioInputDevice>{
+            {.id = 1, .uid = QStringLiteral("usb"), .name = QStringLiteral("USB Microphone")}};
+    };
+    // A light desktop behind the preview, so that its outline shows.
+    QWidget desktop;
+    desktop.setWindowFlags(Qt::FramelessWindowHint);
+    desktop.setStyleSheet(QStringLiteral("background: #c8d0dc;"));
+    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desktop.show();
+    QTest::qWait(200);
+
+    SettingsView sheet(settings, service, sources);
+    sheet.move(300, 300);
     sheet.show();
+    const QRect sheetArea(290, 290, 520, 520);
+    for (SettingsTab tab : SettingsTabs::all) {
+        sheet.selectTab(tab);
+        grabScreen(folder, QStringLiteral("page-") + SettingsTabs::rawValue(tab), sheetArea);
+    }
+    sheet.selectTab(SettingsTab::guidance);
+    settings.setListeningMode(ListeningMode::silencePaused);
+    grabScreen(folder, QStringLiteral("page-guidance-voice"), sheetArea);
+    sheet.selectTab(SettingsTab::teleprompter);
+    settings.setOverlayMode(OverlayMode::floating);
+    settings.setFloatingGlassEffect(true);
+    grabScreen(folder, QStringLiteral("page-teleprompter-floating"), sheetArea);
+    settings.setOverlayMode(OverlayMode::fullscreen);
+    grabScreen(folder, QStringLiteral("page-teleprompter-fullscreen"), sheetArea);
+    settings.setOverlayMode(OverlayMode::pinned);
+    settings.setNotchDisplayMode(NotchDisplayMode::fixedDisplay);
+    settings.setOverlayTransparency(true);
+    settings.setAutoNextPage(true);
+    grabScreen(folder, QStringLiteral("page-teleprompter-pinned-fixed"), sheetArea);
 
-    sheet.selectTab(SettingsTab::external);
-    grab(sheet, folder, QStringLiteral("external-off"));
-    settings.setExternalDisplayMode(ExternalDisplayMode::mirror);
-    grab(sheet, folder, QStringLiteral("external-mirror"));
-    settings.setExternalDisplayMode(ExternalDisplayMode::teleprompter);
-    grab(sheet, folder, QStringLiteral("external-teleprompter"));
-
-    sheet.selectTab(SettingsTab::browser);
-    grab(sheet, folder, QStringLiteral("remote-off"));
-    settings.setBrowserServerEnabled(true);
-    grab(sheet, folder, QStringLiteral("remote-on"));
-    auto* remote = qobject_cast<RemotePage*>(sheet.page(SettingsTab::browser));
-    if (remote)
-        remote->controls()->setAdvancedOpen(true);
-    grab(sheet, folder, QStringLiteral("remote-advanced"));
-    service.browserServer().stop();
-    QTcpServer squatter;
-    squatter.listen(QHostAddress::Any, quint16(settings.browserServerPort() + 1));
-    if (remote)
-        remote->restartBrowserServer();
-    grab(sheet, folder, QStringLiteral("remote-failed"));
-
-    sheet.selectTab(SettingsTab::director);
-    settings.setDirectorModeEnabled(true);
-    grab(sheet, folder, QStringLiteral("director-on"));
-    if (auto* director = qobject_cast<DirectorPage*>(sheet.page(SettingsTab::director)))
-        director->controls()->setAdvancedOpen(true);
-    grab(sheet, folder, QStringLiteral("director-advanced"));
-
-    service.browserServer().stop();
-    service.directorServer().stop();
+    const QRect top = QGuiApplication::primaryScreen()->geometry();
+    const QRect previewArea(top.center().x() - 260, 0, 520, 260);
+    settings.setListeningMode(ListeningMode::wordTracking);
+    grabScreen(folder, QStringLiteral("preview-pinned"), previewArea);
+    settings.setOverlayMode(OverlayMode::floating);
+    QTest::qWait(800);
+    grabScreen(folder, QStringLiteral("preview-floating"), previewArea);
+    settings.setListeningMode(ListeningMode::classic);
+    settings.setFontColorPreset(FontColorPreset::yellow);
+    settings.setFontSizePreset(FontSizePreset::xl);
+    grabScreen(folder, QStringLiteral("preview-floating-classic"), previewArea);
     return 0;
 }
