@@ -4,6 +4,7 @@
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/NotchOverlayController.h"
+#include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
 
 #include <QApplication>
@@ -75,6 +76,10 @@ int runApplication(const AppShell::Factories& factories)
                          shell && shell->mainWindow() && shell->mainWindow()->isVisible());
             state.insert(QStringLiteral("overlayWords"),
                          service.overlayController().overlayContent().words());
+            // The text size the shown prompter draws with.
+            if (QWidget* panel = service.overlayController().panel())
+                if (const auto* text = panel->findChild<SpeechScrollView*>())
+                    state.insert(QStringLiteral("overlayTextPixelSize"), text->font().pixelSize());
             return state;
         });
     }
