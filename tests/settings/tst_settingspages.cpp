@@ -508,7 +508,7 @@ void TestSettingsPages::visitingEveryPageWritesOnlyTheScreenDefaults()
         sheet->selectTab(tab);
     for (SettingsTab tab : SettingsTabs::all)
         sheet->selectTab(tab);
-    QCOMPARE(f.backend->writes, QStringList({"pinnedScreenID", "fullscreenScreenID"}));
+    QCOMPARE(f.backend->writes, QStringList({"pinnedScreenID", "fullscreenScreenID", "externalScreenID"}));
 }
 
 QTEST_MAIN(TestSettingsPages)
