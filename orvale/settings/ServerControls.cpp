@@ -5,6 +5,7 @@
 #include "orvale/app/ServerAddress.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/SharedColors.h"
+#include "orvale/settings/PlainButton.h"
 #include "orvale/settings/SettingsRows.h"
 #include "orvale/settings/SymbolView.h"
 
@@ -86,21 +87,11 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     m_address->setPalette(accent);
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addressRow->addWidget(m_address, 0, Qt::AlignVCenter);
-    m_copy = new QPushButton(m_addressBox);
-    m_copy->setFlat(true);
-    m_copy->setAutoDefault(false);
-    m_copy->setCursor(Qt::PointingHandCursor);
+    m_copy =
+        new PlainButton(QString(), {.symbol = QStringLiteral("doc.on.doc"), .symbolSize = 11, .spacing = 0},
+                        SettingsRows::toneColor(Tone::secondary), m_addressBox);
     m_copy->setToolTip(QStringLiteral("Copy"));
     m_copy->setAccessibleName(QStringLiteral("Copy"));
-    m_copy->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; }"));
-    auto* copyLayout = new QHBoxLayout(m_copy);
-    copyLayout->setContentsMargins(2, 2, 2, 2);
-    auto* copySymbol =
-        new SymbolView(QStringLiteral("doc.on.doc"), 11, SettingsRows::toneColor(Tone::secondary), m_copy);
-    copySymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    copyLayout->addWidget(copySymbol, 0, Qt::AlignCenter);
-    m_copy->setFixedSize(copySymbol->sizeHint() + QSize(4, 4));
     addressRow->addWidget(m_copy, 0, Qt::AlignVCenter);
     addressRow->addStretch(1);
     layout->addWidget(m_addressBox);
@@ -157,7 +148,7 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     advancedLayout->addWidget(m_advancedContent);
     layout->addWidget(advanced);
 
-    connect(m_copy, &QPushButton::clicked, this, &ServerControls::copyAddress);
+    connect(m_copy, &QAbstractButton::clicked, this, &ServerControls::copyAddress);
     connect(m_advancedButton, &QToolButton::clicked, this, [this] { setAdvancedOpen(!m_advancedOpen); });
     connect(m_portField, &QLineEdit::textEdited, this, &ServerControls::setPort);
     connect(m_restart, &QPushButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -60,7 +61,7 @@ public:
     QLabel* qrLabel() const { return m_qr; }
     QWidget* addressBox() const { return m_addressBox; }
     QLabel* addressLabel() const { return m_address; }
-    QPushButton* copyButton() const { return m_copy; }
+    QAbstractButton* copyButton() const { return m_copy; }
     QWidget* notRunningNotice() const { return m_notice; }
     QLabel* notRunningLabel() const { return m_noticeText; }
     QToolButton* advancedButton() const { return m_advancedButton; }
@@ -82,7 +83,7 @@ private:
     QLabel* m_qr = nullptr;
     QWidget* m_addressBox = nullptr;
     QLabel* m_address = nullptr;
-    QPushButton* m_copy = nullptr;
+    QAbstractButton* m_copy = nullptr;
     QWidget* m_notice = nullptr;
     QLabel* m_noticeText = nullptr;
     QWidget* m_noteRow = nullptr;
