@@ -80,14 +80,10 @@ void DirectorPage::refresh()
 
 void DirectorPage::restartDirectorServer()
 {
-    DirectorServer& server = m_service.directorServer();
-    server.stop();
-    server.authToken = DirectorServer::generateAuthToken();
-    // Without a secure token nobody could be admitted safely, so the server stays off.
-    if (!server.authToken.isEmpty()) {
-        server.startHTTPListener();
-        server.startWebSocketListener();
-    }
+    // Once stopped, the reading service starts it again as for the switch: a new access token,
+    // both listeners on the current port, and its own callbacks.
+    m_service.directorServer().stop();
+    m_settings.setDirectorModeEnabled(true);
     refresh();
 }
 

@@ -26,6 +26,7 @@ public:
 
     // Run each time the page is shown: asks for the host again.
     void refresh();
+    // Stops the server and starts it again on the current port with a new access token.
     void restartDirectorServer();
 
     QString directorLocalIP() const;

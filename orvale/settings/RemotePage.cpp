@@ -72,10 +72,9 @@ void RemotePage::refresh()
 
 void RemotePage::restartBrowserServer()
 {
-    BrowserServer& server = m_service.browserServer();
-    server.stop();
-    server.startHTTPListener();
-    server.startWebSocketListener();
+    // Once stopped, the switch's own reaction starts both listeners on the current port.
+    m_service.browserServer().stop();
+    m_settings.setBrowserServerEnabled(true);
     refresh();
 }
 

@@ -25,6 +25,7 @@ public:
 
     // Run each time the page is shown: asks for the host again.
     void refresh();
+    // Stops the server and starts both listeners again on the current port.
     void restartBrowserServer();
 
     QString localIP() const;

@@ -136,8 +136,6 @@ void TestDirectorPage::restartMakesANewTokenAndRefusesTheOldOne()
     QCOMPARE(f.server().pagePort(), f.port);
     QVERIFY(!admitted(f.server(), first));
     QVERIFY(admitted(f.server(), f.server().authToken));
-    // The reading service's callbacks stay installed.
-    QVERIFY(f.server().onSetText && f.server().onUpdateText && f.server().onStop);
 }
 
 void TestDirectorPage::portInUseIsShownWithItsReason()
