@@ -3,6 +3,7 @@
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/settings/AppearancePage.h"
 #include "orvale/settings/GuidancePage.h"
 #include "orvale/settings/PreviewControl.h"
@@ -70,6 +71,9 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
     setMaximumHeight(500);
     resize(500, 500);
     m_preview = m_sources.makePreview();
+    QPalette accented = palette();
+    accented.setColor(QPalette::Highlight, appAccentColor());
+    setPalette(accented);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
