@@ -208,6 +208,7 @@ void SettingsView::selectTab(SettingsTab tab)
     m_stack->setCurrentWidget(shown);
     if (entry.refresh)
         entry.refresh();
+    keepReturnForDone();
 }
 
 void SettingsView::keepReturnForDone()
@@ -270,8 +271,8 @@ void SettingsView::showPreviewOnAppear()
     if (m_settings.overlayMode() == OverlayMode::floating && m_settings.followCursorWhenUndocked()) {
         QTimer::singleShot(100, this, [this] {
             // The sheet may have gone to the background or changed mode meanwhile.
-            if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                m_settings.overlayMode() == OverlayMode::floating && m_settings.followCursorWhenUndocked())
+            if (isVisible() && m_applicationActive && m_settings.overlayMode() == OverlayMode::floating &&
+                m_settings.followCursorWhenUndocked())
                 m_preview->startFollowingCursor(m_settings);
         });
     }
@@ -279,6 +280,7 @@ void SettingsView::showPreviewOnAppear()
 
 void SettingsView::applicationStateChanged(Qt::ApplicationState state)
 {
+    m_applicationActive = state == Qt::ApplicationActive;
     if (!m_preview || !isVisible())
         return;
     if (state == Qt::ApplicationActive)
@@ -293,16 +295,19 @@ void SettingsView::settingChanged(int key)
         return;
     switch (NotchSettings::Key(key)) {
     case NotchSettings::Key::followCursorWhenUndocked:
-        if (m_settings.followCursorWhenUndocked() && m_settings.overlayMode() == OverlayMode::floating)
-            m_preview->startFollowingCursor(m_settings);
-        else
+        if (!m_settings.followCursorWhenUndocked() || m_settings.overlayMode() != OverlayMode::floating)
             m_preview->stopFollowingCursor();
+        else if (m_applicationActive)
+            m_preview->startFollowingCursor(m_settings);
         break;
     case NotchSettings::Key::overlayMode:
         if (m_settings.overlayMode() == OverlayMode::fullscreen) {
             m_preview->orderOut();
             break;
         }
+        // In the background the panel stays away; coming back shows it in the new mode.
+        if (!m_applicationActive)
+            break;
         m_preview->show(m_settings);
         if (m_settings.overlayMode() == OverlayMode::floating && m_settings.followCursorWhenUndocked())
             m_preview->startFollowingCursor(m_settings);

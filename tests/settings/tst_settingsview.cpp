@@ -189,6 +189,9 @@ void TestSettingsView::previewHooks_data()
     QTest::newRow("back to the foreground in floating with following resumes")
         << OverlayMode::floating << true << "inactive,active"
         << QStringList{"show", "startFollowing", "orderOut", "show", "startFollowing"};
+    QTest::newRow("a mode change in the background waits for the foreground")
+        << OverlayMode::fullscreen << true << "inactive,mode:floating,active"
+        << QStringList{"orderOut", "show", "startFollowing"};
     QTest::newRow("back to the foreground in full screen shows nothing")
         << OverlayMode::fullscreen << false << "inactive,active" << QStringList{"orderOut"};
 }
