@@ -79,6 +79,8 @@ QLabel* label(const QString& text, double size, QFont::Weight weight, Tone tone,
 {
     auto* result = new QLabel(text, parent);
     result->setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's text role and ignore its tone.
+    result->setForegroundRole(QPalette::WindowText);
     result->setFont(monospaced ? Style::monoFont(size, weight) : Style::font(size, weight));
     setTone(result, tone);
     return result;

@@ -3,6 +3,7 @@
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/core/SharedColors.h"
 #include "orvale/settings/AppearancePage.h"
 #include "orvale/settings/DirectorPage.h"
 #include "orvale/settings/ExternalPage.h"
@@ -65,6 +66,9 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
     setMaximumHeight(500);
     resize(500, 500);
     m_preview = m_sources.makePreview();
+    QPalette accented = palette();
+    accented.setColor(QPalette::Highlight, appAccentColor());
+    setPalette(accented);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +206,7 @@ void SettingsView::selectTab(SettingsTab tab)
     m_stack->setCurrentWidget(shown);
     if (entry.refresh)
         entry.refresh();
+    keepReturnForDone();
 }
 
 void SettingsView::keepReturnForDone()
@@ -264,8 +269,8 @@ void SettingsView::showPreviewOnAppear()
     if (m_settings.overlayMode() == OverlayMode::floating && m_settings.followCursorWhenUndocked()) {
         QTimer::singleShot(100, this, [this] {
             // The sheet may have gone to the background or changed mode meanwhile.
-            if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                m_settings.overlayMode() == OverlayMode::floating && m_settings.followCursorWhenUndocked())
+            if (isVisible() && m_applicationActive && m_settings.overlayMode() == OverlayMode::floating &&
+                m_settings.followCursorWhenUndocked())
                 m_preview->startFollowingCursor(m_settings);
         });
     }
@@ -273,6 +278,7 @@ void SettingsView::showPreviewOnAppear()
 
 void SettingsView::applicationStateChanged(Qt::ApplicationState state)
 {
+    m_applicationActive = state == Qt::ApplicationActive;
     if (!m_preview || !isVisible())
         return;
     if (state == Qt::ApplicationActive)
@@ -287,16 +293,19 @@ void SettingsView::settingChanged(int key)
         return;
     switch (NotchSettings::Key(key)) {
     case NotchSettings::Key::followCursorWhenUndocked:
-        if (m_settings.followCursorWhenUndocked() && m_settings.overlayMode() == OverlayMode::floating)
-            m_preview->startFollowingCursor(m_settings);
-        else
+        if (!m_settings.followCursorWhenUndocked() || m_settings.overlayMode() != OverlayMode::floating)
             m_preview->stopFollowingCursor();
+        else if (m_applicationActive)
+            m_preview->startFollowingCursor(m_settings);
         break;
     case NotchSettings::Key::overlayMode:
         if (m_settings.overlayMode() == OverlayMode::fullscreen) {
             m_preview->orderOut();
             break;
         }
+        // In the background the panel stays away; coming back shows it in the new mode.
+        if (!m_applicationActive)
+            break;
         m_preview->show(m_settings);
         if (m_settings.overlayMode() == OverlayMode::floating && m_settings.followCursorWhenUndocked())
             m_preview->startFollowingCursor(m_settings);

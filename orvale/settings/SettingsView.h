@@ -4,6 +4,7 @@
 #include "orvale/settings/SettingsTab.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMap>
 
 #include <functional>
@@ -74,4 +75,5 @@ private:
     QMap<SettingsTab, SettingsTabButton*> m_tabButtons;
     QPushButton* m_reset = nullptr;
     QPushButton* m_done = nullptr;
+    bool m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
 };

@@ -189,6 +189,9 @@ void TestSettingsView::previewHooks_data()
     QTest::newRow("back to the foreground in floating with following resumes")
         << OverlayMode::floating << true << "inactive,active"
         << QStringList{"show", "startFollowing", "orderOut", "show", "startFollowing"};
+    QTest::newRow("a mode change in the background waits for the foreground")
+        << OverlayMode::fullscreen << true << "inactive,mode:floating,active"
+        << QStringList{"orderOut", "show", "startFollowing"};
     QTest::newRow("back to the foreground in full screen shows nothing")
         << OverlayMode::fullscreen << false << "inactive,active" << QStringList{"orderOut"};
 }
@@ -205,7 +208,7 @@ void TestSettingsView::previewHooks()
     f.settings.setFollowCursorWhenUndocked(follow);
     auto sheet = f.sheet();
     sheet->show();
-    QTest::qWait(150);
+    QTest::qWait(250);
     for (const QString& step : action.split(u',', Qt::SkipEmptyParts)) {
         if (step == QLatin1String("mode:pinned"))
             f.settings.setOverlayMode(OverlayMode::pinned);
@@ -221,7 +224,7 @@ void TestSettingsView::previewHooks()
             sheet->applicationStateChanged(Qt::ApplicationInactive);
         else if (step == QLatin1String("active"))
             sheet->applicationStateChanged(Qt::ApplicationActive);
-        QTest::qWait(150);
+        QTest::qWait(250);
     }
     QCOMPARE(f.preview->calls, expected);
 }
@@ -235,7 +238,7 @@ void TestSettingsView::delayedFollowingChecksAgain()
     sheet->show();
     // The mode changes inside the 0.1 s before following would start.
     f.settings.setOverlayMode(OverlayMode::fullscreen);
-    QTest::qWait(200);
+    QTest::qWait(300);
     QCOMPARE(f.preview->calls, QStringList({"show", "orderOut"}));
 }
 

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +64,15 @@ int main(int argc, char* argv[])
         sheet.selectTab(tab);
         grabScreen(folder, QStringLiteral("page-") + SettingsTabs::rawValue(tab), sheetArea);
     }
+    // The lower half of the scrolled pages.
+    for (SettingsTab tab : {SettingsTab::appearance, SettingsTab::teleprompter}) {
+        sheet.selectTab(tab);
+        for (QScrollArea* scroll : sheet.findChildren<QScrollArea*>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        grabScreen(folder, QStringLiteral("page-%1-end").arg(SettingsTabs::rawValue(tab)), sheetArea);
+    }
+    for (QScrollArea* scroll : sheet.findChildren<QScrollArea*>())
+        scroll->verticalScrollBar()->setValue(0);
     sheet.selectTab(SettingsTab::guidance);
     settings.setListeningMode(ListeningMode::silencePaused);
     grabScreen(folder, QStringLiteral("page-guidance-voice"), sheetArea);
