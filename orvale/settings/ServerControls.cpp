@@ -249,6 +249,8 @@ void ServerControls::sync()
     QString reason = m_hooks.lastError ? m_hooks.lastError() : QString();
     if (reason.isEmpty())
         reason = QStringLiteral("It could not be started.");
+    else if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
     m_noticeText->setText(m_options.notRunningTitle + QLatin1Char(' ') + reason);
 
     // Port arithmetic in int: the WebSocket port of 65534 is 65535, not 0.
