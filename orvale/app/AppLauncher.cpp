@@ -4,6 +4,7 @@
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/NotchOverlayController.h"
+#include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,10 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
+            // The text size the shown prompter draws with.
+            if (QWidget* panel = service.overlayController().panel())
+                if (const auto* text = panel->findChild<SpeechScrollView*>())
+                    state.insert(QStringLiteral("overlayTextPixelSize"), text->font().pixelSize());
             return state;
         });
     }

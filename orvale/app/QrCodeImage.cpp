@@ -1,5 +1,8 @@
 #include "orvale/app/QrCodeImage.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <qrencode.h>
 
 #include <memory>
@@ -32,4 +35,22 @@ std::optional<QImage> qrCodeImage(const QString& text)
     }
     image.setDevicePixelRatio(1);
     return image;
+}
+
+QPixmap qrCodePixmap(const QImage& image, int side, double cornerRadius, double devicePixelRatio)
+{
+    const int pixels = int(side * devicePixelRatio);
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, pixels, pixels), cornerRadius * devicePixelRatio,
+                        cornerRadius * devicePixelRatio);
+    painter.setClipPath(clip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, pixels, pixels), image);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -11,3 +12,7 @@ std::optional<QImage> qrCodeImage(const QString& text);
 
 constexpr int qrPixelsPerModule = 10;
 constexpr int qrQuietZoneModules = 4;
+
+// A QR image drawn `side` pixels square without smoothing, so that every module stays a sharp
+// square, clipped to rounded corners; for a screen of the given device pixel ratio.
+QPixmap qrCodePixmap(const QImage& image, int side, double cornerRadius, double devicePixelRatio);

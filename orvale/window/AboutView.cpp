@@ -1,8 +1,8 @@
 #include "orvale/window/AboutView.h"
 
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/window/AccentButton.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "orvale/window/CircleButton.h"
 
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/window/Motion.h"
 #include "orvale/window/Shadow.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -2,16 +2,17 @@
 
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/ScriptModel.h"
+#include "orvale/app/Style.h"
 #include "orvale/core/AppSignals.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/display/NotchOverlayController.h"
+#include "orvale/settings/SettingsView.h"
 #include "orvale/window/AboutView.h"
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
 #include "orvale/window/PageSidebar.h"
 #include "orvale/window/PresentationDrop.h"
-#include "orvale/window/Style.h"
 #include "orvale/window/ToolbarLabelButton.h"
 #include "orvale/window/director/DirectorPanel.h"
 
@@ -464,11 +465,8 @@ void ContentView::setShowSettings(bool show)
     m_showSettings = true;
     if (m_settingsSheet)
         return;
-    auto* sheet = new QDialog(this);
-    sheet->setWindowTitle(tr("Settings"));
-    sheet->setWindowModality(Qt::WindowModal);
+    auto* sheet = new SettingsView(m_settings, m_service, {}, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->resize(560, 420);
     connect(sheet, &QDialog::finished, this, [this] {
         m_showSettings = false;
         // The sheet may have restarted the director server with a new access token.

@@ -1,8 +1,8 @@
 #include "orvale/window/DropOverlay.h"
 
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/core/SharedColors.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

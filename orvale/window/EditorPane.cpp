@@ -1,11 +1,11 @@
 #include "orvale/window/EditorPane.h"
 
+#include "orvale/app/Style.h"
 #include "orvale/window/CircleButton.h"
 #include "orvale/window/DropOverlay.h"
 #include "orvale/window/EditorFade.h"
 #include "orvale/window/EditorPlaceholder.h"
 #include "orvale/window/HighlightingTextEditor.h"
-#include "orvale/window/Style.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -1,8 +1,8 @@
 #include "orvale/window/EditorPlaceholder.h"
 
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/window/Motion.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QPainter>
 

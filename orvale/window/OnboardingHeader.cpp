@@ -1,10 +1,10 @@
 #include "orvale/window/OnboardingHeader.h"
 
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/window/Motion.h"
 #include "orvale/window/Shadow.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "orvale/window/OnboardingProgress.h"
 
+#include "orvale/app/Style.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/window/Motion.h"
-#include "orvale/window/Style.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "orvale/window/OnboardingStepRow.h"
 
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/window/Motion.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
 #include "orvale/window/OnboardingView.h"
 
+#include "orvale/app/Style.h"
 #include "orvale/window/AccentButton.h"
 #include "orvale/window/OnboardingHeader.h"
 #include "orvale/window/OnboardingProgress.h"
 #include "orvale/window/OnboardingStepRow.h"
-#include "orvale/window/Style.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "orvale/window/PageRowDelegate.h"
 
+#include "orvale/app/Style.h"
 #include "orvale/window/PageListModel.h"
-#include "orvale/window/Style.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
 #include "orvale/window/PageSidebar.h"
 
 #include "orvale/app/ScriptModel.h"
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/window/PageListModel.h"
 #include "orvale/window/PageRowDelegate.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QAction>
 #include <QListView>

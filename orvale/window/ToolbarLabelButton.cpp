@@ -1,7 +1,7 @@
 #include "orvale/window/ToolbarLabelButton.h"
 
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

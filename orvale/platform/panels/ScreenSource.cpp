@@ -45,6 +45,8 @@ ScreenInfo screenInfo(const QScreen* screen)
     info.id = displayID(screen);
     info.frame = QRectF(screen->geometry());
     info.available = QRectF(screen->availableGeometry());
+    const QString model = QStringList{screen->manufacturer(), screen->model()}.join(u' ').trimmed();
+    info.name = model.isEmpty() ? screen->name() : model;
     return info;
 }
 

@@ -15,6 +15,8 @@ struct ScreenInfo {
     quint32 id = 0;
     QRectF frame;
     QRectF available;
+    // The maker's model when the screen reports one, else the output's name.
+    QString name;
 };
 
 // The screen list, the main screen and the pointer, behind an interface so that the

@@ -4,17 +4,16 @@
 #include "orvale/app/Pasteboard.h"
 #include "orvale/app/QrCodeImage.h"
 #include "orvale/app/QuilloraService.h"
+#include "orvale/app/ServerAddress.h"
+#include "orvale/app/Style.h"
+#include "orvale/app/SymbolIcon.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SharedColors.h"
 #include "orvale/remote/DirectorServer.h"
-#include "orvale/window/Style.h"
-#include "orvale/window/SymbolIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,25 +21,6 @@ namespace {
 
 constexpr int qrSide = 140;
 constexpr double qrCornerRadius = 8;
-
-// The QR code scaled without smoothing, so that its modules stay sharp, in rounded corners.
-QPixmap roundedCode(const QImage& image, double devicePixelRatio)
-{
-    const int side = int(qrSide * devicePixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), qrCornerRadius * devicePixelRatio,
-                        qrCornerRadius * devicePixelRatio);
-    painter.setClipPath(clip);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, side, side), image);
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
-}
 
 QPushButton* plainButton(QWidget* parent)
 {
@@ -131,16 +111,15 @@ std::optional<QString> DirectorPanel::directorAddress() const
         m_facilities.localIPAddress ? m_facilities.localIPAddress() : std::nullopt;
     if (!ip)
         return std::nullopt;
-    return QStringLiteral("http://%1:%2").arg(*ip).arg(int(m_settings.directorServerPort()));
+    return serverAddress(*ip, int(m_settings.directorServerPort()));
 }
 
 std::optional<QString> DirectorPanel::directorAccessAddress() const
 {
-    std::optional<QString> address = directorAddress();
-    const QString token = m_service.directorServer().authToken;
-    if (address && !token.isEmpty())
-        *address += QStringLiteral("/#") + token;
-    return address;
+    const std::optional<QString> address = directorAddress();
+    if (!address)
+        return std::nullopt;
+    return ::directorAccessAddress(*address, m_service.directorServer().authToken);
 }
 
 void DirectorPanel::updateStatus()
@@ -174,7 +153,7 @@ void DirectorPanel::refresh()
         code = m_facilities.qrCodeImage(*access);
     m_qr->setVisible(code.has_value());
     if (code)
-        m_qr->setPixmap(roundedCode(*code, ratio));
+        m_qr->setPixmap(qrCodePixmap(*code, qrSide, qrCornerRadius, ratio));
     else
         m_qr->clear();
 }

@@ -1,4 +1,4 @@
-#include "orvale/window/Style.h"
+#include "orvale/app/Style.h"
 
 #include "orvale/core/PromptFont.h"
 

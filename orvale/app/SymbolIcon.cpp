@@ -1,7 +1,8 @@
-#include "orvale/window/SymbolIcon.h"
+#include "orvale/app/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <cmath>
 #include <functional>
@@ -226,6 +227,162 @@ const std::map<QString, Draw>& symbols()
              path.moveTo(14, 4.5);
              path.lineTo(10, 19.5);
              stroke(p, c, path, 2.2);
+         }},
+        {QStringLiteral("paintpalette"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath palette;
+             palette.moveTo(12, 3);
+             palette.cubicTo(6.5, 3, 3, 7, 3, 12);
+             palette.cubicTo(3, 17, 7, 21, 11.5, 21);
+             palette.cubicTo(13.5, 21, 13.8, 19.5, 13, 18.3);
+             palette.cubicTo(12, 16.8, 13, 15, 15, 15);
+             palette.lineTo(17, 15);
+             palette.cubicTo(19.5, 15, 21, 13.5, 21, 11);
+             palette.cubicTo(21, 6.5, 17, 3, 12, 3);
+             stroke(p, c, palette, 1.8);
+             QPainterPath dots;
+             dots.addEllipse(QPointF(8, 11), 1.5, 1.5);
+             dots.addEllipse(QPointF(10.5, 7.2), 1.5, 1.5);
+             dots.addEllipse(QPointF(15, 7.5), 1.5, 1.5);
+             fill(p, c, dots);
+         }},
+        {QStringLiteral("macwindow"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+             stroke(p, c, frame, 1.8);
+             stroke(p, c, lines({{3.5, 9, 20.5, 9}}), 1.6);
+             QPainterPath dots;
+             dots.addEllipse(QPointF(6, 6.8), 0.9, 0.9);
+             dots.addEllipse(QPointF(8.8, 6.8), 0.9, 0.9);
+             fill(p, c, dots);
+         }},
+        {QStringLiteral("rectangle.on.rectangle"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath front;
+             front.addRoundedRect(QRectF(7, 8, 14, 11), 2, 2);
+             stroke(p, c, front, 1.8);
+             QPainterPath back;
+             back.moveTo(4, 15);
+             back.lineTo(3, 15);
+             back.lineTo(3, 6);
+             back.quadTo(3, 4, 5, 4);
+             back.lineTo(15, 4);
+             back.quadTo(17, 4, 17, 6);
+             stroke(p, c, back, 1.8);
+         }},
+        {QStringLiteral("antenna.radiowaves.left.and.right"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath mast;
+             mast.addEllipse(QPointF(12, 10), 1.8, 1.8);
+             fill(p, c, mast);
+             stroke(p, c, lines({{12, 12, 12, 21}}), 2.0);
+             QPainterPath waves;
+             waves.arcMoveTo(QRectF(7, 5, 10, 10), 135);
+             waves.arcTo(QRectF(7, 5, 10, 10), 135, 90);
+             waves.arcMoveTo(QRectF(7, 5, 10, 10), -45);
+             waves.arcTo(QRectF(7, 5, 10, 10), -45, 90);
+             waves.arcMoveTo(QRectF(3, 1, 18, 18), 140);
+             waves.arcTo(QRectF(3, 1, 18, 18), 140, 80);
+             waves.arcMoveTo(QRectF(3, 1, 18, 18), -40);
+             waves.arcTo(QRectF(3, 1, 18, 18), -40, 80);
+             stroke(p, c, waves, 1.7);
+         }},
+        {QStringLiteral("megaphone"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath horn;
+             horn.moveTo(4, 9);
+             horn.lineTo(9, 9);
+             horn.lineTo(18, 4);
+             horn.lineTo(18, 20);
+             horn.lineTo(9, 15);
+             horn.lineTo(4, 15);
+             horn.closeSubpath();
+             stroke(p, c, horn, 1.8);
+             stroke(p, c, lines({{8, 15, 9.5, 20.5}}), 1.8);
+             stroke(p, c, lines({{20.5, 10, 20.5, 14}}), 1.6);
+         }},
+        {QStringLiteral("display"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath screen;
+             screen.addRoundedRect(QRectF(2.5, 3.5, 19, 13), 2, 2);
+             stroke(p, c, screen, 1.8);
+             stroke(p, c, lines({{12, 16.5, 12, 20}, {8, 20.5, 16, 20.5}}), 1.8);
+         }},
+        {QStringLiteral("checkmark"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath tick;
+             tick.moveTo(4.5, 12.5);
+             tick.lineTo(9.5, 17.5);
+             tick.lineTo(19.5, 6.5);
+             stroke(p, c, tick, 3.0);
+         }},
+        {QStringLiteral("checkmark.circle.fill"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 10, 10);
+             QPainterPath tick;
+             tick.moveTo(7.5, 12.5);
+             tick.lineTo(10.5, 15.5);
+             tick.lineTo(16.5, 8.5);
+             QPainterPathStroker stroker(strokePen(c, 2.2));
+             fill(p, c, disc.subtracted(stroker.createStroke(tick)));
+         }},
+        {QStringLiteral("exclamationmark.triangle"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath triangle;
+             triangle.moveTo(12, 3);
+             triangle.lineTo(22, 20.5);
+             triangle.lineTo(2, 20.5);
+             triangle.closeSubpath();
+             stroke(p, c, triangle, 1.8);
+             stroke(p, c, lines({{12, 9.5, 12, 14.5}}), 2.0);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 17.6), 1.2, 1.2);
+             fill(p, c, dot);
+         }},
+        {QStringLiteral("info.circle"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath ring;
+             ring.addEllipse(QPointF(12, 12), 9.5, 9.5);
+             stroke(p, c, ring, 1.8);
+             stroke(p, c, lines({{12, 10.8, 12, 17}}), 2.0);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 7.4), 1.2, 1.2);
+             fill(p, c, dot);
+         }},
+        {QStringLiteral("arrow.clockwise"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath arc;
+             arc.arcMoveTo(QRectF(4, 4, 16, 16), 60);
+             arc.arcTo(QRectF(4, 4, 16, 16), 60, 300);
+             stroke(p, c, arc, 2.2);
+             QPainterPath head;
+             head.moveTo(12.5, 2);
+             head.lineTo(17.5, 5.2);
+             head.lineTo(13, 9);
+             stroke(p, c, head, 2.2);
+         }},
+        {QStringLiteral("escape"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath arrow;
+             arrow.moveTo(4, 4);
+             arrow.lineTo(13, 13);
+             arrow.moveTo(4, 4);
+             arrow.lineTo(4, 10);
+             arrow.moveTo(4, 4);
+             arrow.lineTo(10, 4);
+             stroke(p, c, arrow, 2.2);
+             QPainterPath corner;
+             corner.moveTo(14, 4);
+             corner.lineTo(18, 4);
+             corner.quadTo(20, 4, 20, 6);
+             corner.lineTo(20, 18);
+             corner.quadTo(20, 20, 18, 20);
+             corner.lineTo(6, 20);
+             corner.quadTo(4, 20, 4, 18);
+             corner.lineTo(4, 14);
+             stroke(p, c, corner, 2.0);
          }},
         {QStringLiteral("eye.slash"),
          [](QPainter& p, const QColor& c) {

@@ -1,0 +1,134 @@
+#include "orvale/settings/NotchPreviewController.h"
+
+#include "orvale/core/NotchSettings.h"
+#include "orvale/display/overlay/Easing.h"
+#include "orvale/display/overlay/PanelGeometry.h"
+#include "orvale/platform/panels/PanelWindow.h"
+#include "orvale/platform/panels/ScreenSource.h"
+#include "orvale/settings/NotchPreviewContent.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int glideMs = 500;
+constexpr double pointerGap = 8;
+constexpr double floatingDrop = 60;
+
+} // namespace
+
+NotchPreviewController::NotchPreviewController(ScreenSource& screens, QObject* parent)
+    : QObject(parent), m_screens(screens)
+{
+    m_cursorTimer.setInterval(1000 / 60);
+    m_cursorTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_cursorTimer, &QTimer::timeout, this, &NotchPreviewController::trackCursor);
+    m_glide.setPropertyName("pos");
+    m_glide.setDuration(glideMs);
+    m_glide.setEasingCurve(Easing::easeInOut());
+    // Not emitted after stop() or once the panel is gone, so a cancelled glide starts nothing.
+    connect(&m_glide, &QPropertyAnimation::finished, this, [this] {
+        if (m_trackAfterGlide)
+            startCursorTimer();
+    });
+}
+
+NotchPreviewController::~NotchPreviewController()
+{
+    dismiss();
+}
+
+void NotchPreviewController::show(NotchSettings& settings)
+{
+    if (m_panel) {
+        m_panel->bringToFront();
+        return;
+    }
+    const QList<ScreenInfo> screens = m_screens.screens();
+    const std::optional<int> main = m_screens.mainScreenIndex();
+    if (!main || *main < 0 || *main >= screens.size())
+        return;
+    const ScreenInfo& screen = screens[*main];
+    const double menuBar = PanelGeometry::menuBarHeight(screen);
+    const int height = int(std::ceil(menuBar)) + panelExtraHeight;
+
+    auto* panel = new PanelWindow(PanelKind::followingPointer);
+    panel->setWindowTitle(tr("Overlay Preview"));
+    m_hostingView = new NotchPreviewContent(settings, menuBar, panel->isTranslucent());
+    panel->setContent(m_hostingView);
+    panel->setGeometry(QRect(int(std::lround(screen.frame.center().x() - panelWidth / 2.0)),
+                             int(std::lround(screen.frame.top())), panelWidth, height));
+    m_glide.setTargetObject(panel);
+    m_panel = panel;
+    panel->bringToFront();
+}
+
+void NotchPreviewController::dismiss()
+{
+    m_cursorTimer.stop();
+    m_glide.stop();
+    m_trackAfterGlide = false;
+    if (m_panel)
+        m_panel->orderOut();
+    m_panel = nullptr;
+    m_hostingView = nullptr;
+    m_originalFrame.reset();
+    m_trackingSettings = nullptr;
+}
+
+void NotchPreviewController::orderOut()
+{
+    // Following pauses while the panel is away; showing it again resumes through the sheet.
+    m_cursorTimer.stop();
+    m_glide.stop();
+    if (m_panel)
+        m_panel->hide();
+}
+
+QPoint NotchPreviewController::followTarget(const QPointF& pointer) const
+{
+    const double width = m_panel ? m_panel->width() : panelWidth;
+    const double notchWidth = m_trackingSettings ? m_trackingSettings->notchWidth() : 0;
+    return QPointF(pointer.x() + pointerGap - (width - notchWidth) / 2, pointer.y() - floatingDrop).toPoint();
+}
+
+void NotchPreviewController::startFollowingCursor(NotchSettings& settings)
+{
+    if (!m_panel)
+        return;
+    if (!m_originalFrame)
+        m_originalFrame = m_panel->geometry();
+    m_trackingSettings = &settings;
+    animatePanel(followTarget(m_screens.pointerPosition()), true);
+}
+
+void NotchPreviewController::stopFollowingCursor()
+{
+    m_cursorTimer.stop();
+    if (!m_panel || !m_originalFrame)
+        return;
+    animatePanel(m_originalFrame->topLeft(), false);
+    m_originalFrame.reset();
+    m_trackingSettings = nullptr;
+}
+
+void NotchPreviewController::animatePanel(const QPoint& to, bool thenTrack)
+{
+    m_glide.stop();
+    m_trackAfterGlide = thenTrack;
+    m_glide.setStartValue(m_panel->pos());
+    m_glide.setEndValue(to);
+    m_glide.start();
+}
+
+void NotchPreviewController::startCursorTimer()
+{
+    m_cursorTimer.start();
+}
+
+void NotchPreviewController::trackCursor()
+{
+    if (!m_panel || !m_trackingSettings)
+        return;
+    m_panel->move(followTarget(m_screens.pointerPosition()));
+}

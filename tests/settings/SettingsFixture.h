@@ -1,0 +1,181 @@
+#pragma once
+
+#include "orvale/app/QuilloraService.h"
+#include "orvale/core/NotchSettings.h"
+#include "orvale/display/ExternalDisplayController.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/platform/panels/ScreenSource.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+#include "orvale/settings/PreviewControl.h"
+#include "orvale/settings/SettingsSources.h"
+#include "orvale/settings/SettingsView.h"
+
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace settingstest {
+
+// Counts the writes that reach the store, on an INI file of its own.
+class CountingBackend : public SettingsBackend {
+public:
+    explicit CountingBackend(const QString& path) : m_inner(path) {}
+    std::optional<QVariant> read(const QString& key) const override { return m_inner.read(key); }
+    void write(const QString& key, const QVariant& value) override
+    {
+        writes.append(key);
+        m_inner.write(key, value);
+    }
+    QStringList writes;
+
+private:
+    QSettingsBackend m_inner;
+};
+
+// A screen list, main screen and pointer set by the test.
+class FakeScreens : public ScreenSource {
+public:
+    QList<ScreenInfo> screens() const override
+    {
+        ++reads;
+        return list;
+    }
+    std::optional<int> mainScreenIndex() const override { return main; }
+    QPointF pointerPosition() const override { return pointer; }
+
+    static ScreenInfo screen(quint32 id, const QRectF& frame, const QString& name, double topBar = 0)
+    {
+        return ScreenInfo{
+            .id = id, .frame = frame, .available = frame.adjusted(0, topBar, 0, 0), .name = name};
+    }
+
+    QList<ScreenInfo> list;
+    std::optional<int> main = 0;
+    QPointF pointer;
+    mutable int reads = 0;
+};
+
+// Records what the sheet asks of its preview.
+class FakePreview : public PreviewControl {
+public:
+    void show(NotchSettings&) override { calls.append(QStringLiteral("show")); }
+    void dismiss() override
+    {
+        calls.append(QStringLiteral("dismiss"));
+        following = false;
+    }
+    void orderOut() override { calls.append(QStringLiteral("orderOut")); }
+    void startFollowingCursor(NotchSettings&) override
+    {
+        calls.append(QStringLiteral("startFollowing"));
+        following = true;
+    }
+    void stopFollowingCursor() override
+    {
+        calls.append(QStringLiteral("stopFollowing"));
+        following = false;
+    }
+    bool isFollowing() const override { return following; }
+
+    QStringList calls;
+    bool following = false;
+};
+
+// Shows nothing; runs a session's completion when dismissed.
+class FakeOverlay : public NotchOverlayController {
+public:
+    void show(const QString& text, bool, std::function<void()> onComplete) override
+    {
+        m_onComplete = std::move(onComplete);
+        setContentText(text, false);
+    }
+    void updateContent(const QString& text, bool hasNextPage) override { setContentText(text, hasNextPage); }
+    void dismiss() override
+    {
+        if (auto done = std::exchange(m_onComplete, {}))
+            done();
+    }
+};
+
+class FakeExternal : public ExternalDisplayController {
+public:
+    void show(SpeechRecognizer*, const QStringList&, qint64, bool) override {}
+    void hide() override {}
+};
+
+// A page port P whose P + 1 is free as well.
+inline int freePortPair(int avoid = -10)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, 0))
+            continue;
+        const int port = probe.serverPort();
+        if (port >= 65534 || std::abs(port - avoid) <= 1)
+            continue;
+        QTcpServer next;
+        if (next.listen(QHostAddress::Any, quint16(port + 1)))
+            return port;
+    }
+    return 0;
+}
+
+// A sheet over its own settings file, reading service (with idle stand-ins for the overlay and
+// the external display), screens, microphones and preview.
+struct Fixture {
+    QTemporaryDir dir;
+    CountingBackend* backend = new CountingBackend(dir.filePath(QStringLiteral("settings.ini")));
+    NotchSettings settings{std::unique_ptr<SettingsBackend>(backend)};
+    FakeOverlay* overlay = new FakeOverlay;
+    std::unique_ptr<QuilloraService> service;
+    FakeScreens screens;
+    QVector<AudioInputDevice> mics;
+    int micReads = 0;
+    FakePreview* preview = nullptr;
+    bool answerReset = true;
+    int resetQuestions = 0;
+
+    Fixture()
+    {
+        QuilloraService::Parts parts;
+        parts.overlayController.reset(overlay);
+        parts.externalDisplayController.reset(new FakeExternal);
+        service = std::make_unique<QuilloraService>(settings, std::move(parts));
+        screens.list = {FakeScreens::screen(11, QRectF(0, 0, 1512, 982), QStringLiteral("Built-in"), 37),
+                        FakeScreens::screen(22, QRectF(1512, 0, 1920, 1080), QStringLiteral("Studio"))};
+    }
+
+    SettingsSources sources()
+    {
+        SettingsSources s;
+        s.screens = &screens;
+        s.microphones = [this] {
+            ++micReads;
+            return mics;
+        };
+        s.speechLocales = [] { return QStringList{QStringLiteral("en-US")}; };
+        s.localIPAddress = [] { return std::optional<QString>(QStringLiteral("192.168.1.20")); };
+        s.confirmReset = [this](QWidget*) {
+            ++resetQuestions;
+            return answerReset;
+        };
+        s.makePreview = [this]() -> std::unique_ptr<PreviewControl> {
+            auto made = std::make_unique<FakePreview>();
+            preview = made.get();
+            return made;
+        };
+        return s;
+    }
+
+    std::unique_ptr<SettingsView> sheet()
+    {
+        auto view = std::make_unique<SettingsView>(settings, *service, sources());
+        return view;
+    }
+};
+
+} // namespace settingstest

@@ -1,0 +1,349 @@
+#include "SettingsFixture.h"
+
+#include "orvale/settings/GuidancePage.h"
+#include "orvale/settings/SettingsTabButton.h"
+#include "orvale/settings/TeleprompterPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace settingstest;
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+private slots:
+    void tabsAndTheirNames();
+    void resetWritesEveryDefault();
+    void resetStopsBothServers();
+    void cancelledResetChangesNothing();
+    void resetDuringDirectorSessionKeepsTheDefaultMode();
+    void previewHooks_data();
+    void previewHooks();
+    void delayedFollowingChecksAgain();
+    void pagesRefreshEachTimeTheyAppear();
+    void newSheetStartsAfresh();
+    void returnClosesFromAnyControl();
+    void closingDismissesThePreview();
+};
+
+void TestSettingsView::tabsAndTheirNames()
+{
+    QStringList raws;
+    for (SettingsTab tab : SettingsTabs::all) {
+        raws.append(SettingsTabs::rawValue(tab));
+        QCOMPARE(SettingsTabs::fromRawValue(SettingsTabs::rawValue(tab)), tab);
+    }
+    QCOMPARE(raws,
+             QStringList({"appearance", "guidance", "teleprompter", "external", "browser", "director"}));
+    QCOMPARE(SettingsTabs::title(SettingsTab::browser), QStringLiteral("Remote"));
+    QCOMPARE(SettingsTabs::icon(SettingsTab::director), QStringLiteral("megaphone"));
+    QVERIFY(!SettingsTabs::fromRawValue(QStringLiteral("Appearance")));
+    QVERIFY(!SettingsTabs::fromRawValue(QStringLiteral("remote")));
+}
+
+void TestSettingsView::resetWritesEveryDefault()
+{
+    Fixture f;
+    NotchSettings& s = f.settings;
+    s.setNotchWidth(480);
+    s.setTextAreaHeight(300);
+    s.setSpeechLocale(QStringLiteral("de_DE"));
+    s.setFontSizePreset(FontSizePreset::xs);
+    s.setFontFamilyPreset(FontFamilyPreset::mono);
+    s.setFontColorPreset(FontColorPreset::pink);
+    s.setCueColorPreset(FontColorPreset::blue);
+    s.setCueBrightness(CueBrightness::bright);
+    s.setOverlayMode(OverlayMode::floating);
+    s.setNotchDisplayMode(NotchDisplayMode::fixedDisplay);
+    s.setPinnedScreenID(7);
+    s.setFloatingGlassEffect(true);
+    s.setGlassOpacity(0.5);
+    s.setOverlayTransparency(true);
+    s.setOverlayTransparencyOpacity(0.3);
+    s.setFollowCursorWhenUndocked(true);
+    s.setFullscreenScreenID(8);
+    s.setExternalDisplayMode(ExternalDisplayMode::mirror);
+    s.setExternalScreenID(9);
+    s.setMirrorAxis(MirrorAxis::both);
+    s.setListeningMode(ListeningMode::classic);
+    s.setScrollSpeed(6.5);
+    s.setHideFromScreenShare(false);
+    s.setShowElapsedTime(false);
+    s.setSelectedMicUID(QStringLiteral("usb"));
+    s.setAutoNextPage(true);
+    s.setAutoNextPageDelay(5);
+    s.setBrowserServerPort(9000);
+    s.setDirectorServerPort(9100);
+
+    auto sheet = f.sheet();
+    QSignalSpy changes(&s, &NotchSettings::changed);
+    f.backend->writes.clear();
+    sheet->resetAllSettings();
+
+    // A fresh store on an empty file holds every default.
+    QTemporaryDir other;
+    NotchSettings defaults(std::make_unique<QSettingsBackend>(other.filePath(QStringLiteral("d.ini"))));
+    QStringList expectedOrder;
+    for (int k = 0; k < NotchSettings::keyCount; ++k) {
+        const auto key = NotchSettings::Key(k);
+        QCOMPARE(s.value(key), defaults.value(key));
+        expectedOrder.append(NotchSettings::keyName(key));
+    }
+    // Every setting is written, in the table's order: the full-screen screen after the
+    // following switch, and both server switches before their ports.
+    expectedOrder.move(expectedOrder.indexOf(QStringLiteral("fullscreenScreenID")),
+                       expectedOrder.indexOf(QStringLiteral("followCursorWhenUndocked")) + 1);
+    QCOMPARE(f.backend->writes, expectedOrder);
+    // Only the two server switches were at their defaults already.
+    QCOMPARE(changes.count(), NotchSettings::keyCount - 2);
+    QCOMPARE(s.speechLocale(), NotchSettings::currentLocaleIdentifier());
+    QVERIFY(s.hideFromScreenShare());
+}
+
+void TestSettingsView::resetStopsBothServers()
+{
+    Fixture f;
+    const int viewerPort = freePortPair();
+    const int directorPort = freePortPair(viewerPort);
+    f.settings.setBrowserServerPort(quint16(viewerPort));
+    f.settings.setDirectorServerPort(quint16(directorPort));
+    f.settings.setBrowserServerEnabled(true);
+    f.settings.setDirectorModeEnabled(true);
+    QVERIFY(f.service->browserServer().hasHttpListener());
+    QVERIFY(f.service->directorServer().hasHttpListener());
+
+    auto sheet = f.sheet();
+    sheet->resetButton()->click();
+    QCOMPARE(f.resetQuestions, 1);
+    QVERIFY(!f.service->browserServer().hasHttpListener());
+    QVERIFY(!f.service->browserServer().hasWebSocketListener());
+    QVERIFY(!f.service->directorServer().hasHttpListener());
+    QVERIFY(!f.service->directorServer().hasWebSocketListener());
+    QCOMPARE(f.settings.browserServerPort(), quint16(7373));
+    QCOMPARE(f.settings.directorServerPort(), quint16(7575));
+}
+
+void TestSettingsView::cancelledResetChangesNothing()
+{
+    Fixture f;
+    f.settings.setFontSizePreset(FontSizePreset::xl);
+    f.settings.setOverlayMode(OverlayMode::fullscreen);
+    f.answerReset = false;
+    auto sheet = f.sheet();
+    f.backend->writes.clear();
+    sheet->requestResetAll();
+    QCOMPARE(f.resetQuestions, 1);
+    QVERIFY(f.backend->writes.isEmpty());
+    QCOMPARE(f.settings.fontSizePreset(), FontSizePreset::xl);
+    QCOMPARE(f.settings.overlayMode(), OverlayMode::fullscreen);
+}
+
+void TestSettingsView::resetDuringDirectorSessionKeepsTheDefaultMode()
+{
+    Fixture f;
+    f.settings.setDirectorServerPort(quint16(freePortPair()));
+    f.settings.setDirectorModeEnabled(true);
+    f.settings.setListeningMode(ListeningMode::classic);
+    f.service->startDirectorReading(QStringLiteral("Read this from the director"));
+    QVERIFY(f.service->directorIsReading());
+    auto sheet = f.sheet();
+    sheet->resetAllSettings();
+    // Switching director mode off ended the session; it must not put classic back.
+    QVERIFY(!f.service->directorIsReading());
+    QCOMPARE(f.settings.listeningMode(), ListeningMode::wordTracking);
+}
+
+void TestSettingsView::previewHooks_data()
+{
+    QTest::addColumn<OverlayMode>("mode");
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList show{"show"};
+    QTest::newRow("opening in full screen shows nothing")
+        << OverlayMode::fullscreen << false << "" << QStringList{};
+    QTest::newRow("opening pinned shows") << OverlayMode::pinned << true << "" << show;
+    QTest::newRow("opening floating with following follows 0.1 s later")
+        << OverlayMode::floating << true << "" << QStringList{"show", "startFollowing"};
+    QTest::newRow("full screen to pinned creates the preview")
+        << OverlayMode::fullscreen << false << "mode:pinned" << show;
+    QTest::newRow("to full screen orders it out")
+        << OverlayMode::pinned << false << "mode:fullscreen" << QStringList{"show", "orderOut"};
+    QTest::newRow("to floating with following starts following")
+        << OverlayMode::pinned << true << "mode:floating" << QStringList{"show", "show", "startFollowing"};
+    QTest::newRow("floating to pinned while following stops it")
+        << OverlayMode::floating << true << "mode:pinned"
+        << QStringList{"show", "startFollowing", "show", "stopFollowing"};
+    QTest::newRow("following on in floating")
+        << OverlayMode::floating << false << "follow:on" << QStringList{"show", "startFollowing"};
+    QTest::newRow("following on while pinned stops only")
+        << OverlayMode::pinned << false << "follow:on" << QStringList{"show", "stopFollowing"};
+    QTest::newRow("following off") << OverlayMode::floating << true << "follow:off"
+                                   << QStringList{"show", "startFollowing", "stopFollowing"};
+    QTest::newRow("application in the background")
+        << OverlayMode::pinned << false << "inactive" << QStringList{"show", "orderOut"};
+    QTest::newRow("back to the foreground in floating with following resumes")
+        << OverlayMode::floating << true << "inactive,active"
+        << QStringList{"show", "startFollowing", "orderOut", "show", "startFollowing"};
+    QTest::newRow("a mode change in the background waits for the foreground")
+        << OverlayMode::fullscreen << true << "inactive,mode:floating,active"
+        << QStringList{"orderOut", "show", "startFollowing"};
+    QTest::newRow("back to the foreground in full screen shows nothing")
+        << OverlayMode::fullscreen << false << "inactive,active" << QStringList{"orderOut"};
+}
+
+void TestSettingsView::previewHooks()
+{
+    QFETCH(OverlayMode, mode);
+    QFETCH(bool, follow);
+    QFETCH(QString, action);
+    QFETCH(QStringList, expected);
+
+    Fixture f;
+    f.settings.setOverlayMode(mode);
+    f.settings.setFollowCursorWhenUndocked(follow);
+    auto sheet = f.sheet();
+    sheet->show();
+    QTest::qWait(250);
+    for (const QString& step : action.split(u',', Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("mode:pinned"))
+            f.settings.setOverlayMode(OverlayMode::pinned);
+        else if (step == QLatin1String("mode:floating"))
+            f.settings.setOverlayMode(OverlayMode::floating);
+        else if (step == QLatin1String("mode:fullscreen"))
+            f.settings.setOverlayMode(OverlayMode::fullscreen);
+        else if (step == QLatin1String("follow:on"))
+            f.settings.setFollowCursorWhenUndocked(true);
+        else if (step == QLatin1String("follow:off"))
+            f.settings.setFollowCursorWhenUndocked(false);
+        else if (step == QLatin1String("inactive"))
+            sheet->applicationStateChanged(Qt::ApplicationInactive);
+        else if (step == QLatin1String("active"))
+            sheet->applicationStateChanged(Qt::ApplicationActive);
+        QTest::qWait(250);
+    }
+    QCOMPARE(f.preview->calls, expected);
+}
+
+void TestSettingsView::delayedFollowingChecksAgain()
+{
+    Fixture f;
+    f.settings.setOverlayMode(OverlayMode::floating);
+    f.settings.setFollowCursorWhenUndocked(true);
+    auto sheet = f.sheet();
+    sheet->show();
+    // The mode changes inside the 0.1 s before following would start.
+    f.settings.setOverlayMode(OverlayMode::fullscreen);
+    QTest::qWait(300);
+    QCOMPARE(f.preview->calls, QStringList({"show", "orderOut"}));
+}
+
+void TestSettingsView::pagesRefreshEachTimeTheyAppear()
+{
+    Fixture f;
+    f.mics = {{.id = 1, .uid = QStringLiteral("usb"), .name = QStringLiteral("USB Mic")}};
+    auto sheet = f.sheet();
+    sheet->show();
+    const int screensAtOpen = f.screens.reads;
+    QCOMPARE(f.micReads, 0);
+    sheet->tabButton(SettingsTab::guidance)->click();
+    QCOMPARE(sheet->selectedTab(), SettingsTab::guidance);
+    QCOMPARE(f.micReads, 1);
+    auto* guidance = qobject_cast<GuidancePage*>(sheet->page(SettingsTab::guidance));
+    QCOMPARE(guidance->availableMics(), f.mics);
+    sheet->tabButton(SettingsTab::appearance)->click();
+    QCOMPARE(f.micReads, 1);
+    QCOMPARE(f.screens.reads, screensAtOpen);
+    f.mics.append({.id = 2, .uid = QStringLiteral("dock"), .name = QStringLiteral("Dock Mic")});
+    sheet->tabButton(SettingsTab::guidance)->click();
+    QCOMPARE(f.micReads, 2);
+    QCOMPARE(guidance->availableMics().size(), 2);
+
+    sheet->tabButton(SettingsTab::teleprompter)->click();
+    QCOMPARE(f.screens.reads, screensAtOpen + 1);
+    sheet->tabButton(SettingsTab::guidance)->click();
+    sheet->tabButton(SettingsTab::teleprompter)->click();
+    QCOMPARE(f.screens.reads, screensAtOpen + 2);
+    QCOMPARE(f.micReads, 3);
+}
+
+void TestSettingsView::newSheetStartsAfresh()
+{
+    Fixture f;
+    {
+        auto sheet = f.sheet();
+        sheet->selectTab(SettingsTab::teleprompter);
+        sheet->selectTab(SettingsTab::guidance);
+    }
+    f.micReads = 0;
+    auto sheet = f.sheet();
+    QCOMPARE(sheet->selectedTab(), SettingsTab::appearance);
+    QVERIFY(sheet->tabButton(SettingsTab::appearance)->isChecked());
+    QVERIFY(qobject_cast<GuidancePage*>(sheet->page(SettingsTab::guidance))->availableMics().isEmpty());
+    QVERIFY(
+        qobject_cast<TeleprompterPage*>(sheet->page(SettingsTab::teleprompter))->overlayScreens().isEmpty());
+    QCOMPARE(f.micReads, 0);
+}
+
+void TestSettingsView::returnClosesFromAnyControl()
+{
+    Fixture f;
+    f.settings.setOverlayTransparency(true);
+    f.settings.setAutoNextPage(true);
+    f.settings.setNotchDisplayMode(NotchDisplayMode::fixedDisplay);
+    int checked = 0;
+    for (SettingsTab tab : SettingsTabs::all) {
+        QStringList names;
+        {
+            auto probe = f.sheet();
+            probe->show();
+            probe->selectTab(tab);
+            for (QWidget* w : probe->findChildren<QWidget*>())
+                if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(probe.get()))
+                    names.append(QString::number(probe->findChildren<QWidget*>().indexOf(w)));
+        }
+        for (const QString& index : names) {
+            auto sheet = f.sheet();
+            sheet->show();
+            sheet->selectTab(tab);
+            QWidget* target = sheet->findChildren<QWidget*>().at(index.toInt());
+            if (!target->isVisible())
+                continue;
+            target->setFocus(Qt::TabFocusReason);
+            QSignalSpy accepted(sheet.get(), &QDialog::accepted);
+            f.backend->writes.clear();
+            QTest::keyClick(target, Qt::Key_Return);
+            QVERIFY2(accepted.count() == 1,
+                     qPrintable(QStringLiteral("%1 on %2 kept Return")
+                                    .arg(QString::fromLatin1(target->metaObject()->className()),
+                                         SettingsTabs::rawValue(tab))));
+            QVERIFY(!sheet->isVisible());
+            QVERIFY2(f.backend->writes.isEmpty(), qPrintable(f.backend->writes.join(u',')));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 20);
+}
+
+void TestSettingsView::closingDismissesThePreview()
+{
+    Fixture f;
+    auto sheet = f.sheet();
+    sheet->show();
+    QTest::keyClick(sheet->doneButton(), Qt::Key_Return);
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(f.preview->calls, QStringList({"show", "dismiss"}));
+    // Esc closes too, and the preview goes with the sheet.
+    auto second = f.sheet();
+    second->show();
+    QTest::keyClick(second.get(), Qt::Key_Escape);
+    QVERIFY(!second->isVisible());
+    QCOMPARE(f.preview->calls.last(), QStringLiteral("dismiss"));
+}
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
