@@ -69,7 +69,7 @@ void NotchPreviewController::dismiss()
     m_glide.stop();
     m_trackAfterGlide = false;
     if (m_panel)
-        m_panel->orderOut();
+        m_panel->orderOutAndDelete();
     m_panel = nullptr;
     m_hostingView = nullptr;
     m_originalFrame.reset();

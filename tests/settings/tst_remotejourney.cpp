@@ -178,7 +178,7 @@ QStringList TestRemoteJourney::qrCodesIn(const QString& window)
 
 void TestRemoteJourney::viewerServerFromTheSheet()
 {
-    const QString main = waitForWindow(QStringLiteral("orvale"));
+    const QString main = waitForWindow(QStringLiteral("Untitled \u2014 orvale"));
     QVERIFY2(!main.isEmpty(), "The main window did not appear");
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});

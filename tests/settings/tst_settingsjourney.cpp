@@ -124,7 +124,7 @@ void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
     QString main;
     QTRY_VERIFY_WITH_TIMEOUT(
         !(main =
-              xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "^orvale$"}).split(u'\n').value(0))
+              xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "orvale$"}).split(u'\n').value(0))
              .isEmpty(),
         10000);
     xdotool({"windowactivate", "--sync", main});
