@@ -94,7 +94,8 @@ struct PocketSphinxTaskState {
 // One decoder with its worker thread; tasks run on it one after another.
 class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDecoder> {
 public:
-    explicit PocketSphinxDecoder(SpeechModelPaths paths) : m_paths(std::move(paths))
+    PocketSphinxDecoder(SpeechModelPaths paths, DecoderSettings settings)
+        : m_paths(std::move(paths)), m_settings(settings)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -174,20 +175,56 @@ private:
     void load()
     {
         err_set_logfp(nullptr);
+        if (m_settings.generalModel)
+            loadGeneral();
+        else
+            loadForPages();
+    }
+
+    void loadForPages()
+    {
         MemoryFile seed(QByteArray("a AH\n"));
-        const QByteArray hmm = m_paths.hmm.toUtf8();
-        const QByteArray seedPath = seed.path();
-        cmd_ln_t* config = seed.isValid()
-                               ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                                             seedPath.constData(), "-fwdflat", "no", "-bestpath", "no", "-lw",
-                                             "15", "-logfn", "/dev/null", nullptr)
-                               : nullptr;
-        if (config) {
-            m_ps = ps_init(config);
-            cmd_ln_free_r(config);
-        }
+        if (seed.isValid())
+            m_ps = initDecoder(seed.path(), {});
         if (!m_ps || !m_lexicon.load(m_paths.dictionary))
             m_available = false;
+    }
+
+    // The model's own dictionary and language model; no page model is ever built.
+    void loadGeneral()
+    {
+        m_ps = initDecoder(m_paths.dictionary.toUtf8(), m_paths.languageModel.toUtf8());
+        if (!m_ps)
+            m_available = false;
+    }
+
+    ps_decoder_t* initDecoder(const QByteArray& dictionary, const QByteArray& languageModel)
+    {
+        const QByteArray hmm = m_paths.hmm.toUtf8();
+        const QByteArray weight = QByteArray::number(m_settings.languageWeight);
+        const char* fwdflat = m_settings.fwdflat ? "yes" : "no";
+        const char* bestpath = m_settings.bestpath ? "yes" : "no";
+        cmd_ln_t* config =
+            languageModel.isEmpty()
+                ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                              dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
+                              weight.constData(), "-logfn", "/dev/null", nullptr)
+                : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                              dictionary.constData(), "-lm", languageModel.constData(), "-fwdflat", fwdflat,
+                              "-bestpath", bestpath, "-lw", weight.constData(), "-logfn", "/dev/null",
+                              nullptr);
+        if (!config)
+            return nullptr;
+        ps_decoder_t* ps = ps_init(config);
+        cmd_ln_free_r(config);
+        return ps;
+    }
+
+    bool prepareSearch(const RecognitionRequest& request)
+    {
+        if (m_settings.generalModel)
+            return true;
+        return setLanguage(request.contextText());
     }
 
     bool setLanguage(const QString& contextText)
@@ -259,7 +296,7 @@ private:
             task.report(std::nullopt, RecognitionError{RecognitionErrorCode::modelUnavailable});
             return;
         }
-        if (!setLanguage(request.contextText()) || ps_start_utt(m_ps) < 0) {
+        if (!prepareSearch(request) || ps_start_utt(m_ps) < 0) {
             task.report(std::nullopt, RecognitionError{RecognitionErrorCode::decoderFailed});
             return;
         }
@@ -355,6 +392,7 @@ private:
     }
 
     SpeechModelPaths m_paths;
+    DecoderSettings m_settings;
     std::thread m_worker;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -445,8 +483,27 @@ QString normalisedLocale(const QString& id)
 
 } // namespace
 
-PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot)
-    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot))
+DecoderSettings DecoderSettings::page()
+{
+    return {};
+}
+
+DecoderSettings DecoderSettings::dictation()
+{
+    return {.generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 6.5};
+}
+
+QString DecoderSettings::key() const
+{
+    return QStringLiteral("%1%2%3/%4")
+        .arg(generalModel ? 'g' : 'p')
+        .arg(fwdflat ? 'f' : '-')
+        .arg(bestpath ? 'b' : '-')
+        .arg(languageWeight);
+}
+
+PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, DecoderSettings settings)
+    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot)), m_settings(settings)
 {
 }
 
@@ -467,6 +524,7 @@ std::optional<SpeechModelPaths> PocketSphinxBackend::modelFor(const QString& loc
         SpeechModelPaths paths;
         paths.hmm = base + QLatin1Char('/') + dir;
         paths.dictionary = base + QStringLiteral("/cmudict-") + dir + QStringLiteral(".dict");
+        paths.languageModel = base + QLatin1Char('/') + dir + QStringLiteral(".lm.bin");
         if (!QFileInfo::exists(paths.hmm + QStringLiteral("/mdef")) || !QFileInfo::exists(paths.dictionary))
             continue;
         const QString lang = dir.section(QLatin1Char('-'), 0, 0);
@@ -490,15 +548,21 @@ QStringList PocketSphinxBackend::supportedLocales() const
     return locales;
 }
 
-std::shared_ptr<SpeechEngine> PocketSphinxBackend::create(const QString& localeId)
+bool PocketSphinxBackend::servesLocale(const QString& localeId) const
 {
     const auto paths = modelFor(localeId, m_modelRoot);
-    if (!paths)
+    return paths && (!m_settings.generalModel || QFileInfo::exists(paths->languageModel));
+}
+
+std::shared_ptr<SpeechEngine> PocketSphinxBackend::create(const QString& localeId)
+{
+    if (!servesLocale(localeId))
         return nullptr;
+    const auto paths = modelFor(localeId, m_modelRoot);
     std::lock_guard lock(decodersMutex());
-    auto& slot = decoders()[m_owner + QLatin1Char('|') + paths->hmm];
+    auto& slot = decoders()[m_owner + QLatin1Char('|') + paths->hmm + QLatin1Char('|') + m_settings.key()];
     if (!slot)
-        slot = std::make_shared<PocketSphinxDecoder>(*paths);
+        slot = std::make_shared<PocketSphinxDecoder>(*paths, m_settings);
     m_last = slot;
     return std::make_shared<PocketSphinxEngine>(slot, paths->hmm);
 }
@@ -511,4 +575,10 @@ bool PocketSphinxBackend::waitUntilIdle(int timeoutMs) const
 std::shared_ptr<SpeechBackend> makeSystemSpeechBackend(const QString& owner)
 {
     return std::make_shared<PocketSphinxBackend>(owner);
+}
+
+std::shared_ptr<SpeechBackend> makeDictationSpeechBackend()
+{
+    return std::make_shared<PocketSphinxBackend>(
+        QStringLiteral("dictation"), PocketSphinxBackend::defaultModelRoot(), DecoderSettings::dictation());
 }
