@@ -15,13 +15,6 @@
 #include <cmath>
 #include <numeric>
 
-namespace {
-
-constexpr int recoverableNoSpeech = RecognitionErrorCode::noSpeech;
-constexpr int recoverableEnded = RecognitionErrorCode::fellBehind;
-
-} // namespace
-
 SpeechRecognizer::SpeechRecognizer(QObject* parent) : SpeechRecognizer(Parts{}, parent) {}
 
 SpeechRecognizer::SpeechRecognizer(Parts parts, QObject* parent)
@@ -36,9 +29,15 @@ SpeechRecognizer::~SpeechRecognizer()
 
 void SpeechRecognizer::tearDown()
 {
-    m_pendingRestart.reset();
-    m_preemptiveRestartTimer.reset();
-    QObject::disconnect(m_configurationChangeObserver);
+    cleanupRecognition();
+    if (m_audioEngine) {
+        m_audioEngine->stop();
+        m_audioEngine->removeTap();
+    }
+}
+
+void SpeechRecognizer::endRequestAndTask()
+{
     {
         std::lock_guard lock(m_requestLock);
         if (m_recognitionRequest)
@@ -48,10 +47,6 @@ void SpeechRecognizer::tearDown()
     if (m_recognitionTask)
         m_recognitionTask->cancel();
     m_recognitionTask.reset();
-    if (m_audioEngine) {
-        m_audioEngine->stop();
-        m_audioEngine->removeTap();
-    }
 }
 
 void SpeechRecognizer::ensureParts()
@@ -150,7 +145,7 @@ void SpeechRecognizer::jumpTo(qint64 charCount)
 {
     setRecognizedCharCount(charCount);
     m_matchStartOffset = charCount;
-    m_retryCount = 0;
+    m_restartPolicy.reset();
     m_recentMatchPositions.clear();
     if (m_isListening)
         restartRecognition();
@@ -163,7 +158,7 @@ void SpeechRecognizer::start(const QString& text)
     loadText(text);
     setRecognizedCharCount(0);
     m_matchStartOffset = 0;
-    m_retryCount = 0;
+    m_restartPolicy.reset();
     m_recentMatchPositions.clear();
     ++m_sessionGeneration;
     runPermissionChain();
@@ -207,7 +202,7 @@ void SpeechRecognizer::stop()
     ++m_permissionChainToken;
     setIsListening(false);
     m_sourceText.clear();
-    m_retryCount = maxRetries;
+    m_restartPolicy.exhaust();
     m_recentMatchPositions.clear();
     cleanupRecognition();
     stopAudioEngine();
@@ -215,7 +210,7 @@ void SpeechRecognizer::stop()
 
 void SpeechRecognizer::resume()
 {
-    m_retryCount = 0;
+    m_restartPolicy.reset();
     m_matchStartOffset = m_recognizedCharCount;
     m_recentMatchPositions.clear();
     setShouldDismiss(false);
@@ -230,15 +225,7 @@ void SpeechRecognizer::cleanupRecognition()
         QObject::disconnect(m_configurationChangeObserver);
         m_configurationChangeObserver = {};
     }
-    {
-        std::lock_guard lock(m_requestLock);
-        if (m_recognitionRequest)
-            m_recognitionRequest->endAudio();
-        m_recognitionRequest.reset();
-    }
-    if (m_recognitionTask)
-        m_recognitionTask->cancel();
-    m_recognitionTask.reset();
+    endRequestAndTask();
 }
 
 void SpeechRecognizer::stopAudioEngine()
@@ -361,12 +348,22 @@ void SpeechRecognizer::beginRecognition()
 
 void SpeechRecognizer::failBegin()
 {
-    if (m_retryCount >= maxRetries) {
+    follow(m_restartPolicy.failedBegin());
+}
+
+void SpeechRecognizer::follow(RestartDecision decision)
+{
+    switch (decision.action) {
+    case RestartDecision::Action::softRestartNow:
+        softRestart();
+        return;
+    case RestartDecision::Action::beginAfter:
+        scheduleRestart(decision.delaySeconds);
+        return;
+    case RestartDecision::Action::endListening:
         setIsListening(false);
         return;
     }
-    ++m_retryCount;
-    scheduleRestart(0.5);
 }
 
 void SpeechRecognizer::armPreemptiveTimer()
@@ -379,7 +376,7 @@ void SpeechRecognizer::armPreemptiveTimer()
 
 void SpeechRecognizer::restartRecognition()
 {
-    m_retryCount = 0;
+    m_restartPolicy.reset();
     setIsListening(true);
     if (isAudioEngineRunning()) {
         softRestart();
@@ -403,15 +400,7 @@ void SpeechRecognizer::softRestart()
     m_recentMatchPositions.clear();
     m_pendingRestart.reset();
     auto request = makeRequest();
-    {
-        std::lock_guard lock(m_requestLock);
-        if (m_recognitionRequest)
-            m_recognitionRequest->endAudio();
-        m_recognitionRequest.reset();
-    }
-    if (m_recognitionTask)
-        m_recognitionTask->cancel();
-    m_recognitionTask.reset();
+    endRequestAndTask();
     {
         std::lock_guard lock(m_requestLock);
         m_recognitionRequest = request;
@@ -428,12 +417,12 @@ void SpeechRecognizer::handleResult(qint64 generation, const QString& transcript
 {
     if (generation != m_sessionGeneration)
         return;
-    m_retryCount = 0;
+    m_restartPolicy.reset();
     setLastSpokenText(transcription);
     processSpokenText(transcription);
 }
 
-void SpeechRecognizer::handleError(int code)
+void SpeechRecognizer::handleError(RecognitionErrorCode code)
 {
     {
         std::lock_guard lock(m_requestLock);
@@ -445,20 +434,7 @@ void SpeechRecognizer::handleError(int code)
         return;
     }
     m_matchStartOffset = m_recognizedCharCount;
-    if (code == recoverableNoSpeech || code == recoverableEnded) {
-        m_retryCount = 0;
-        if (isAudioEngineRunning())
-            softRestart();
-        else
-            scheduleRestart(0.1);
-        return;
-    }
-    if (m_retryCount > 9) {
-        setIsListening(false);
-        return;
-    }
-    ++m_retryCount;
-    scheduleRestart(std::min(double(m_retryCount) * 0.5, 1.5));
+    follow(m_restartPolicy.recognitionError(code, isAudioEngineRunning()));
 }
 
 void SpeechRecognizer::audioConfigurationChanged()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/speech/RestartPolicy.h"
 #include "orvale/speech/SpeechMatcher.h"
 
 #include <QMetaObject>
@@ -44,7 +45,7 @@ public:
     ~SpeechRecognizer() override;
 
     static constexpr int levelCount = 30;
-    static constexpr qint64 maxRetries = 10;
+    static constexpr qint64 maxRetries = RestartPolicy::maxRetries;
     static constexpr double preemptiveRestartSeconds = 55.0;
     static constexpr int tapFrames = 1024;
 
@@ -67,7 +68,7 @@ public:
 
     QString sourceText() const { return m_sourceText; }
     qint64 matchStartOffset() const { return m_matchStartOffset; }
-    qint64 retryCount() const { return m_retryCount; }
+    qint64 retryCount() const { return m_restartPolicy.retryCount(); }
     qint64 sessionGeneration() const { return m_sessionGeneration; }
     const QVector<qint64>& recentMatchPositions() const { return m_recentMatchPositions; }
     bool suppressConfigChange() const { return m_suppressConfigChange; }
@@ -91,7 +92,7 @@ public:
     void appendAudioBuffer(const AudioBuffer& buffer);
     void softRestart();
     void handleResult(qint64 generation, const QString& transcription);
-    void handleError(int code);
+    void handleError(RecognitionErrorCode code);
     void audioConfigurationChanged();
     void preemptiveRestartFired();
     // The hint words for a new request: the distinct longer words after matchStartOffset, in
@@ -134,6 +135,9 @@ private:
     void runPermissionChain();
     void askSpeechAuthorization(quint64 chainToken);
     void failBegin();
+    void follow(RestartDecision decision);
+    // Ends the current request and cancels its task; the one place both go.
+    void endRequestAndTask();
     void armPreemptiveTimer();
     std::shared_ptr<RecognitionRequest> makeRequest() const;
     std::unique_ptr<RecognitionTask> startTask(const std::shared_ptr<RecognitionRequest>& request);
@@ -146,7 +150,7 @@ private:
     std::unique_ptr<RecognitionTask> m_recognitionTask;
     std::unique_ptr<AudioCapture> m_audioEngine;
     qint64 m_matchStartOffset = 0;
-    qint64 m_retryCount = 0;
+    RestartPolicy m_restartPolicy;
     QMetaObject::Connection m_configurationChangeObserver;
     std::unique_ptr<ScheduledWork> m_pendingRestart;
     qint64 m_sessionGeneration = 0;

@@ -37,7 +37,7 @@ public:
         task->handler(text, std::nullopt);
         QCoreApplication::sendPostedEvents();
     }
-    static void fail(const std::shared_ptr<Record>& task, int code)
+    static void fail(const std::shared_ptr<Record>& task, RecognitionErrorCode code)
     {
         task->handler(std::nullopt, RecognitionError{code});
         QCoreApplication::sendPostedEvents();

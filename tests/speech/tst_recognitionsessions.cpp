@@ -90,14 +90,14 @@ void RecognitionSessionsTest::failedBeginsRetryEveryHalfSecond()
 
 void RecognitionSessionsTest::recoverableErrorsRestartAtOnce_data()
 {
-    QTest::addColumn<int>("code");
+    QTest::addColumn<RecognitionErrorCode>("code");
     QTest::newRow("no speech") << RecognitionErrorCode::noSpeech;
     QTest::newRow("decoding fell behind") << RecognitionErrorCode::fellBehind;
 }
 
 void RecognitionSessionsTest::recoverableErrorsRestartAtOnce()
 {
-    QFETCH(int, code);
+    QFETCH(RecognitionErrorCode, code);
     RecognizerFixture f;
     f.startListening(QStringLiteral("hello world and more"));
     FakeSpeechEngine::say(f.engine().current(), QStringLiteral("hello"));

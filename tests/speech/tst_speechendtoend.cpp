@@ -132,7 +132,7 @@ void SpeechEndToEndTest::backlogReportsRecoverableError()
     const float* channels[] = {quiet.data()};
     request->append(AudioBuffer{channels, 1, int(quiet.size()), 16000});
     std::mutex mutex;
-    QList<int> codes;
+    QList<RecognitionErrorCode> codes;
     auto task = engine->startTask(request, [&](auto, std::optional<RecognitionError> error) {
         std::lock_guard lock(mutex);
         if (error)
@@ -140,7 +140,7 @@ void SpeechEndToEndTest::backlogReportsRecoverableError()
     });
     QVERIFY(backend.waitUntilIdle(10000));
     std::lock_guard lock(mutex);
-    QCOMPARE(codes, QList<int>{RecognitionErrorCode::fellBehind});
+    QCOMPARE(codes, QList<RecognitionErrorCode>{RecognitionErrorCode::fellBehind});
 }
 
 QTEST_GUILESS_MAIN(SpeechEndToEndTest)

@@ -176,7 +176,7 @@ void SpeechRecognizerTest::jumpRestartsOnlyWhileListening()
     QVERIFY(!f.recognizer->hasPendingRestart());
 
     f.startListening(QStringLiteral("alpha beta gamma delta"));
-    FakeSpeechEngine::fail(f.engine().current(), 5);
+    FakeSpeechEngine::fail(f.engine().current(), RecognitionErrorCode::decoderFailed);
     QCOMPARE(f.recognizer->retryCount(), 1);
     f.recognizer->jumpTo(11);
     QCOMPARE(f.recognizer->retryCount(), 0);

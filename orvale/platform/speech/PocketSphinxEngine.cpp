@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -77,17 +78,45 @@ QString cleanTranscription(const char* hyp)
 
 } // namespace
 
+namespace {
+
+// Owners of the decoder's C handles.
+struct DecoderFree {
+    void operator()(ps_decoder_t* p) const { ps_free(p); }
+};
+struct ConfigFree {
+    void operator()(cmd_ln_t* p) const { cmd_ln_free_r(p); }
+};
+struct LanguageModelFree {
+    void operator()(ngram_model_t* p) const { ngram_model_free(p); }
+};
+struct CkdFree {
+    void operator()(char* p) const { ckd_free(p); }
+};
+using DecoderHandle = std::unique_ptr<ps_decoder_t, DecoderFree>;
+using ConfigHandle = std::unique_ptr<cmd_ln_t, ConfigFree>;
+using LanguageModelHandle = std::unique_ptr<ngram_model_t, LanguageModelFree>;
+using PhonesHandle = std::unique_ptr<char, CkdFree>;
+
+} // namespace
+
 struct PocketSphinxTaskState {
     std::shared_ptr<RecognitionRequest> request;
     RecognitionHandler handler;
     std::mutex reportMutex;
     std::atomic<bool> cancelled{false};
 
-    void report(std::optional<QString> text, std::optional<RecognitionError> error)
+    void reportText(const QString& text)
     {
         std::lock_guard lock(reportMutex);
         if (!cancelled && handler)
-            handler(std::move(text), error);
+            handler(std::optional<QString>(text), std::optional<RecognitionError>());
+    }
+    void reportError(RecognitionErrorCode code)
+    {
+        std::lock_guard lock(reportMutex);
+        if (!cancelled && handler)
+            handler(std::optional<QString>(), std::optional<RecognitionError>(RecognitionError{code}));
     }
 };
 
@@ -107,8 +136,6 @@ public:
         }
         m_wake.notify_all();
         m_worker.join();
-        if (m_ps)
-            ps_free(m_ps);
     }
 
     bool isAvailable() const { return m_available; }
@@ -144,6 +171,18 @@ public:
     }
 
 private:
+    // What one task has decoded so far.
+    struct TaskRun {
+        PocketSphinxTaskState& task;
+        RecognitionRequest& request;
+        bool partials = false;
+        QString committed;
+        QString lastReport;
+        bool inSpeech = false;
+        double utteranceSeconds = 0;
+    };
+    enum class Wait { audio, ended, cancelled, fellBehind, quit };
+
     void run()
     {
         load();
@@ -198,26 +237,22 @@ private:
             m_available = false;
     }
 
-    ps_decoder_t* initDecoder(const QByteArray& dictionary, const QByteArray& languageModel)
+    DecoderHandle initDecoder(const QByteArray& dictionary, const QByteArray& languageModel) const
     {
         const QByteArray hmm = m_paths.hmm.toUtf8();
         const QByteArray weight = QByteArray::number(m_settings.languageWeight);
         const char* fwdflat = m_settings.fwdflat ? "yes" : "no";
         const char* bestpath = m_settings.bestpath ? "yes" : "no";
-        cmd_ln_t* config =
-            languageModel.isEmpty()
-                ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                              dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
-                              weight.constData(), "-logfn", "/dev/null", nullptr)
-                : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                              dictionary.constData(), "-lm", languageModel.constData(), "-fwdflat", fwdflat,
-                              "-bestpath", bestpath, "-lw", weight.constData(), "-logfn", "/dev/null",
-                              nullptr);
-        if (!config)
-            return nullptr;
-        ps_decoder_t* ps = ps_init(config);
-        cmd_ln_free_r(config);
-        return ps;
+        ConfigHandle config(languageModel.isEmpty()
+                                ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                              dictionary.constData(), "-fwdflat", fwdflat, "-bestpath",
+                                              bestpath, "-lw", weight.constData(), "-logfn", "/dev/null",
+                                              nullptr)
+                                : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                              dictionary.constData(), "-lm", languageModel.constData(),
+                                              "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
+                                              weight.constData(), "-logfn", "/dev/null", nullptr));
+        return config ? DecoderHandle(ps_init(config.get())) : DecoderHandle();
     }
 
     bool prepareSearch(const RecognitionRequest& request)
@@ -225,6 +260,25 @@ private:
         if (m_settings.generalModel)
             return true;
         return setLanguage(request.contextText());
+    }
+
+    bool knowsWord(const QByteArray& word) const
+    {
+        return PhonesHandle(ps_lookup_word(m_ps.get(), word.constData())) != nullptr;
+    }
+
+    // Gives the decoder a pronunciation for a page word it does not know; false when none is found.
+    bool addWord(const QString& token)
+    {
+        const QByteArray utf8 = token.toUtf8();
+        const QStringList prons = m_lexicon.pronounce(token);
+        bool added = false;
+        for (qsizetype i = 0; i < prons.size(); ++i) {
+            const QByteArray name = i == 0 ? utf8 : utf8 + '(' + QByteArray::number(i + 1) + ')';
+            added =
+                ps_add_word(m_ps.get(), name.constData(), prons[i].toUtf8().constData(), FALSE) >= 0 || added;
+        }
+        return added;
     }
 
     bool setLanguage(const QString& contextText)
@@ -238,50 +292,35 @@ private:
         const QString key = tokens.join(QLatin1Char(' '));
         if (m_hasLanguage && key == m_languageKey)
             return true;
-        QStringList known;
-        QSet<QString> seen;
-        for (const QString& token : tokens) {
-            if (seen.contains(token)) {
-                known.append(token);
-                continue;
-            }
-            seen.insert(token);
-            const QByteArray utf8 = token.toUtf8();
-            if (char* phones = ps_lookup_word(m_ps, utf8.constData())) {
-                ckd_free(phones);
-                known.append(token);
-                continue;
-            }
-            const QStringList prons = m_lexicon.pronounce(token);
-            bool added = false;
-            for (qsizetype i = 0; i < prons.size(); ++i) {
-                const QByteArray name = i == 0 ? utf8 : utf8 + '(' + QByteArray::number(i + 1) + ')';
-                added =
-                    ps_add_word(m_ps, name.constData(), prons[i].toUtf8().constData(), FALSE) >= 0 || added;
-            }
-            if (added)
-                known.append(token);
-        }
         // Words that could be given no pronunciation are left out of the model.
         QStringList usable;
-        for (const QString& t : known) {
-            char* phones = ps_lookup_word(m_ps, t.toUtf8().constData());
-            if (phones) {
-                ckd_free(phones);
-                usable.append(t);
+        QSet<QString> known;
+        QSet<QString> unknown;
+        for (const QString& token : tokens) {
+            if (known.contains(token)) {
+                usable.append(token);
+                continue;
+            }
+            if (unknown.contains(token))
+                continue;
+            if (knowsWord(token.toUtf8()) || (addWord(token) && knowsWord(token.toUtf8()))) {
+                known.insert(token);
+                usable.append(token);
+            } else {
+                unknown.insert(token);
             }
         }
         MemoryFile arpa(buildPageLanguageModel(usable));
         if (!arpa.isValid())
             return false;
-        ngram_model_t* lm =
-            ngram_model_read(ps_get_config(m_ps), arpa.path().constData(), NGRAM_ARPA, ps_get_logmath(m_ps));
+        LanguageModelHandle lm(ngram_model_read(ps_get_config(m_ps.get()), arpa.path().constData(),
+                                                NGRAM_ARPA, ps_get_logmath(m_ps.get())));
         if (!lm)
             return false;
         const QByteArray name = m_searchFlip ? "page1" : "page0";
-        const int set = ps_set_lm(m_ps, name.constData(), lm);
-        ngram_model_free(lm);
-        if (set < 0 || ps_set_search(m_ps, name.constData()) < 0)
+        // The decoder keeps its own reference to the model.
+        if (ps_set_lm(m_ps.get(), name.constData(), lm.get()) < 0 ||
+            ps_set_search(m_ps.get(), name.constData()) < 0)
             return false;
         m_searchFlip = !m_searchFlip;
         m_languageKey = key;
@@ -291,104 +330,145 @@ private:
 
     void runTask(PocketSphinxTaskState& task)
     {
-        RecognitionRequest& request = *task.request;
         if (!m_available) {
-            task.report(std::nullopt, RecognitionError{RecognitionErrorCode::modelUnavailable});
+            task.reportError(RecognitionErrorCode::modelUnavailable);
             return;
         }
-        if (!prepareSearch(request) || ps_start_utt(m_ps) < 0) {
-            task.report(std::nullopt, RecognitionError{RecognitionErrorCode::decoderFailed});
-            return;
-        }
-        const bool partials = request.shouldReportPartialResults();
-        QString committed, last;
-        bool inSpeech = false;
-        double utteranceSeconds = 0;
-        m_resampler.reset(0);
-        std::vector<int16_t> pcm;
-        auto transcription = [&]() {
-            const QString current = cleanTranscription(ps_get_hyp(m_ps, nullptr));
-            if (committed.isEmpty())
-                return current;
-            return current.isEmpty() ? committed : committed + QLatin1Char(' ') + current;
-        };
-        auto endUtterance = [&]() -> bool {
-            if (ps_end_utt(m_ps) < 0)
-                return false;
-            committed = transcription();
-            return true;
-        };
-        auto publish = [&](const QString& text) {
-            if (text != last) {
-                last = text;
-                task.report(text, std::nullopt);
-            }
-        };
-        for (;;) {
-            if (task.cancelled) {
-                ps_end_utt(m_ps);
-                return;
-            }
-            if (request.queuedSeconds() > backlogLimitSeconds) {
-                request.clearQueue();
-                ps_end_utt(m_ps);
-                task.report(std::nullopt, RecognitionError{RecognitionErrorCode::fellBehind});
-                std::lock_guard lock(task.reportMutex);
-                task.cancelled = true;
-                return;
-            }
-            std::deque<RecognitionRequest::Chunk> chunks = request.takeChunks();
-            if (chunks.empty()) {
-                if (request.ended()) {
-                    if (!endUtterance()) {
-                        task.report(std::nullopt, RecognitionError{RecognitionErrorCode::decoderFailed});
-                        return;
-                    }
-                    publish(committed);
-                    return;
-                }
-                std::unique_lock lock(m_mutex);
-                if (task.cancelled || m_quit || request.queuedSeconds() > 0 || request.ended())
-                    continue;
-                m_waiting = true;
-                m_idle.notify_all();
-                m_wake.wait_for(lock, std::chrono::milliseconds(200));
-                m_waiting = false;
-                if (m_quit)
-                    return;
-                continue;
-            }
-            for (const auto& chunk : chunks) {
-                if (task.cancelled)
+        TaskRun run{.task = task,
+                    .request = *task.request,
+                    .partials = task.request->shouldReportPartialResults(),
+                    .committed = {},
+                    .lastReport = {}};
+        if (begin(run)) {
+            for (;;) {
+                std::deque<RecognitionRequest::Chunk> chunks;
+                switch (waitForAudio(run, chunks)) {
+                case Wait::audio:
+                    if (feed(run, chunks))
+                        continue;
                     break;
-                if (chunk.sampleRate != m_resampler.inputRate())
-                    m_resampler.reset(chunk.sampleRate);
-                pcm.clear();
-                m_resampler.process(chunk.samples.data(), int(chunk.samples.size()), pcm);
-                if (pcm.empty())
-                    continue;
-                if (ps_process_raw(m_ps, pcm.data(), pcm.size(), FALSE, FALSE) < 0) {
-                    task.report(std::nullopt, RecognitionError{RecognitionErrorCode::decoderFailed});
+                case Wait::ended:
+                    if (finish(run))
+                        return;
+                    break;
+                case Wait::fellBehind:
+                    dropBacklog(run);
+                    return;
+                case Wait::cancelled:
+                case Wait::quit:
+                    ps_end_utt(m_ps.get());
                     return;
                 }
-                utteranceSeconds += double(pcm.size()) / Resampler::outputRate;
-                const bool speech = ps_get_in_speech(m_ps);
-                const bool pauseEnded = inSpeech && !speech;
-                inSpeech = speech;
-                if (pauseEnded || utteranceSeconds > utteranceLimitSeconds) {
-                    if (!endUtterance() || ps_start_utt(m_ps) < 0) {
-                        task.report(std::nullopt, RecognitionError{RecognitionErrorCode::decoderFailed});
-                        return;
-                    }
-                    utteranceSeconds = 0;
-                    inSpeech = false;
-                }
-                if (partials)
-                    publish(transcription());
+                break;
             }
-            if (!partials && !committed.isEmpty())
-                publish(committed);
         }
+        task.reportError(RecognitionErrorCode::decoderFailed);
+    }
+
+    bool begin(TaskRun& run)
+    {
+        m_resampler.reset(0);
+        return prepareSearch(run.request) && ps_start_utt(m_ps.get()) >= 0;
+    }
+
+    // Blocks until the request has audio, ends, falls too far behind or the task is cancelled.
+    Wait waitForAudio(TaskRun& run, std::deque<RecognitionRequest::Chunk>& chunks)
+    {
+        for (;;) {
+            if (run.task.cancelled)
+                return Wait::cancelled;
+            if (run.request.queuedSeconds() > backlogLimitSeconds)
+                return Wait::fellBehind;
+            chunks = run.request.takeChunks();
+            if (!chunks.empty())
+                return Wait::audio;
+            if (run.request.ended())
+                return Wait::ended;
+            std::unique_lock lock(m_mutex);
+            if (m_quit)
+                return Wait::quit;
+            if (run.task.cancelled || run.request.queuedSeconds() > 0 || run.request.ended())
+                continue;
+            m_waiting = true;
+            m_idle.notify_all();
+            m_wake.wait_for(lock, std::chrono::milliseconds(200));
+            m_waiting = false;
+        }
+    }
+
+    QString transcription(const TaskRun& run) const
+    {
+        const QString current = cleanTranscription(ps_get_hyp(m_ps.get(), nullptr));
+        if (run.committed.isEmpty())
+            return current;
+        return current.isEmpty() ? run.committed : run.committed + QLatin1Char(' ') + current;
+    }
+
+    void publish(TaskRun& run, const QString& text)
+    {
+        if (text == run.lastReport)
+            return;
+        run.lastReport = text;
+        run.task.reportText(text);
+    }
+
+    bool endUtterance(TaskRun& run)
+    {
+        if (ps_end_utt(m_ps.get()) < 0)
+            return false;
+        run.committed = transcription(run);
+        return true;
+    }
+
+    // Decodes the chunks; an utterance ends at a pause and after a long stretch of speech.
+    bool feed(TaskRun& run, const std::deque<RecognitionRequest::Chunk>& chunks)
+    {
+        for (const auto& chunk : chunks) {
+            if (run.task.cancelled)
+                return true;
+            if (chunk.sampleRate != m_resampler.inputRate())
+                m_resampler.reset(chunk.sampleRate);
+            m_pcm.clear();
+            m_resampler.process(chunk.samples.data(), int(chunk.samples.size()), m_pcm);
+            if (m_pcm.empty())
+                continue;
+            if (ps_process_raw(m_ps.get(), m_pcm.data(), m_pcm.size(), FALSE, FALSE) < 0)
+                return false;
+            run.utteranceSeconds += double(m_pcm.size()) / Resampler::outputRate;
+            const bool speech = ps_get_in_speech(m_ps.get());
+            const bool pauseEnded = run.inSpeech && !speech;
+            run.inSpeech = speech;
+            if (pauseEnded || run.utteranceSeconds > utteranceLimitSeconds) {
+                if (!endUtterance(run) || ps_start_utt(m_ps.get()) < 0)
+                    return false;
+                run.utteranceSeconds = 0;
+                run.inSpeech = false;
+            }
+            if (run.partials)
+                publish(run, transcription(run));
+        }
+        if (!run.partials && !run.committed.isEmpty())
+            publish(run, run.committed);
+        return true;
+    }
+
+    // The request's audio has ended: decode to the end and report what was said.
+    bool finish(TaskRun& run)
+    {
+        if (!endUtterance(run))
+            return false;
+        publish(run, run.committed);
+        return true;
+    }
+
+    // The decoder fell too far behind the microphone: drop what waits, say so once, go silent.
+    void dropBacklog(TaskRun& run)
+    {
+        run.request.clearQueue();
+        ps_end_utt(m_ps.get());
+        run.task.reportError(RecognitionErrorCode::fellBehind);
+        std::lock_guard lock(run.task.reportMutex);
+        run.task.cancelled = true;
     }
 
     SpeechModelPaths m_paths;
@@ -401,9 +481,10 @@ private:
     bool m_quit = false;
     bool m_waiting = false;
     std::atomic<bool> m_available{true};
-    ps_decoder_t* m_ps = nullptr;
+    DecoderHandle m_ps;
     PronunciationLexicon m_lexicon;
     Resampler m_resampler;
+    std::vector<int16_t> m_pcm;
     QString m_languageKey;
     bool m_hasLanguage = false;
     bool m_searchFlip = false;

@@ -13,17 +13,17 @@
 #include <optional>
 #include <vector>
 
-struct RecognitionError {
-    int code = 0;
+// Error codes a task reports. fellBehind and noSpeech are the two that restart at once.
+enum class RecognitionErrorCode : int {
+    decoderFailed = 1,
+    modelUnavailable = 2,
+    fellBehind = 216,
+    noSpeech = 1110,
 };
 
-// Error codes a task reports. The two recoverable ones restart at once.
-namespace RecognitionErrorCode {
-constexpr int decoderFailed = 1;
-constexpr int modelUnavailable = 2;
-constexpr int fellBehind = 216;
-constexpr int noSpeech = 1110;
-} // namespace RecognitionErrorCode
+struct RecognitionError {
+    RecognitionErrorCode code = RecognitionErrorCode::decoderFailed;
+};
 
 // Audio handed to one recognition task. append and endAudio may be called from any thread.
 class RecognitionRequest {
