@@ -110,6 +110,8 @@ int main(int argc, char** argv)
                        {"fwdflat", "Second pass: yes or no.", "yes|no", defaults.fwdflat ? "yes" : "no"},
                        {"bestpath", "Third pass: yes or no.", "yes|no", defaults.bestpath ? "yes" : "no"},
                        {"lw", "Language weight.", "weight", QString::number(defaults.languageWeight)},
+                       {"vad-postspeech", "Silent frames (10 ms) that end an utterance.", "frames",
+                        QString::number(defaults.vadPostSpeech)},
                        {"show-text", "Print the dictated text."}});
     parser.process(app);
 
@@ -132,6 +134,7 @@ int main(int argc, char** argv)
     decoder.fwdflat = parser.value("fwdflat") == QLatin1String("yes");
     decoder.bestpath = parser.value("bestpath") == QLatin1String("yes");
     decoder.languageWeight = parser.value("lw").toDouble();
+    decoder.vadPostSpeech = parser.value("vad-postspeech").toInt();
 
     QTemporaryDir dir;
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath("settings.ini")));

@@ -241,17 +241,19 @@ private:
     {
         const QByteArray hmm = m_paths.hmm.toUtf8();
         const QByteArray weight = QByteArray::number(m_settings.languageWeight);
+        const QByteArray postSpeech = QByteArray::number(m_settings.vadPostSpeech);
         const char* fwdflat = m_settings.fwdflat ? "yes" : "no";
         const char* bestpath = m_settings.bestpath ? "yes" : "no";
         ConfigHandle config(languageModel.isEmpty()
                                 ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
                                               dictionary.constData(), "-fwdflat", fwdflat, "-bestpath",
-                                              bestpath, "-lw", weight.constData(), "-logfn", "/dev/null",
-                                              nullptr)
+                                              bestpath, "-lw", weight.constData(), "-vad_postspeech",
+                                              postSpeech.constData(), "-logfn", "/dev/null", nullptr)
                                 : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
                                               dictionary.constData(), "-lm", languageModel.constData(),
                                               "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
-                                              weight.constData(), "-logfn", "/dev/null", nullptr));
+                                              weight.constData(), "-vad_postspeech", postSpeech.constData(),
+                                              "-logfn", "/dev/null", nullptr));
         return config ? DecoderHandle(ps_init(config.get())) : DecoderHandle();
     }
 
@@ -571,16 +573,21 @@ DecoderSettings DecoderSettings::page()
 
 DecoderSettings DecoderSettings::dictation()
 {
-    return {.generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 6.5};
+    // Chosen on rendered readings (bench/dictation): both final passes and the model's own weight
+    // gave the fewest errors; ending utterances after 150 ms of silence keeps each final pass short,
+    // so the final text follows the end of speech within a second.
+    return {
+        .generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 6.5, .vadPostSpeech = 15};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4")
+    return QStringLiteral("%1%2%3/%4/%5")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
-        .arg(languageWeight);
+        .arg(languageWeight)
+        .arg(vadPostSpeech);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, DecoderSettings settings)

@@ -24,6 +24,8 @@ struct DecoderSettings {
     bool fwdflat = false;
     bool bestpath = false;
     double languageWeight = 15;
+    // Frames of 10 ms of silence that end an utterance; its final passes run then.
+    int vadPostSpeech = 50;
 
     static DecoderSettings page();
     static DecoderSettings dictation();
