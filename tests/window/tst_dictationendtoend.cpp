@@ -56,8 +56,7 @@ static int wordEdits(const QStringList& a, const QStringList& b)
 
 void DictationEndToEndTest::renderedSentenceEndsUpInTheEditor()
 {
-    const QString sentence =
-        QStringLiteral("please send the report to the team before the meeting on friday");
+    const QString sentence = QStringLiteral("the weather will be warm and sunny for the rest of the week");
     const QString path = m_dir.filePath(QStringLiteral("sentence.wav"));
     QProcess espeak;
     espeak.start(QStringLiteral("espeak-ng"),

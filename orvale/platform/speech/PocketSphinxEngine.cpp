@@ -573,11 +573,11 @@ DecoderSettings DecoderSettings::page()
 
 DecoderSettings DecoderSettings::dictation()
 {
-    // Chosen on rendered readings (bench/dictation): both final passes and the model's own weight
-    // gave the fewest errors; ending utterances after 150 ms of silence keeps each final pass short,
-    // so the final text follows the end of speech within a second.
+    // Chosen on rendered readings (bench/dictation): both final passes, utterances that end after
+    // 150 ms of silence so that each final pass stays short, and a language weight a little above
+    // the model's own, which prunes enough to keep the final text within a second of the speech.
     return {
-        .generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 6.5, .vadPostSpeech = 15};
+        .generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 8, .vadPostSpeech = 15};
 }
 
 QString DecoderSettings::key() const
