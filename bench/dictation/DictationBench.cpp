@@ -142,7 +142,8 @@ int main(int argc, char** argv)
     auto files = std::make_shared<FileAudioBackend>(audio, realtime ? FileAudioPacing::realtime
                                                                     : FileAudioPacing::lockstep);
     auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("dictation bench"),
-                                                        PocketSphinxBackend::defaultModelRoot(), decoder);
+                                                        PocketSphinxBackend::defaultModelRoot(),
+                                                        PageLanguageModelRecipe{}, decoder);
     auto clock = std::make_shared<ManualScheduler>();
     std::shared_ptr<Scheduler> scheduler = clock;
     if (realtime)

@@ -53,6 +53,7 @@ int main(int argc, char** argv)
                        {"name", "Name of the run in the output.", "name"},
                        {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
                        {"trace", "Write the page, task starts and partial results here.", "file"},
+                       {"discount", "Page model discount to try (tuning only).", "d"},
                        {"show-deviations", "List the moments the position is more than two words off."}});
     parser.process(app);
 
@@ -95,7 +96,11 @@ int main(int argc, char** argv)
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath("settings.ini")));
     settings.setSpeechLocale(QStringLiteral("en_US"));
     auto files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
-    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("bench"));
+    PageLanguageModelRecipe recipe;
+    if (parser.isSet("discount"))
+        recipe.discount = parser.value("discount").toDouble();
+    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("bench"),
+                                                        PocketSphinxBackend::defaultModelRoot(), recipe);
     auto clock = std::make_shared<ManualScheduler>();
     const MatcherRules rules = parser.value("matcher") == QLatin1String("original")
                                    ? MatcherRules::original

@@ -1,24 +1,45 @@
 #!/bin/sh
-# Makes the readings and runs the tracking benchmark on each, with the matcher as built and, for
-# comparison, as first written. With --record-traces the partial results of four runs are kept
-# under bench/data/traces as fixtures for the matcher tests.
+# Makes the readings and runs the tracking benchmark on each with the matcher as built (and, with
+# --compare, as first written), then prints one summary line per reading. HALF is tune (choose
+# constants on these), check (confirm them on these) or all. With --record-traces the partial
+# results of four runs are kept under bench/data/traces as fixtures for the matcher tests.
+# TRACK_BENCH_OPTIONS passes further options to every run while tuning (e.g. "--discount 0.2").
 set -eu
-BIN=${1:?usage: run-tracking-bench.sh BUILD_DIR [--record-traces]}
-RECORD=${2:-}
+BIN=${1:?usage: run-tracking-bench.sh BUILD_DIR [tune|check|all] [--record-traces|--compare]}
+HALF=${2:-all}
+OPTION=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
-OUT="$BIN/bench/tracking/data"
-sh "$HERE/make-fixtures.sh" "$BIN" "$OUT"
+OUT="$BIN/bench/tracking/data-$HALF"
+rm -rf "$OUT"
+sh "$HERE/make-fixtures.sh" "$BIN" "$OUT" "$HALF"
+RESULTS="$OUT/results.jsonl"
+: >"$RESULTS"
 for wav in "$OUT"/*.wav; do
     name=$(basename "$wav" .wav)
-    for rules in resynchronising original; do
+    half=$(cut -d' ' -f1 "$OUT/$name.half")
+    rules_list=resynchronising
+    [ "$OPTION" = --compare ] && rules_list="resynchronising original"
+    for rules in $rules_list; do
         trace=""
         case "$name" in librivox | harbour-skip | harbour-repeat | harbour-m3-200) keep=yes ;; *) keep=no ;; esac
-        if [ "$RECORD" = "--record-traces" ] && [ "$rules" = resynchronising ] && [ "$keep" = yes ]; then
+        if [ "$OPTION" = "--record-traces" ] && [ "$keep" = yes ]; then
             mkdir -p "$HERE/../data/traces"
             trace="--trace $HERE/../data/traces/$name.trace"
         fi
         # shellcheck disable=SC2086
         "$BIN/bench/tracking/orvale-track-bench" --name "$name" --matcher "$rules" --script "$OUT/$name.txt" \
-            --audio "$wav" --truth "$OUT/$name.truth" $trace
+            --audio "$wav" --truth "$OUT/$name.truth" $trace ${TRACK_BENCH_OPTIONS:-} | tee "$OUT/$name.$rules.out"
+        tail -n 1 "$OUT/$name.$rules.out" | sed "s/^{/{\"half\":\"$half\",/" >>"$RESULTS"
     done
 done
+python3 - "$RESULTS" <<'PY'
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+print("\n%-6s %-28s %-5s %7s %6s %6s %6s %6s" % ("half", "reading", "end", "within2", "over", "lag50", "lag90", "rtf"))
+for r in sorted(rows, key=lambda r: (r["half"], r["name"], r["matcher"])):
+    name = r["name"] + ("" if r["matcher"] == "resynchronising" else " (original)")
+    print("%-6s %-28s %-5s %6.1f%% %6d %6.2f %6.2f %6.3f" % (
+        r["half"], name, "yes" if r["done"] else "no", 100 * r.get("within2Share", float("nan")),
+        r.get("overshootWords", 0), r.get("lagMedianSeconds", float("nan")), r.get("lagP90Seconds", float("nan")),
+        r["rtf"]))
+PY

@@ -133,6 +133,8 @@ void SpeechMatcher::prepare(const MatchState& state)
         return;
     m_cachedSource = state.sourceText;
     m_cachedOffset = state.matchStartOffset;
+    m_lastAnchorAhead = -1;
+    m_anchorExtensions = 0;
     const QString remaining = textAfterOffset(state.matchStartOffset, state.sourceText);
     m_sourceClusters = clustersOf(remaining.toLower());
     m_sourceIsWordChar.resize(m_sourceClusters.size());
@@ -328,14 +330,14 @@ qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& sp
     return 0;
 }
 
-qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken)
+qint64 SpeechMatcher::combine(qint64 charResult, qint64 wordResult)
 {
-    const qint64 c = charLevelMatch(state, spoken);
-    const qint64 w = wordLevelMatch(state, spoken);
-    qint64 rel = std::llabs(c - w) <= 20 ? (c + w) / 2 : std::min(c, w);
-    if (m_rules == MatcherRules::resynchronising)
-        rel = std::max(rel, tailAnchorMatch(state, spoken));
-    const qint64 target = state.matchStartOffset + rel;
+    return std::llabs(charResult - wordResult) <= combineWindow ? (charResult + wordResult) / 2
+                                                                : std::min(charResult, wordResult);
+}
+
+qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target)
+{
     if (target <= state.recognizedCharCount)
         return state.recognizedCharCount;
     const qint64 pos = std::min(target, graphemeCount(state.sourceText));
@@ -345,11 +347,44 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     bool confirmed = false;
     if (state.recentMatchPositions.size() >= 2) {
         const auto near = std::count_if(state.recentMatchPositions.begin(), state.recentMatchPositions.end(),
-                                        [pos](qint64 e) { return std::llabs(e - pos) <= 10; });
+                                        [pos](qint64 e) { return std::llabs(e - pos) <= confirmWindow; });
         confirmed = near >= 2;
     }
-    if (pos - state.recognizedCharCount > 15 && !confirmed)
+    if (pos - state.recognizedCharCount > jumpGuard && !confirmed)
         return state.recognizedCharCount;
     state.recognizedCharCount = pos;
     return pos;
+}
+
+qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken)
+{
+    const qint64 c = charLevelMatch(state, spoken);
+    const qint64 w = wordLevelMatch(state, spoken);
+    qint64 rel = combine(c, w);
+    if (m_rules == MatcherRules::resynchronising) {
+        const qint64 anchor = tailAnchorMatch(state, spoken);
+        const qint64 anchorTarget = state.matchStartOffset + anchor;
+        if (anchor > rel && anchorTarget - state.recognizedCharCount > jumpGuard) {
+            // Page words heard during an ad-lib anchor once and then stop matching; a reader who
+            // is really there goes on, so the anchored place moves on with the next words.
+            const bool extends = m_lastAnchorAhead >= 0 && anchorTarget > m_lastAnchorAhead &&
+                                 anchorTarget - m_lastAnchorAhead <= anchorExtensionLimit;
+            if (extends)
+                ++m_anchorExtensions;
+            else if (anchorTarget != m_lastAnchorAhead)
+                m_anchorExtensions = 0;
+            m_lastAnchorAhead = anchorTarget;
+            if (m_anchorExtensions >= anchorExtensionsNeeded) {
+                const qint64 pos = std::min(anchorTarget, graphemeCount(state.sourceText));
+                state.recentMatchPositions.append(pos);
+                while (state.recentMatchPositions.size() > recentPositionLimit)
+                    state.recentMatchPositions.removeFirst();
+                state.recognizedCharCount = pos;
+                return pos;
+            }
+        } else {
+            rel = std::max(rel, anchor);
+        }
+    }
+    return takeCandidate(state, state.matchStartOffset + rel);
 }

@@ -33,10 +33,26 @@ public:
     // searched a little way ahead of the position; 0 when they line up nowhere.
     qint64 tailAnchorMatch(const MatchState& state, const QString& spoken);
 
+    // The two alignments combined: their mean when they lie within combineWindow, else the smaller.
+    static qint64 combine(qint64 charResult, qint64 wordResult);
+    // Moves forward to target unless it lies more than jumpGuard ahead without a recent candidate
+    // within confirmWindow of it; every forward target is kept among the recent candidates.
+    static qint64 takeCandidate(MatchState& state, qint64 target);
+
+    static constexpr qint64 combineWindow = 20;
+    static constexpr qint64 jumpGuard = 15;
+    static constexpr qint64 confirmWindow = 10;
     static constexpr int recentPositionLimit = 3;
     static constexpr int tailAnchorWords = 3;
     static constexpr int tailAnchorWindowWords = 60;
     static constexpr int maxTailGapWords = 1;
+    // A far jump by the tail anchor alone is believed once the anchored place has moved on, by at
+    // most this many characters each time, with the transcriptions after it: the words after it
+    // keep matching.
+    static constexpr qint64 anchorExtensionLimit = 40;
+    // How many times in a row it must have moved on: a phrase of the page said in an ad-lib is
+    // rarely five words long.
+    static constexpr int anchorExtensionsNeeded = 2;
 
 private:
     struct SourceWord {
@@ -49,6 +65,9 @@ private:
     void prepare(const MatchState& state);
 
     MatcherRules m_rules;
+    // Where the tail anchor last pointed ahead of the alignments, for the evidence rule.
+    qint64 m_lastAnchorAhead = -1;
+    int m_anchorExtensions = 0;
     QString m_cachedSource;
     qint64 m_cachedOffset = -1;
     QStringList m_sourceClusters; // lower-cased remaining text

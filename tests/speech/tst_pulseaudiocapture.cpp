@@ -8,48 +8,124 @@
 #include "orvale/speech/Scheduler.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The real capture path: a PulseAudio server of the test's own with a microphone fed from a
-// FIFO, listed through the desktop's device list, chosen by UID and tracked to the page's end.
+namespace {
+
+// A microphone of the private server: a pipe source fed from a FIFO at the pace of real audio,
+// with a quiet room between the readings it is given.
+class PipeMicrophone {
+public:
+    PipeMicrophone(QString name, QString fifo) : m_name(std::move(name)), m_fifo(std::move(fifo)) {}
+    ~PipeMicrophone() { stopWriter(); }
+
+    const QString& name() const { return m_name; }
+    QString moduleIndex;
+
+    void startWriter()
+    {
+        stopWriter();
+        m_stop = false;
+        const QByteArray path = m_fifo.toLocal8Bit();
+        m_writer = std::thread([this, path]() {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            const size_t chunk = 1600;
+            std::vector<int16_t> block(chunk);
+            const auto begin = std::chrono::steady_clock::now();
+            for (size_t n = 0; !m_stop; ++n) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    for (size_t i = 0; i < chunk; ++i) {
+                        block[i] = m_queue.empty() ? 0 : m_queue.front();
+                        if (!m_queue.empty())
+                            m_queue.pop_front();
+                    }
+                }
+                if (::write(fd, block.data(), chunk * 2) < 0)
+                    break;
+                std::this_thread::sleep_until(begin + std::chrono::milliseconds(100 * (n + 1)));
+            }
+            ::close(fd);
+        });
+    }
+    void stopWriter()
+    {
+        m_stop = true;
+        if (m_writer.joinable())
+            m_writer.join();
+        std::lock_guard lock(m_mutex);
+        m_queue.clear();
+    }
+    void say(const std::vector<int16_t>& pcm)
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.insert(m_queue.end(), pcm.begin(), pcm.end());
+    }
+
+private:
+    QString m_name;
+    QString m_fifo;
+    std::thread m_writer;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::deque<int16_t> m_queue;
+};
+
+} // namespace
+
+// The real capture path: a PulseAudio server of the test's own with microphones fed from FIFOs,
+// listed by the sound server, followed as they come and go, and tracked to the page's end.
 class PulseAudioCaptureTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void tracksPageFromSelectedMicrophone();
+    void systemDefaultIsTheServersDefault();
+    void removedSourceRestartsOnNewDefault();
+    void sourceAddedBackIsUsed();
+    void silentSourceCountsAsChange();
 
 private:
-    void feed(std::vector<int16_t> pcm);
+    std::optional<QString> pactl(const QStringList& args);
+    PipeMicrophone& addMicrophone(const QString& name);
+    void removeMicrophone(PipeMicrophone& mic);
+    std::vector<int16_t> render(const QString& text);
+    std::unique_ptr<SpeechRecognizer> makeRecognizer(TestSettings& store);
 
     QTemporaryDir m_runtime;
     QProcess m_server;
-    QString m_fifo;
-    std::thread m_writer;
-    std::atomic<bool> m_stopWriter{false};
+    std::vector<std::unique_ptr<PipeMicrophone>> m_mics;
 };
 
 void PulseAudioCaptureTest::initTestCase()
 {
     const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (pulse.isEmpty())
-        QSKIP("pulseaudio is not installed; the real capture path is not tested");
+    if (pulse.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        QSKIP("pulseaudio and pactl are not installed; the real capture path is not tested");
     if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
-        QSKIP("espeak-ng is not installed; it renders the reading for this test");
+        QSKIP("espeak-ng is not installed; it renders the readings for this test");
+    // A microphone's FIFO closes under its writer when its source is unloaded.
+    std::signal(SIGPIPE, SIG_IGN);
     QVERIFY(m_runtime.isValid());
     ::chmod(m_runtime.path().toLocal8Bit().constData(), 0700);
-    // The pipe source makes the FIFO itself.
-    m_fifo = m_runtime.filePath(QStringLiteral("mic.fifo"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
@@ -58,10 +134,7 @@ void PulseAudioCaptureTest::initTestCase()
     m_server.setProgram(pulse);
     m_server.setArguments({QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                            QStringLiteral("--use-pid-file=no"), QStringLiteral("-n"), QStringLiteral("-L"),
-                           QStringLiteral("module-native-protocol-unix"), QStringLiteral("-L"),
-                           QStringLiteral("module-pipe-source source_name=orvalemic file=%1 format=s16le "
-                                          "rate=16000 channels=1")
-                               .arg(m_fifo)});
+                           QStringLiteral("module-native-protocol-unix")});
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start();
@@ -79,9 +152,7 @@ void PulseAudioCaptureTest::initTestCase()
 
 void PulseAudioCaptureTest::cleanupTestCase()
 {
-    m_stopWriter = true;
-    if (m_writer.joinable())
-        m_writer.join();
+    m_mics.clear();
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(5000))
@@ -90,67 +161,226 @@ void PulseAudioCaptureTest::cleanupTestCase()
     }
 }
 
-// Writes the reading into the microphone's FIFO at the pace of real speech, then a quiet room.
-void PulseAudioCaptureTest::feed(std::vector<int16_t> pcm)
+void PulseAudioCaptureTest::cleanup()
 {
-    const QByteArray path = m_fifo.toLocal8Bit();
-    m_writer = std::thread([this, path, pcm = std::move(pcm)]() {
-        const int fd = ::open(path.constData(), O_WRONLY);
-        if (fd < 0)
-            return;
-        const size_t chunk = 1600;
-        const std::vector<int16_t> quiet(chunk, 0);
-        const auto begin = std::chrono::steady_clock::now();
-        for (size_t i = 0; !m_stopWriter; i += chunk) {
-            const int16_t* data = i < pcm.size() ? pcm.data() + i : quiet.data();
-            const size_t n = i < pcm.size() ? std::min(chunk, pcm.size() - i) : chunk;
-            if (::write(fd, data, n * 2) < 0)
-                break;
-            std::this_thread::sleep_until(begin + std::chrono::milliseconds(100 * (i / chunk + 1)));
-        }
-        ::close(fd);
-    });
+    for (auto& mic : m_mics)
+        if (!mic->moduleIndex.isEmpty())
+            removeMicrophone(*mic);
+    m_mics.clear();
 }
 
-void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
+std::optional<QString> PulseAudioCaptureTest::pactl(const QStringList& args)
 {
-    QtAudioBackend audio;
-    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("orvalemic"), audio).has_value(),
-                             10000);
-    const auto devices = AudioInputDevice::availableInputDevices(audio);
-    const auto mic = std::find_if(devices.begin(), devices.end(), [](const AudioInputDevice& d) {
-        return d.uid == QLatin1String("orvalemic");
-    });
-    QVERIFY(mic != devices.end());
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
-    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+PipeMicrophone& PulseAudioCaptureTest::addMicrophone(const QString& name)
+{
+    const QString fifo = m_runtime.filePath(name + QStringLiteral(".fifo"));
+    auto mic = std::make_unique<PipeMicrophone>(name, fifo);
+    // The pipe source makes the FIFO itself.
+    mic->moduleIndex =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+               QStringLiteral("source_name=") + name, QStringLiteral("file=") + fifo,
+               QStringLiteral("format=s16le"), QStringLiteral("rate=16000"), QStringLiteral("channels=1")})
+            .value_or(QString());
+    mic->startWriter();
+    m_mics.push_back(std::move(mic));
+    return *m_mics.back();
+}
+
+void PulseAudioCaptureTest::removeMicrophone(PipeMicrophone& mic)
+{
+    pactl({QStringLiteral("unload-module"), mic.moduleIndex});
+    mic.moduleIndex.clear();
+    mic.stopWriter();
+}
+
+std::vector<int16_t> PulseAudioCaptureTest::render(const QString& text)
+{
     const QString wavPath = m_runtime.filePath(QStringLiteral("reading.wav"));
     QProcess espeak;
     espeak.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"),
                   QStringLiteral("espeak-ng -v en-us -s 150 --stdout \"$1\" | sox -R -t wav - "
                                  "-r 16000 -c 1 -b 16 \"$2\""),
-                  QStringLiteral("render"), page, wavPath});
-    QVERIFY(espeak.waitForFinished(20000) && espeak.exitCode() == 0);
+                  QStringLiteral("render"), text, wavPath});
+    if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
+        return {};
     const auto reading = readWavFile(wavPath);
-    QVERIFY(reading);
-    std::vector<int16_t> pcm(size_t(16000 * 0.5), 0);
+    if (!reading)
+        return {};
+    std::vector<int16_t> pcm;
     for (float s : reading->samples)
         pcm.push_back(int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)));
+    return pcm;
+}
+
+std::unique_ptr<SpeechRecognizer> PulseAudioCaptureTest::makeRecognizer(TestSettings& store)
+{
+    return std::make_unique<SpeechRecognizer>(SpeechRecognizer::Parts{
+        std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
+        std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>(), store.settings.get()});
+}
+
+void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
+{
+    addMicrophone(QStringLiteral("othermic"));
+    PipeMicrophone& mic = addMicrophone(QStringLiteral("orvalemic"));
+    // The chosen microphone is not the default: only choosing it by its UID hears the reading.
+    QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("othermic")}));
+    QtAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("orvalemic"), audio).has_value(),
+                             10000);
+
+    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    const auto reading = render(page);
+    QVERIFY(!reading.empty());
 
     TestSettings store;
     store.settings->setSelectedMicUID(QStringLiteral("orvalemic"));
-    SpeechRecognizer recognizer({std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
-                                 std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>(),
-                                 store.settings.get()});
-    recognizer.start(page);
-    QTRY_VERIFY_WITH_TIMEOUT(recognizer.isListening(), 10000);
-    feed(std::move(pcm));
-    const qint64 total = graphemeCount(recognizer.sourceText());
-    QTRY_COMPARE_WITH_TIMEOUT(recognizer.recognizedCharCount(), total, 20000);
-    QVERIFY(std::any_of(recognizer.audioLevels().begin(), recognizer.audioLevels().end(),
+    auto recognizer = makeRecognizer(store);
+    recognizer->start(page);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
+    mic.say(reading);
+    const qint64 total = graphemeCount(recognizer->sourceText());
+    QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), total, 20000);
+    QVERIFY(std::any_of(recognizer->audioLevels().begin(), recognizer->audioLevels().end(),
                         [](double level) { return level > 0.0; }));
-    recognizer.stop();
+    recognizer->stop();
+}
+
+void PulseAudioCaptureTest::systemDefaultIsTheServersDefault()
+{
+    addMicrophone(QStringLiteral("firstmic"));
+    PipeMicrophone& chosen = addMicrophone(QStringLiteral("defaultmic"));
+    QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("defaultmic")}));
+    QtAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("defaultmic"), audio).has_value(),
+                             10000);
+    QCOMPARE(AudioInputDevice::availableInputDevices(audio).front().uid, QStringLiteral("firstmic"));
+
+    // Only the server's default hears anything; the capture that follows the default must hear it.
+    std::vector<int16_t> tone(16000 * 3);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(double(i) * 2 * M_PI * 440 / 16000));
+    chosen.say(tone);
+    std::unique_ptr<AudioCapture> capture = audio.createCapture();
+    std::atomic<float> loudest{0};
+    capture->installTap(1024, capture->monoFormat(capture->inputFormat()), [&](const AudioBuffer& b) {
+        for (int i = 0; i < b.frameLength; ++i)
+            loudest = std::max(loudest.load(), std::abs(b.channels[0][i]));
+    });
+    QVERIFY(capture->prepareAndStart());
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.1f, 5000);
+    capture->stop();
+}
+
+void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
+{
+    PipeMicrophone& first = addMicrophone(QStringLiteral("deskmic"));
+    PipeMicrophone& second = addMicrophone(QStringLiteral("headsetmic"));
+    QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("deskmic")}));
+    QtAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("headsetmic"), audio).has_value(),
+                             10000);
+
+    const QString opening = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    const QString closing = QStringLiteral("He lit the great lamp and watched the ships pass the rocks.");
+    const auto firstReading = render(opening);
+    const auto secondReading = render(closing);
+    QVERIFY(!firstReading.empty() && !secondReading.empty());
+
+    TestSettings store;
+    auto recognizer = makeRecognizer(store);
+    int tasks = 0;
+    connect(recognizer.get(), &SpeechRecognizer::recognitionTaskStarted, this, [&tasks]() { ++tasks; });
+    recognizer->start(opening + QLatin1Char(' ') + closing);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
+    first.say(firstReading);
+    const qint64 openingEnd = graphemeCount(opening);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->recognizedCharCount() >= openingEnd - 6, 20000);
+
+    const int before = tasks;
+    QElapsedTimer sinceRemoval;
+    sinceRemoval.start();
+    removeMicrophone(first);
+    QTRY_VERIFY_WITH_TIMEOUT(tasks > before, 5000);
+    QVERIFY(sinceRemoval.elapsed() < 2000);
+    QVERIFY(recognizer->isListening());
+
+    const qint64 reached = recognizer->recognizedCharCount();
+    QElapsedTimer sinceAudio;
+    sinceAudio.start();
+    second.say(secondReading);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->recognizedCharCount() > reached + 6, 10000);
+    QVERIFY2(sinceAudio.elapsed() < 2000, qPrintable(QString::number(sinceAudio.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
+                              20000);
+    recognizer->stop();
+}
+
+void PulseAudioCaptureTest::sourceAddedBackIsUsed()
+{
+    PipeMicrophone* mic = &addMicrophone(QStringLiteral("usbmic"));
+    QtAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("usbmic"), audio).has_value(), 10000);
+
+    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    const auto reading = render(page);
+    QVERIFY(!reading.empty());
+
+    TestSettings store;
+    store.settings->setSelectedMicUID(QStringLiteral("usbmic"));
+    auto recognizer = makeRecognizer(store);
+    int tasks = 0;
+    connect(recognizer.get(), &SpeechRecognizer::recognitionTaskStarted, this, [&tasks]() { ++tasks; });
+    recognizer->start(page);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
+
+    // Past the second in which a device switch's own change is ignored.
+    QTest::qWait(1200);
+    // Unplugged with nothing else to listen to, then plugged back in.
+    removeMicrophone(*mic);
+    QTRY_VERIFY_WITH_TIMEOUT(!AudioInputDevice::deviceID(QStringLiteral("usbmic"), audio).has_value(), 5000);
+    QTest::qWait(1000);
+    const int before = tasks;
+    mic = &addMicrophone(QStringLiteral("usbmic"));
+    QTRY_VERIFY_WITH_TIMEOUT(tasks > before, 5000);
+    QVERIFY(recognizer->isListening());
+    mic->say(reading);
+    QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
+                              20000);
+    recognizer->stop();
+}
+
+// A source that is still listed but delivers nothing, as a stalled server stream does.
+void PulseAudioCaptureTest::silentSourceCountsAsChange()
+{
+    PipeMicrophone& mic = addMicrophone(QStringLiteral("stallmic"));
+    QtAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("stallmic"), audio).has_value(),
+                             10000);
+    std::unique_ptr<AudioCapture> capture = audio.createCapture();
+    capture->setInputDevice(QStringLiteral("stallmic"));
+    std::atomic<int> buffers{0};
+    capture->installTap(1024, capture->monoFormat(capture->inputFormat()),
+                        [&](const AudioBuffer&) { ++buffers; });
+    QSignalSpy changed(capture.get(), &AudioCapture::configurationChanged);
+    QVERIFY(capture->prepareAndStart());
+    QTRY_VERIFY_WITH_TIMEOUT(buffers > 10, 5000);
+    QTest::qWait(500);
+    QCOMPARE(changed.size(), 0);
+    mic.stopWriter();
+    QElapsedTimer sinceSilence;
+    sinceSilence.start();
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 5000);
+    QVERIFY(sinceSilence.elapsed() >= QtAudioCapture::stallMilliseconds - 300);
+    QVERIFY(!capture->isRunning());
 }
 
 QTEST_GUILESS_MAIN(PulseAudioCaptureTest)

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void renderedReadingReachesPageEnd();
     void quietRoomBeforeReadingDoesNotDerail();
+    void numbersAreHeardAsPeopleSayThem_data();
+    void numbersAreHeardAsPeopleSayThem();
     void cancelledTaskAndIdleTaskStaySilent();
     void backlogReportsRecoverableError();
 
@@ -93,6 +95,29 @@ void SpeechEndToEndTest::quietRoomBeforeReadingDoesNotDerail()
 {
     const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
     auto audio = render(page, 1500);
+    QVERIFY(audio);
+    QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
+}
+
+void SpeechEndToEndTest::numbersAreHeardAsPeopleSayThem_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("year in pairs") << "The bridge opens in 2027 after the long winter."
+                                   << "The bridge opens in twenty twenty seven after the long winter.";
+    QTest::newRow("year in full")
+        << "The bridge opens in 2027 after the long winter."
+        << "The bridge opens in two thousand and twenty seven after the long winter.";
+    QTest::newRow("count") << "We counted 42 boats in the harbour that morning."
+                           << "We counted forty two boats in the harbour that morning.";
+}
+
+// The page writes digits; the reader says words.
+void SpeechEndToEndTest::numbersAreHeardAsPeopleSayThem()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, said);
+    auto audio = render(said);
     QVERIFY(audio);
     QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
 }

@@ -20,10 +20,34 @@ private slots:
     void restartAtSpaceStillReachesTheEnd();
     void followsReaderAfterLostStep_data();
     void followsReaderAfterLostStep();
+    void adlibSharingAPhraseDoesNotJump();
     void recordedTracesReachTheEnd_data();
     void recordedTracesReachTheEnd();
+    void combinationBoundary_data();
+    void combinationBoundary();
+    void candidateBoundary_data();
+    void candidateBoundary();
+    void lookAheadBoundary_data();
+    void lookAheadBoundary();
+    void tailAnchorBoundary_data();
+    void tailAnchorBoundary();
     void helpers();
 };
+
+// Seventy words of which no two are fuzzy matches, so a phrase lines up in one place only.
+static const QStringList& distinctWords()
+{
+    static const QStringList words =
+        QStringLiteral(
+            "apple bridge candle dolphin engine forest guitar harbour island jacket kettle lemon mirror "
+            "napkin orange pepper quartz rabbit mustard tunnel umbrella velvet window yellow zebra anchor "
+            "cactus donkey eagle falcon garlic hammer igloo jungle koala ladder magnet needle oyster quiver "
+            "spider tomato unicorn violin walnut xylophone yogurt acorn blossom desert feather glacier ivory "
+            "jigsaw kitchen lantern meadow nutmeg olive parrot riddle silver thunder vapour wizard crimson "
+            "saturn pebble goblet trumpet")
+            .split(' ');
+    return words;
+}
 
 static QString page(const QString& text)
 {
@@ -240,6 +264,37 @@ void SpeechMatcherTest::followsReaderAfterLostStep()
     }
 }
 
+// An ad-lib that says a phrase of the page further on: the phrase alone, heard again as the
+// decoder revises its last word, is no evidence that the reader is there.
+void SpeechMatcherTest::adlibSharingAPhraseDoesNotJump()
+{
+    const QString text = page(QStringLiteral(
+        "the harbour was quiet that morning and the fishermen mended their nets in the pale light while the "
+        "gulls circled above the boats and waited for scraps and one day when the storm came back nobody was "
+        "ready for it"));
+    const QStringList words =
+        QStringLiteral(
+            "the harbour was quiet that morning i remember one day when the weather was lovely and "
+            "the fishermen mended their nets in the pale light")
+            .split(' ');
+    auto endOf = [&](const QString& phrase) { return text.indexOf(phrase) + phrase.size(); };
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    qint64 mostAhead = 0;
+    for (qsizetype n = 1; n <= words.size(); ++n) {
+        const QString said = words.mid(0, n).join(' ');
+        for (const QString& partial : {said, said + QStringLiteral(" uh"), said})
+            matcher.processSpokenText(state, partial);
+        if (n <= 14)
+            mostAhead = std::max(mostAhead, state.recognizedCharCount);
+    }
+    // The alignments may drift a few words into the ad-lib; the target is three at most.
+    QVERIFY2(mostAhead <= endOf(QStringLiteral("morning and the fishermen")),
+             qPrintable(QStringLiteral("jumped to %1").arg(mostAhead)));
+    QVERIFY(state.recognizedCharCount >= endOf(QStringLiteral("pale light")));
+    QVERIFY(state.recognizedCharCount < endOf(QStringLiteral("pale light while")));
+}
+
 void SpeechMatcherTest::recordedTracesReachTheEnd_data()
 {
     QTest::addColumn<QString>("path");
@@ -276,6 +331,140 @@ void SpeechMatcherTest::recordedTracesReachTheEnd()
         }
     }
     QCOMPARE(state.recognizedCharCount, graphemeCount(state.sourceText));
+}
+
+void SpeechMatcherTest::combinationBoundary_data()
+{
+    QTest::addColumn<qint64>("charResult");
+    QTest::addColumn<qint64>("wordResult");
+    QTest::addColumn<qint64>("rel");
+    QTest::newRow("close results are averaged") << qint64(5) << qint64(8) << qint64(6);
+    QTest::newRow("twenty apart is still averaged") << qint64(10) << qint64(30) << qint64(20);
+    QTest::newRow("twenty-one apart takes the smaller") << qint64(10) << qint64(31) << qint64(10);
+    QTest::newRow("either order") << qint64(31) << qint64(10) << qint64(10);
+}
+
+void SpeechMatcherTest::combinationBoundary()
+{
+    QFETCH(qint64, charResult);
+    QFETCH(qint64, wordResult);
+    QFETCH(qint64, rel);
+    QCOMPARE(SpeechMatcher::combine(charResult, wordResult), rel);
+}
+
+void SpeechMatcherTest::candidateBoundary_data()
+{
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<QList<qint64>>("recent");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<QList<qint64>>("recentAfter");
+    QTest::newRow("fifteen ahead is taken at once")
+        << qint64(0) << QList<qint64>{} << qint64(15) << qint64(15) << QList<qint64>{15};
+    QTest::newRow("sixteen ahead waits")
+        << qint64(0) << QList<qint64>{} << qint64(16) << qint64(0) << QList<qint64>{16};
+    QTest::newRow("sixteen ahead of a later position waits")
+        << qint64(100) << QList<qint64>{} << qint64(116) << qint64(100) << QList<qint64>{116};
+    QTest::newRow("a recent candidate ten away confirms")
+        << qint64(0) << QList<qint64>{40} << qint64(50) << qint64(50) << QList<qint64>{40, 50};
+    QTest::newRow("a recent candidate eleven away does not")
+        << qint64(0) << QList<qint64>{40} << qint64(51) << qint64(0) << QList<qint64>{40, 51};
+    QTest::newRow("the third most recent candidate still confirms")
+        << qint64(0) << QList<qint64>{40, 200} << qint64(45) << qint64(45) << QList<qint64>{40, 200, 45};
+    QTest::newRow("the fourth most recent is forgotten")
+        << qint64(0) << QList<qint64>{40, 200, 300} << qint64(45) << qint64(0) << QList<qint64>{200, 300, 45};
+    QTest::newRow("behind the position records nothing")
+        << qint64(30) << QList<qint64>{28} << qint64(30) << qint64(30) << QList<qint64>{28};
+    QTest::newRow("past the page end is clamped")
+        << qint64(390) << QList<qint64>{} << qint64(500) << qint64(400) << QList<qint64>{400};
+}
+
+// The jump guard, the confirmation window and the number of recent candidates kept.
+void SpeechMatcherTest::candidateBoundary()
+{
+    QFETCH(qint64, position);
+    QFETCH(QList<qint64>, recent);
+    QFETCH(qint64, target);
+    QFETCH(qint64, expected);
+    QFETCH(QList<qint64>, recentAfter);
+    MatchState state{QString(400, QChar('a')), position, position,
+                     QVector<qint64>(recent.begin(), recent.end())};
+    QCOMPARE(SpeechMatcher::takeCandidate(state, target), expected);
+    QCOMPARE(state.recognizedCharCount, expected);
+    QCOMPARE(QList<qint64>(state.recentMatchPositions.begin(), state.recentMatchPositions.end()),
+             recentAfter);
+}
+
+void SpeechMatcherTest::lookAheadBoundary_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<qint64>("charResult");
+    QTest::addColumn<qint64>("wordResult");
+    // Three characters or words are looked ahead; a fourth is not, so the alignment takes another
+    // road that the look-ahead would have closed.
+    QTest::newRow("character found three on in the transcription") << "abc"
+                                                                   << "bxxa" << qint64(1) << qint64(0);
+    QTest::newRow("character four on in the transcription is not looked for")
+        << "abc"
+        << "bxxxa" << qint64(2) << qint64(0);
+    QTest::newRow("character found three on in the text") << "xyzab"
+                                                          << "a" << qint64(4) << qint64(0);
+    QTest::newRow("character four on in the text is not looked for") << "wxyzab"
+                                                                     << "a" << qint64(0) << qint64(0);
+    QTest::newRow("word found three on in the transcription") << "alpha beta gamma"
+                                                              << "beta xx xx alpha" << qint64(5) << qint64(6);
+    QTest::newRow("word four on in the transcription is not looked for")
+        << "alpha beta gamma"
+        << "beta xx xx xx alpha" << qint64(5) << qint64(11);
+    QTest::newRow("word found three on in the text") << "one two three four five"
+                                                     << "four" << qint64(1) << qint64(19);
+    QTest::newRow("word four on in the text is not looked for") << "one two three four five"
+                                                                << "five" << qint64(3) << qint64(0);
+}
+
+void SpeechMatcherTest::lookAheadBoundary()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, spoken);
+    QFETCH(qint64, charResult);
+    QFETCH(qint64, wordResult);
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QCOMPARE(matcher.charLevelMatch(state, spoken), charResult);
+    QCOMPARE(matcher.wordLevelMatch(state, spoken), wordResult);
+}
+
+void SpeechMatcherTest::tailAnchorBoundary_data()
+{
+    // Word numbers of distinctWords(); the page is all seventy of them.
+    QTest::addColumn<QList<int>>("tail");
+    QTest::addColumn<int>("anchoredAfter"); // -1: no anchor
+    QTest::newRow("three words line up") << QList<int>{20, 21, 22} << 22;
+    QTest::newRow("two words are too few") << QList<int>{21, 22} << -1;
+    QTest::newRow("one dropped word between two") << QList<int>{19, 21, 22} << 22;
+    QTest::newRow("two dropped words are too many") << QList<int>{18, 21, 22} << -1;
+    QTest::newRow("one dropped word before the newest") << QList<int>{20, 21, 23} << 23;
+    QTest::newRow("sixty words ahead is searched") << QList<int>{58, 59, 60} << 60;
+    QTest::newRow("sixty-one words ahead is not") << QList<int>{59, 60, 61} << -1;
+}
+
+void SpeechMatcherTest::tailAnchorBoundary()
+{
+    QFETCH(QList<int>, tail);
+    QFETCH(int, anchoredAfter);
+    const QStringList& words = distinctWords();
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size(); ++j)
+            QVERIFY2(!isFuzzyWordMatch(words[i], words[j]), qPrintable(words[i] + ' ' + words[j]));
+    const QString text = words.join(' ');
+    QStringList spoken{QStringLiteral("um")};
+    for (int i : tail)
+        spoken.append(words[i]);
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    const qint64 expected = anchoredAfter < 0 ? 0 : graphemeCount(words.mid(0, anchoredAfter + 1).join(' '));
+    QCOMPARE(matcher.tailAnchorMatch(state, spoken.join(' ')), expected);
 }
 
 void SpeechMatcherTest::helpers()

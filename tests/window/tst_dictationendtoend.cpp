@@ -31,7 +31,7 @@ void DictationEndToEndTest::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
         QSKIP("espeak-ng is not installed; it renders the sentence for this test");
     if (!PocketSphinxBackend(QStringLiteral("probe"), PocketSphinxBackend::defaultModelRoot(),
-                             DecoderSettings::dictation())
+                             PageLanguageModelRecipe{}, DecoderSettings::dictation())
              .servesLocale(QStringLiteral("en_US")))
         QSKIP("no English PocketSphinx model is installed");
 }
@@ -72,9 +72,9 @@ void DictationEndToEndTest::renderedSentenceEndsUpInTheEditor()
 
     WindowFixture f;
     auto files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
-    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("dictation end-to-end test"),
-                                                        PocketSphinxBackend::defaultModelRoot(),
-                                                        DecoderSettings::dictation());
+    auto speech = std::make_shared<PocketSphinxBackend>(
+        QStringLiteral("dictation end-to-end test"), PocketSphinxBackend::defaultModelRoot(),
+        PageLanguageModelRecipe{}, DecoderSettings::dictation());
     auto clock = std::make_shared<ManualScheduler>();
     f.window->dictation().setParts({speech, files, clock, &f.settings});
     f.settings.setSpeechLocale(QStringLiteral("en_US"));

@@ -64,6 +64,7 @@ signals:
 struct AudioInputInfo {
     QString uid;
     QString name;
+    bool operator==(const AudioInputInfo&) const = default;
 };
 
 // Makes captures and lists the inputs; production uses the desktop's audio system.

@@ -1,15 +1,28 @@
 #include "orvale/platform/audio/QtAudioCapture.h"
 
 #include "orvale/platform/audio/Mixdown.h"
+#include "orvale/platform/audio/PulseAudioWatcher.h"
 
 #include <QAudioSource>
+#include <QDeadlineTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
+namespace {
+
+qint64 monotonicMilliseconds()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
+} // namespace
 
 // Receives the pushed audio on the capture thread, converts it to float and cuts tap buffers.
 class QtCaptureWorker : public QIODevice {
@@ -44,6 +57,7 @@ public:
                 failed();
         });
         m_tapChanged = true;
+        lastAudioAt = monotonicMilliseconds();
         m_source->start(this);
         if (m_source->error() == QAudio::OpenError || m_source->state() == QAudio::StoppedState) {
             delete m_source;
@@ -63,6 +77,8 @@ public:
     }
 
     std::function<void()> failed;
+    // When audio last arrived; read on the main thread.
+    std::atomic<qint64> lastAudioAt{0};
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -72,6 +88,8 @@ protected:
         const int bytesPerFrame = m_format.bytesPerFrame();
         if (bytesPerFrame <= 0)
             return len;
+        if (len > 0)
+            lastAudioAt = monotonicMilliseconds();
         AudioTap tap;
         {
             std::lock_guard lock(m_tapMutex);
@@ -111,6 +129,10 @@ QtAudioCapture::QtAudioCapture(QObject* parent) : AudioCapture(parent)
 {
     m_devices = new QMediaDevices(this);
     connect(m_devices, &QMediaDevices::audioInputsChanged, this, &QtAudioCapture::inputsChanged);
+    connect(&PulseAudioWatcher::shared(), &PulseAudioWatcher::changed, this, &QtAudioCapture::inputsChanged);
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setInterval(stallMilliseconds / 5);
+    connect(m_stallTimer, &QTimer::timeout, this, &QtAudioCapture::checkStalled);
     m_thread = new QThread(this);
     m_worker = new QtCaptureWorker;
     m_worker->moveToThread(m_thread);
@@ -135,15 +157,30 @@ QtAudioCapture::~QtAudioCapture()
     m_thread->wait();
 }
 
+// The server's default source when it answers; Qt's own default names the first source listed.
+QByteArray QtAudioCapture::defaultSourceId() const
+{
+    const PulseAudioWatcher::Snapshot server = PulseAudioWatcher::shared().snapshot();
+    if (server.connected)
+        return server.defaultSource.toUtf8();
+    return QMediaDevices::defaultAudioInput().id();
+}
+
 QAudioDevice QtAudioCapture::currentDevice() const
 {
-    if (!m_uid.isEmpty()) {
-        const auto inputs = QMediaDevices::audioInputs();
-        for (const QAudioDevice& d : inputs)
-            if (QString::fromUtf8(d.id()) == m_uid)
-                return d;
-    }
-    return QMediaDevices::defaultAudioInput();
+    const PulseAudioWatcher::Snapshot server = PulseAudioWatcher::shared().snapshot();
+    auto listed = [&](const QString& uid) {
+        return !server.connected || std::any_of(server.sources.begin(), server.sources.end(),
+                                                [&](const AudioInputInfo& s) { return s.uid == uid; });
+    };
+    const QString wanted = !m_uid.isEmpty() && listed(m_uid) ? m_uid : QString::fromUtf8(defaultSourceId());
+    if (wanted.isEmpty() || !listed(wanted))
+        return server.connected ? QAudioDevice() : QMediaDevices::defaultAudioInput();
+    const auto inputs = QMediaDevices::audioInputs();
+    for (const QAudioDevice& d : inputs)
+        if (QString::fromUtf8(d.id()) == wanted)
+            return d;
+    return server.connected ? QAudioDevice() : QMediaDevices::defaultAudioInput();
 }
 
 void QtAudioCapture::setInputDevice(const QString& uid)
@@ -154,7 +191,7 @@ void QtAudioCapture::setInputDevice(const QString& uid)
 AudioFormat QtAudioCapture::inputFormat() const
 {
     const QAudioDevice device = currentDevice();
-    if (device.isNull() || QMediaDevices::audioInputs().isEmpty())
+    if (device.isNull())
         return {};
     const QAudioFormat f = device.preferredFormat();
     return {double(f.sampleRate()), f.channelCount(), AudioSampleFormat::float32, false};
@@ -178,12 +215,14 @@ bool QtAudioCapture::prepareAndStart()
     if (m_device.isNull())
         return false;
     m_followsDefault = m_uid.isEmpty() || QString::fromUtf8(m_device.id()) != m_uid;
-    m_defaultId = QMediaDevices::defaultAudioInput().id();
+    m_defaultId = defaultSourceId();
     bool started = false;
     const QAudioDevice device = m_device;
     QMetaObject::invokeMethod(
         m_worker, [&]() { started = m_worker->startOn(device); }, Qt::BlockingQueuedConnection);
     m_running = started;
+    if (started)
+        m_stallTimer->start();
     return started;
 }
 
@@ -192,8 +231,15 @@ void QtAudioCapture::stop()
     if (!m_running)
         return;
     m_running = false;
+    m_stallTimer->stop();
     QMetaObject::invokeMethod(
         m_worker, [this]() { m_worker->stopSource(); }, Qt::BlockingQueuedConnection);
+}
+
+void QtAudioCapture::checkStalled()
+{
+    if (m_running && monotonicMilliseconds() - m_worker->lastAudioAt > stallMilliseconds)
+        stopSelf();
 }
 
 void QtAudioCapture::stopSelf()
@@ -208,11 +254,18 @@ void QtAudioCapture::inputsChanged()
 {
     if (!m_running)
         return;
-    const auto inputs = QMediaDevices::audioInputs();
+    const PulseAudioWatcher::Snapshot server = PulseAudioWatcher::shared().snapshot();
+    const QString id = QString::fromUtf8(m_device.id());
     bool present = false;
-    for (const QAudioDevice& d : inputs)
-        present = present || d.id() == m_device.id();
-    const bool defaultMoved = m_followsDefault && QMediaDevices::defaultAudioInput().id() != m_defaultId;
+    if (server.connected) {
+        for (const AudioInputInfo& s : server.sources)
+            present = present || s.uid == id;
+    } else {
+        const auto inputs = QMediaDevices::audioInputs();
+        for (const QAudioDevice& d : inputs)
+            present = present || d.id() == m_device.id();
+    }
+    const bool defaultMoved = m_followsDefault && defaultSourceId() != m_defaultId;
     if (!present || defaultMoved)
         stopSelf();
 }
@@ -224,6 +277,9 @@ std::unique_ptr<AudioCapture> QtAudioBackend::createCapture()
 
 QVector<AudioInputInfo> QtAudioBackend::inputDevices() const
 {
+    const PulseAudioWatcher::Snapshot server = PulseAudioWatcher::shared().snapshot();
+    if (server.connected)
+        return server.sources;
     QVector<AudioInputInfo> list;
     const auto inputs = QMediaDevices::audioInputs();
     for (const QAudioDevice& d : inputs) {

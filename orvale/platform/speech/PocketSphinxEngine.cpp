@@ -123,8 +123,8 @@ struct PocketSphinxTaskState {
 // One decoder with its worker thread; tasks run on it one after another.
 class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDecoder> {
 public:
-    PocketSphinxDecoder(SpeechModelPaths paths, DecoderSettings settings)
-        : m_paths(std::move(paths)), m_settings(settings)
+    PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe, DecoderSettings settings)
+        : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -312,7 +312,7 @@ private:
                 unknown.insert(token);
             }
         }
-        MemoryFile arpa(buildPageLanguageModel(usable));
+        MemoryFile arpa(buildPageLanguageModel(usable, m_recipe));
         if (!arpa.isValid())
             return false;
         LanguageModelHandle lm(ngram_model_read(ps_get_config(m_ps.get()), arpa.path().constData(),
@@ -474,6 +474,7 @@ private:
     }
 
     SpeechModelPaths m_paths;
+    PageLanguageModelRecipe m_recipe;
     DecoderSettings m_settings;
     std::thread m_worker;
     std::mutex m_mutex;
@@ -590,8 +591,9 @@ QString DecoderSettings::key() const
         .arg(vadPostSpeech);
 }
 
-PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, DecoderSettings settings)
-    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot)), m_settings(settings)
+PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,
+                                         DecoderSettings settings)
+    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot)), m_recipe(recipe), m_settings(settings)
 {
 }
 
@@ -650,7 +652,7 @@ std::shared_ptr<SpeechEngine> PocketSphinxBackend::create(const QString& localeI
     std::lock_guard lock(decodersMutex());
     auto& slot = decoders()[m_owner + QLatin1Char('|') + paths->hmm + QLatin1Char('|') + m_settings.key()];
     if (!slot)
-        slot = std::make_shared<PocketSphinxDecoder>(*paths, m_settings);
+        slot = std::make_shared<PocketSphinxDecoder>(*paths, m_recipe, m_settings);
     m_last = slot;
     return std::make_shared<PocketSphinxEngine>(slot, paths->hmm);
 }
@@ -667,6 +669,7 @@ std::shared_ptr<SpeechBackend> makeSystemSpeechBackend(const QString& owner)
 
 std::shared_ptr<SpeechBackend> makeDictationSpeechBackend()
 {
-    return std::make_shared<PocketSphinxBackend>(
-        QStringLiteral("dictation"), PocketSphinxBackend::defaultModelRoot(), DecoderSettings::dictation());
+    return std::make_shared<PocketSphinxBackend>(QStringLiteral("dictation"),
+                                                 PocketSphinxBackend::defaultModelRoot(),
+                                                 PageLanguageModelRecipe{}, DecoderSettings::dictation());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/platform/speech/PageLanguageModel.h"
 #include "orvale/platform/speech/SpeechEngine.h"
 
 #include <QString>
@@ -34,7 +35,10 @@ struct DecoderSettings {
 
 class PocketSphinxBackend : public SpeechBackend {
 public:
+    // The recipe of the page model may be varied by the tracking benchmark while tuning; dictation
+    // passes settings of its own.
     explicit PocketSphinxBackend(QString owner, QString modelRoot = defaultModelRoot(),
+                                 PageLanguageModelRecipe recipe = {},
                                  DecoderSettings settings = DecoderSettings::page());
     std::shared_ptr<SpeechEngine> create(const QString& localeId) override;
     QStringList supportedLocales() const override;
@@ -50,6 +54,7 @@ public:
 private:
     QString m_owner;
     QString m_modelRoot;
+    PageLanguageModelRecipe m_recipe;
     DecoderSettings m_settings;
     std::shared_ptr<PocketSphinxDecoder> m_last;
 };

@@ -1,5 +1,7 @@
 #include "orvale/platform/speech/PronunciationLexicon.h"
 
+#include "orvale/platform/speech/SpokenNumbers.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -64,6 +66,26 @@ QStringList PronunciationLexicon::pronounce(const QString& token) const
     const QStringList known = lookup(token);
     if (!known.isEmpty())
         return known;
+    // A number gets each way it is commonly said, spelled from the dictionary's words.
+    const QStringList forms = spokenNumberForms(token);
+    if (!forms.isEmpty()) {
+        QStringList numbers;
+        for (const QString& form : forms) {
+            QStringList phones;
+            for (const QString& word : form.split(QLatin1Char(' '))) {
+                const QStringList p = lookup(word);
+                if (p.isEmpty()) {
+                    phones.clear();
+                    break;
+                }
+                phones.append(p.first());
+            }
+            if (!phones.isEmpty() && !numbers.contains(phones.join(' ')))
+                numbers.append(phones.join(' '));
+        }
+        if (!numbers.isEmpty())
+            return numbers;
+    }
     static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}']+"));
     const QStringList parts = token.split(separators, Qt::SkipEmptyParts);
     if (parts.size() > 1) {

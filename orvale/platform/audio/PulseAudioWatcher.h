@@ -1,0 +1,69 @@
+#pragma once
+
+#include "orvale/platform/audio/AudioCapture.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_server_info;
+struct pa_source_info;
+
+// Asks the sound server (PulseAudio, or PipeWire's pulse server) which sources exist and which is
+// the default, and follows both as they change. Qt's own device list does not follow them here.
+// Lives on the main thread; the server is answered on libpulse's own thread.
+class PulseAudioWatcher : public QObject {
+    Q_OBJECT
+public:
+    struct Snapshot {
+        bool connected = false;
+        QString defaultSource;
+        QVector<AudioInputInfo> sources;
+    };
+
+    explicit PulseAudioWatcher(QObject* parent = nullptr);
+    ~PulseAudioWatcher() override;
+
+    // The process's watcher, made at first use on the main thread.
+    static PulseAudioWatcher& shared();
+
+    // What the server said last; waits a little for its first answer.
+    Snapshot snapshot();
+
+signals:
+    // Sources were added or removed, or the default source changed (main thread).
+    void changed();
+
+private:
+    struct MainloopFree {
+        void operator()(pa_threaded_mainloop* loop) const;
+    };
+    struct ContextFree {
+        void operator()(pa_context* context) const;
+    };
+
+    void connectToServer();
+    void refresh();
+    void publish();
+    static void onState(pa_context* context, void* self);
+    static void onEvent(pa_context* context, int type, uint32_t index, void* self);
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    static void onSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self);
+
+    std::unique_ptr<pa_threaded_mainloop, MainloopFree> m_loop;
+    std::unique_ptr<pa_context, ContextFree> m_context;
+
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    Snapshot m_state;
+    QVector<AudioInputInfo> m_collecting;
+    bool m_failed = false;
+    bool m_haveSources = false;
+    bool m_haveServer = false;
+};

@@ -1,0 +1,63 @@
+#include "orvale/platform/speech/Resampler.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+// What the decoder is fed: 16 kHz whatever the microphone's rate, and never digital silence.
+class ResamplerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void silenceGetsTheNoiseFloor_data();
+    void silenceGetsTheNoiseFloor();
+    void toneKeepsItsLevel();
+};
+
+namespace {
+
+double dbfs(const std::vector<int16_t>& pcm)
+{
+    double sum = 0;
+    for (int16_t s : pcm)
+        sum += double(s) * double(s);
+    return 20.0 * std::log10(std::sqrt(sum / double(std::max<size_t>(pcm.size(), 1))) / 32768.0);
+}
+
+} // namespace
+
+void ResamplerTest::silenceGetsTheNoiseFloor_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::newRow("16 kHz") << 16000.0;
+    QTest::newRow("48 kHz") << 48000.0;
+}
+
+// Below about -65 dBFS the decoder loses its way; the floor sits at -60 dBFS.
+void ResamplerTest::silenceGetsTheNoiseFloor()
+{
+    QFETCH(double, rate);
+    Resampler resampler;
+    resampler.reset(rate);
+    const std::vector<float> silence(size_t(rate), 0.0f);
+    std::vector<int16_t> out;
+    resampler.process(silence.data(), int(silence.size()), out);
+    QVERIFY(std::abs(double(out.size()) - 16000.0) < 64);
+    const double level = dbfs(out);
+    QVERIFY2(level > -60.3 && level < -59.9, qPrintable(QString::number(level)));
+}
+
+void ResamplerTest::toneKeepsItsLevel()
+{
+    Resampler resampler;
+    resampler.reset(48000.0);
+    std::vector<float> tone(48000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(double(i) * 2 * M_PI * 440.0 / 48000.0));
+    std::vector<int16_t> out;
+    resampler.process(tone.data(), int(tone.size()), out);
+    // 0.5 peak is -9 dBFS RMS.
+    QVERIFY(std::abs(dbfs(out) - (20.0 * std::log10(0.5 / std::sqrt(2.0)))) < 0.3);
+}
+
+QTEST_APPLESS_MAIN(ResamplerTest)
+#include "tst_resampler.moc"
