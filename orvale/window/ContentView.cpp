@@ -8,7 +8,9 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/settings/SettingsView.h"
+#include "orvale/speech/DictationManager.h"
 #include "orvale/window/AboutView.h"
+#include "orvale/window/EditorDictation.h"
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
 #include "orvale/window/PageSidebar.h"
@@ -50,6 +52,10 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
 {
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
     resize(900, 600);
+    DictationManager::Parts dictationParts;
+    dictationParts.settings = &m_settings;
+    m_dictation = new DictationManager(std::move(dictationParts), this);
+    m_dictationEditing = new EditorDictation(m_service, *m_dictation, this);
     buildToolbar();
     buildContent();
     connectState();
@@ -57,11 +63,16 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
     syncToolbar();
     syncEditor();
     syncEditorPane();
+    syncDictationAvailability();
     // Typing goes into the script from the start, not into the first toolbar button.
     focusEditor();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    // The manager is released with the window; nothing may listen on after it.
+    m_dictation->stop();
+}
 
 QString ContentView::defaultText()
 {
@@ -240,10 +251,17 @@ void ContentView::connectState()
     connect(&m_settings, &NotchSettings::changed, this, [this](NotchSettings::Key key) {
         switch (key) {
         case NotchSettings::Key::listeningMode:
-        case NotchSettings::Key::speechLocale:
             syncToolbar();
             break;
+        case NotchSettings::Key::speechLocale:
+            syncToolbar();
+            syncDictationAvailability();
+            break;
         case NotchSettings::Key::directorModeEnabled:
+            // The editor and its mic button go away; words dictated on would land in the
+            // director's script.
+            if (m_settings.directorModeEnabled() && isRecording())
+                m_dictationEditing->stopDictation();
             syncContent();
             break;
         default:
@@ -266,11 +284,24 @@ void ContentView::connectState()
 
     HighlightingTextEditor* editor = m_editorPane->editor();
     connect(editor, &HighlightingTextEditor::textEdited, this, &ContentView::setPageText);
-    connect(editor, &HighlightingTextEditor::caretReported, this,
-            [this](qint64 position) { m_editorCaretPosition = position; });
+    connect(editor, &HighlightingTextEditor::caretReported, this, [this](qint64 position) {
+        m_editorCaretPosition = position;
+        m_dictationEditing->caretChanged(position);
+    });
     connect(editor, &HighlightingTextEditor::caretRequestApplied, this,
             [this] { setDictationCaretPosition(std::nullopt); });
     connect(m_editorPane, &EditorPane::playClicked, this, &ContentView::toggleReading);
+    connect(m_editorPane, &EditorPane::micClicked, this, &ContentView::toggleDictation);
+    connect(m_dictationEditing, &EditorDictation::changed, this, [this] {
+        syncEditor();
+        syncEditorPane();
+    });
+    // Every refresh tints the fresh words again, so the tint lasts as long as the highlight.
+    connect(m_dictation, &DictationManager::audioLevelsChanged, this, [this] {
+        m_editorPane->setDictationLevels(m_dictation->audioLevels());
+        if (m_dictationEditing->dictationHighlightRange())
+            syncEditor();
+    });
     connect(m_editorPane, &EditorPane::dropTargetChanged, this, &ContentView::setDroppingPresentation);
 }
 
@@ -282,10 +313,32 @@ void ContentView::setRunning(bool running)
     syncEditorPane();
 }
 
+bool ContentView::isRecording() const
+{
+    return m_dictationEditing->isRecording();
+}
+
+std::optional<EditorRange> ContentView::dictationHighlightRange() const
+{
+    return m_dictationEditing->dictationHighlightRange();
+}
+
+std::optional<qint64> ContentView::dictationCaretPosition() const
+{
+    return m_dictationEditing->dictationCaretPosition();
+}
+
 void ContentView::setDictationCaretPosition(std::optional<qint64> position)
 {
-    m_dictationCaretPosition = position;
+    m_dictationEditing->setDictationCaretPosition(position);
     syncEditor();
+}
+
+void ContentView::toggleDictation()
+{
+    if (!isRecording() && !m_dictation->hasModelFor(m_settings.speechLocale()))
+        return;
+    m_dictationEditing->toggleDictation();
 }
 
 void ContentView::setDroppingPresentation(bool dropping)
@@ -533,15 +586,26 @@ void ContentView::syncToolbar()
 void ContentView::syncEditor()
 {
     m_editorPane->editor()->selectPage(m_service.pages(), m_service.currentPageIndex());
-    m_editorPane->editor()->updateInputs(pageText(), m_dictationHighlightRange, m_dictationCaretPosition,
+    m_editorPane->editor()->updateInputs(pageText(), dictationHighlightRange(), dictationCaretPosition(),
                                          m_editorCaretPosition);
+}
+
+void ContentView::syncDictationAvailability()
+{
+    const QString locale = m_settings.speechLocale();
+    m_editorPane->setDictationUnavailableReason(
+        m_dictation->hasModelFor(locale)
+            ? QString()
+            : tr("No speech model for %1 is installed, so dictation cannot start.")
+                  .arg(localeDisplayName(locale)));
+    m_editorPane->setDictationAvailable(true);
 }
 
 void ContentView::syncEditorPane()
 {
     EditorPane::State state;
     state.isRunning = m_isRunning;
-    state.isRecording = m_isRecording;
+    state.isRecording = isRecording();
     state.hasAnyScriptText = hasAnyScriptText();
     state.isDroppingPresentation = m_isDroppingPresentation;
     m_editorPane->sync(state);

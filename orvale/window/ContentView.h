@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class DictationManager;
 class DirectorPanel;
+class EditorDictation;
 class EditorPane;
 class NotchSettings;
 class PageSidebar;
@@ -53,9 +55,9 @@ public:
 
     // View state.
     bool isRunning() const { return m_isRunning; }
-    bool isRecording() const { return m_isRecording; }
-    std::optional<EditorRange> dictationHighlightRange() const { return m_dictationHighlightRange; }
-    std::optional<qint64> dictationCaretPosition() const { return m_dictationCaretPosition; }
+    bool isRecording() const;
+    std::optional<EditorRange> dictationHighlightRange() const;
+    std::optional<qint64> dictationCaretPosition() const;
     void setDictationCaretPosition(std::optional<qint64> position);
     qint64 editorCaretPosition() const { return m_editorCaretPosition; }
     bool isDroppingPresentation() const { return m_isDroppingPresentation; }
@@ -75,6 +77,11 @@ public:
     bool hasAnyScriptText() const;
 
     void toggleReading();
+    // The mic button: starts dictation at the caret, or stops it. Without a model for the
+    // language nothing starts.
+    void toggleDictation();
+    DictationManager& dictation() const { return *m_dictation; }
+    EditorDictation& dictationEditing() const { return *m_dictationEditing; }
     void startReading();
     void handleOverlayDismissed();
     // Also run by the shell for a window that a launch from a link keeps hidden, so that its later
@@ -127,14 +134,14 @@ private:
     void syncToolbar();
     void syncEditor();
     void syncEditorPane();
+    void syncDictationAvailability();
 
     QuilloraService& m_service;
     NotchSettings& m_settings;
 
     bool m_isRunning = false;
-    bool m_isRecording = false;
-    std::optional<EditorRange> m_dictationHighlightRange;
-    std::optional<qint64> m_dictationCaretPosition;
+    DictationManager* m_dictation = nullptr;
+    EditorDictation* m_dictationEditing = nullptr;
     qint64 m_editorCaretPosition = 0;
     bool m_isDroppingPresentation = false;
     std::optional<QString> m_dropError;

@@ -2,6 +2,7 @@
 
 #include "orvale/app/Style.h"
 #include "orvale/window/CircleButton.h"
+#include "orvale/window/DictationPill.h"
 #include "orvale/window/DropOverlay.h"
 #include "orvale/window/EditorFade.h"
 #include "orvale/window/EditorPlaceholder.h"
@@ -38,6 +39,7 @@ EditorPane::EditorPane(QWidget* parent) : QWidget(parent)
     m_playButton->setAccessibleName(tr("Start Reading"));
     m_playButton->setToolTip(tr("Start Reading"));
 
+    m_dictationIndicator = new DictationPill(this);
     m_dropOverlay = new DropOverlay(this);
 
     connect(m_micButton, &QAbstractButton::clicked, this, &EditorPane::micClicked);
@@ -57,13 +59,33 @@ void EditorPane::setDictationAvailable(bool available)
     placeChildren();
 }
 
+void EditorPane::setDictationUnavailableReason(const QString& reason)
+{
+    m_dictationUnavailableReason = reason;
+    sync(m_state);
+}
+
+void EditorPane::setDictationLevels(const QVector<double>& levels)
+{
+    m_dictationIndicator->setLevels(levels);
+}
+
 void EditorPane::sync(const State& state)
 {
+    m_state = state;
     m_placeholder->setShown(!state.hasAnyScriptText && !state.isDroppingPresentation && !state.isRecording);
 
     m_micButton->setSymbol(state.isRecording ? QStringLiteral("pause.fill") : QStringLiteral("mic.fill"));
     m_micButton->setActive(state.isRecording);
-    m_micButton->setEnabled(!state.isRunning);
+    // Without a model dictation cannot start, but a running one can always be stopped.
+    const bool canStart = m_dictationUnavailableReason.isEmpty();
+    m_micButton->setEnabled(!state.isRunning && (state.isRecording || canStart));
+    const QString micName = state.isRecording ? tr("Stop Dictation") : tr("Dictate");
+    m_micButton->setAccessibleName(micName);
+    m_micButton->setToolTip(state.isRecording || canStart ? micName : m_dictationUnavailableReason);
+    m_micButton->setAccessibleDescription(state.isRecording || canStart ? QString()
+                                                                        : m_dictationUnavailableReason);
+    m_dictationIndicator->setShown(state.isRecording);
 
     m_playButton->setSymbol(state.isRunning ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"));
     m_playButton->setActive(state.isRunning);
@@ -98,8 +120,15 @@ void EditorPane::placeChildren()
     const QPoint playDisc(all.right() + 1 - controlsInset - d, all.bottom() + 1 - controlsInset - d);
     m_playButton->move(playDisc - QPoint(m, m));
     m_micButton->move(playDisc - QPoint(m + buttonSpacing + d, m));
+    // The pill is centred across the buttons' row, beneath them.
+    const QSize pill = m_dictationIndicator->sizeHint();
+    const int rowLeft = all.left() + controlsInset;
+    const int rowWidth = all.width() - 2 * controlsInset;
+    m_dictationIndicator->setGeometry(rowLeft + (rowWidth - pill.width()) / 2,
+                                      playDisc.y() + d / 2 - pill.height() / 2, pill.width(), pill.height());
     m_fade->raise();
     m_placeholder->raise();
+    m_dictationIndicator->raise();
     m_micButton->raise();
     m_playButton->raise();
     m_dropOverlay->raise();

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CircleButton;
+class DictationPill;
 class DropOverlay;
 class EditorFade;
 class EditorPlaceholder;
@@ -35,10 +36,16 @@ public:
     CircleButton* playButton() const { return m_playButton; }
     EditorPlaceholder* placeholder() const { return m_placeholder; }
     DropOverlay* dropOverlay() const { return m_dropOverlay; }
+    DictationPill* dictationIndicator() const { return m_dictationIndicator; }
     EditorFade* fade() const { return m_fade; }
 
     // The mic button stays hidden until a dictation engine is attached.
     void setDictationAvailable(bool available);
+    // Why dictation cannot start, or empty when it can; the mic button says it and cannot be
+    // pressed to start.
+    void setDictationUnavailableReason(const QString& reason);
+    // The dictation manager's newest levels, for the recording indicator.
+    void setDictationLevels(const QVector<double>& levels);
 
     // The 16-point editor font; the system has no rounded design, so the plain one.
     static QFont editorFont();
@@ -74,7 +81,10 @@ private:
     CircleButton* m_micButton = nullptr;
     CircleButton* m_playButton = nullptr;
     DropOverlay* m_dropOverlay = nullptr;
+    DictationPill* m_dictationIndicator = nullptr;
     bool m_dictationAvailable = false;
+    QString m_dictationUnavailableReason;
+    State m_state;
     std::function<bool(const QList<QUrl>&)> m_dropHandler;
     QList<QUrl> m_draggedURLs;
 };

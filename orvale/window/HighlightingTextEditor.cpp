@@ -255,10 +255,10 @@ void HighlightingTextEditor::handleSelectionChange()
     m_queuedCaret = location;
     QPointer<HighlightingTextEditor> self(this);
     QTimer::singleShot(0, this, [self, location] {
-        if (!self)
+        // Only where the caret ended up in this turn is reported.
+        if (!self || self->m_queuedCaret != location)
             return;
-        if (self->m_queuedCaret == location)
-            self->m_queuedCaret.reset();
+        self->m_queuedCaret.reset();
         self->m_editorCaretPosition = location;
         emit self->caretReported(location);
     });

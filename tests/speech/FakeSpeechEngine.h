@@ -63,4 +63,5 @@ public:
         return hasModel ? engine : nullptr;
     }
     QStringList supportedLocales() const override { return {QStringLiteral("en-US")}; }
+    bool servesLocale(const QString&) const override { return hasModel; }
 };

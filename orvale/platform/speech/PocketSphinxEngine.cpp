@@ -123,8 +123,8 @@ struct PocketSphinxTaskState {
 // One decoder with its worker thread; tasks run on it one after another.
 class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDecoder> {
 public:
-    PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe)
-        : m_paths(std::move(paths)), m_recipe(recipe)
+    PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe, DecoderSettings settings)
+        : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -214,18 +214,54 @@ private:
     void load()
     {
         err_set_logfp(nullptr);
+        if (m_settings.generalModel)
+            loadGeneral();
+        else
+            loadForPages();
+    }
+
+    void loadForPages()
+    {
         MemoryFile seed(QByteArray("a AH\n"));
-        const QByteArray hmm = m_paths.hmm.toUtf8();
-        const QByteArray seedPath = seed.path();
-        ConfigHandle config(seed.isValid()
-                                ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                                              seedPath.constData(), "-fwdflat", "no", "-bestpath", "no",
-                                              "-lw", "15", "-logfn", "/dev/null", nullptr)
-                                : nullptr);
-        if (config)
-            m_ps.reset(ps_init(config.get()));
+        if (seed.isValid())
+            m_ps = initDecoder(seed.path(), {});
         if (!m_ps || !m_lexicon.load(m_paths.dictionary))
             m_available = false;
+    }
+
+    // The model's own dictionary and language model; no page model is ever built.
+    void loadGeneral()
+    {
+        m_ps = initDecoder(m_paths.dictionary.toUtf8(), m_paths.languageModel.toUtf8());
+        if (!m_ps)
+            m_available = false;
+    }
+
+    DecoderHandle initDecoder(const QByteArray& dictionary, const QByteArray& languageModel) const
+    {
+        const QByteArray hmm = m_paths.hmm.toUtf8();
+        const QByteArray weight = QByteArray::number(m_settings.languageWeight);
+        const QByteArray postSpeech = QByteArray::number(m_settings.vadPostSpeech);
+        const char* fwdflat = m_settings.fwdflat ? "yes" : "no";
+        const char* bestpath = m_settings.bestpath ? "yes" : "no";
+        ConfigHandle config(languageModel.isEmpty()
+                                ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                              dictionary.constData(), "-fwdflat", fwdflat, "-bestpath",
+                                              bestpath, "-lw", weight.constData(), "-vad_postspeech",
+                                              postSpeech.constData(), "-logfn", "/dev/null", nullptr)
+                                : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                              dictionary.constData(), "-lm", languageModel.constData(),
+                                              "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
+                                              weight.constData(), "-vad_postspeech", postSpeech.constData(),
+                                              "-logfn", "/dev/null", nullptr));
+        return config ? DecoderHandle(ps_init(config.get())) : DecoderHandle();
+    }
+
+    bool prepareSearch(const RecognitionRequest& request)
+    {
+        if (m_settings.generalModel)
+            return true;
+        return setLanguage(request.contextText());
     }
 
     bool knowsWord(const QByteArray& word) const
@@ -334,7 +370,7 @@ private:
     bool begin(TaskRun& run)
     {
         m_resampler.reset(0);
-        return setLanguage(run.request.contextText()) && ps_start_utt(m_ps.get()) >= 0;
+        return prepareSearch(run.request) && ps_start_utt(m_ps.get()) >= 0;
     }
 
     // Blocks until the request has audio, ends, falls too far behind or the task is cancelled.
@@ -439,6 +475,7 @@ private:
 
     SpeechModelPaths m_paths;
     PageLanguageModelRecipe m_recipe;
+    DecoderSettings m_settings;
     std::thread m_worker;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -530,8 +567,33 @@ QString normalisedLocale(const QString& id)
 
 } // namespace
 
-PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe)
-    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot)), m_recipe(recipe)
+DecoderSettings DecoderSettings::page()
+{
+    return {};
+}
+
+DecoderSettings DecoderSettings::dictation()
+{
+    // Chosen on rendered readings (bench/dictation): both final passes, utterances that end after
+    // 150 ms of silence so that each final pass stays short, and a language weight a little above
+    // the model's own, which prunes enough to keep the final text within a second of the speech.
+    return {
+        .generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 8, .vadPostSpeech = 15};
+}
+
+QString DecoderSettings::key() const
+{
+    return QStringLiteral("%1%2%3/%4/%5")
+        .arg(generalModel ? 'g' : 'p')
+        .arg(fwdflat ? 'f' : '-')
+        .arg(bestpath ? 'b' : '-')
+        .arg(languageWeight)
+        .arg(vadPostSpeech);
+}
+
+PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,
+                                         DecoderSettings settings)
+    : m_owner(std::move(owner)), m_modelRoot(std::move(modelRoot)), m_recipe(recipe), m_settings(settings)
 {
 }
 
@@ -552,6 +614,7 @@ std::optional<SpeechModelPaths> PocketSphinxBackend::modelFor(const QString& loc
         SpeechModelPaths paths;
         paths.hmm = base + QLatin1Char('/') + dir;
         paths.dictionary = base + QStringLiteral("/cmudict-") + dir + QStringLiteral(".dict");
+        paths.languageModel = base + QLatin1Char('/') + dir + QStringLiteral(".lm.bin");
         if (!QFileInfo::exists(paths.hmm + QStringLiteral("/mdef")) || !QFileInfo::exists(paths.dictionary))
             continue;
         const QString lang = dir.section(QLatin1Char('-'), 0, 0);
@@ -575,15 +638,21 @@ QStringList PocketSphinxBackend::supportedLocales() const
     return locales;
 }
 
-std::shared_ptr<SpeechEngine> PocketSphinxBackend::create(const QString& localeId)
+bool PocketSphinxBackend::servesLocale(const QString& localeId) const
 {
     const auto paths = modelFor(localeId, m_modelRoot);
-    if (!paths)
+    return paths && (!m_settings.generalModel || QFileInfo::exists(paths->languageModel));
+}
+
+std::shared_ptr<SpeechEngine> PocketSphinxBackend::create(const QString& localeId)
+{
+    if (!servesLocale(localeId))
         return nullptr;
+    const auto paths = modelFor(localeId, m_modelRoot);
     std::lock_guard lock(decodersMutex());
-    auto& slot = decoders()[m_owner + QLatin1Char('|') + paths->hmm];
+    auto& slot = decoders()[m_owner + QLatin1Char('|') + paths->hmm + QLatin1Char('|') + m_settings.key()];
     if (!slot)
-        slot = std::make_shared<PocketSphinxDecoder>(*paths, m_recipe);
+        slot = std::make_shared<PocketSphinxDecoder>(*paths, m_recipe, m_settings);
     m_last = slot;
     return std::make_shared<PocketSphinxEngine>(slot, paths->hmm);
 }
@@ -596,4 +665,11 @@ bool PocketSphinxBackend::waitUntilIdle(int timeoutMs) const
 std::shared_ptr<SpeechBackend> makeSystemSpeechBackend(const QString& owner)
 {
     return std::make_shared<PocketSphinxBackend>(owner);
+}
+
+std::shared_ptr<SpeechBackend> makeDictationSpeechBackend()
+{
+    return std::make_shared<PocketSphinxBackend>(QStringLiteral("dictation"),
+                                                 PocketSphinxBackend::defaultModelRoot(),
+                                                 PageLanguageModelRecipe{}, DecoderSettings::dictation());
 }

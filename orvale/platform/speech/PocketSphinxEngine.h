@@ -11,18 +11,38 @@ class PocketSphinxDecoder;
 
 // Where the installed acoustic models live and which locales they serve.
 struct SpeechModelPaths {
-    QString locale;     // "en-US"
-    QString hmm;        // acoustic model folder
-    QString dictionary; // pronunciation dictionary
+    QString locale;        // "en-US"
+    QString hmm;           // acoustic model folder
+    QString dictionary;    // pronunciation dictionary
+    QString languageModel; // the model's own language model, for open dictation
+};
+
+// How a decoder is set up. Each owner keeps one kind: the reading decodes with a model of the
+// page, dictation with the model's general language model.
+struct DecoderSettings {
+    bool generalModel = false;
+    // The second and third passes: better final text, slower utterance ends.
+    bool fwdflat = false;
+    bool bestpath = false;
+    double languageWeight = 15;
+    // Frames of 10 ms of silence that end an utterance; its final passes run then.
+    int vadPostSpeech = 50;
+
+    static DecoderSettings page();
+    static DecoderSettings dictation();
+    QString key() const;
 };
 
 class PocketSphinxBackend : public SpeechBackend {
 public:
-    // The recipe of the page model may be varied by the tracking benchmark while tuning.
+    // The recipe of the page model may be varied by the tracking benchmark while tuning; dictation
+    // passes settings of its own.
     explicit PocketSphinxBackend(QString owner, QString modelRoot = defaultModelRoot(),
-                                 PageLanguageModelRecipe recipe = {});
+                                 PageLanguageModelRecipe recipe = {},
+                                 DecoderSettings settings = DecoderSettings::page());
     std::shared_ptr<SpeechEngine> create(const QString& localeId) override;
     QStringList supportedLocales() const override;
+    bool servesLocale(const QString& localeId) const override;
 
     static QString defaultModelRoot();
     // The model for a locale: same language and region first, then the same language.
@@ -35,5 +55,6 @@ private:
     QString m_owner;
     QString m_modelRoot;
     PageLanguageModelRecipe m_recipe;
+    DecoderSettings m_settings;
     std::shared_ptr<PocketSphinxDecoder> m_last;
 };

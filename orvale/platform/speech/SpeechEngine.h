@@ -97,10 +97,19 @@ public:
     // Null when no model serves the locale.
     virtual std::shared_ptr<SpeechEngine> create(const QString& localeId) = 0;
     virtual QStringList supportedLocales() const = 0;
+    // Whether create would find a model for the locale, without loading one.
+    virtual bool servesLocale(const QString& localeId) const
+    {
+        Q_UNUSED(localeId);
+        return true;
+    }
 };
 
 // PocketSphinx, one decoder per owner name and locale, kept for the whole run.
 std::shared_ptr<SpeechBackend> makeSystemSpeechBackend(const QString& owner);
+// PocketSphinx with the general language model, for dictation: a decoder of its own, so that a
+// reading can be followed while the user dictates.
+std::shared_ptr<SpeechBackend> makeDictationSpeechBackend();
 
 // Permissions of the desktop: neither the microphone nor recognition asks on this platform.
 namespace SpeechPermissions {

@@ -10,11 +10,19 @@
 #include "orvale/window/ContentView.h"
 #include "orvale/window/Motion.h"
 #include "orvale/window/OnboardingView.h"
+#include "speech/FakeSpeechEngine.h"
+
+#include "orvale/platform/audio/FileAudioCapture.h"
+#include "orvale/speech/DictationManager.h"
+#include "orvale/speech/ManualScheduler.h"
+
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +74,28 @@ int main(int argc, char* argv[])
     service.setCurrentFileURL({});
     service.setSavedPages({QString()});
     grab(folder, QStringLiteral("window-empty"));
+    service.setPages({ContentView::defaultText()});
+
+    // Dictating: a speaking voice's levels from a file and a recogniser that the tool drives.
+    auto speech = std::make_shared<FakeSpeechBackend>();
+    auto voice = std::make_shared<WavAudio>();
+    voice->sampleRate = 48000;
+    voice->channelCount = 1;
+    for (int i = 0; i < 48000; ++i)
+        voice->samples.push_back(float(0.12 * std::abs(std::sin(i / 3000.0)) * std::sin(i * 0.05)));
+    auto files = std::make_shared<FileAudioBackend>(voice, FileAudioPacing::lockstep);
+    window.dictation().setParts({speech, files, std::make_shared<ManualScheduler>(), &settings});
+    service.setPages({QStringLiteral("Notes for Monday:\n\n")});
+    QTextCursor caret = window.findChild<QPlainTextEdit*>()->textCursor();
+    caret.movePosition(QTextCursor::End);
+    window.findChild<QPlainTextEdit*>()->setTextCursor(caret);
+    QApplication::processEvents();
+    window.toggleDictation();
+    QApplication::processEvents();
+    files->current()->pump(40);
+    FakeSpeechEngine::say(speech->engine->current(), QStringLiteral("thank you all for coming"));
+    grab(folder, QStringLiteral("window-dictating"));
+    window.toggleDictation();
     service.setPages({ContentView::defaultText()});
 
     window.setShowAbout(true);

@@ -1,0 +1,269 @@
+#include "orvale/speech/DictationManager.h"
+
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/ObservableAssign.h"
+#include "orvale/platform/audio/AudioCapture.h"
+#include "orvale/platform/speech/SpeechEngine.h"
+#include "orvale/speech/AudioInputDevice.h"
+#include "orvale/speech/Scheduler.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+DictationManager::DictationManager(QObject* parent) : DictationManager(Parts{}, parent) {}
+
+DictationManager::DictationManager(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
+{
+}
+
+DictationManager::~DictationManager()
+{
+    // The tap and the task call into this object; neither may outlive it.
+    tearDownSession();
+}
+
+void DictationManager::setParts(Parts parts)
+{
+    m_parts = std::move(parts);
+}
+
+void DictationManager::ensureParts()
+{
+    if (!m_parts.scheduler)
+        m_parts.scheduler = std::make_shared<QtScheduler>();
+    if (!m_parts.audio)
+        m_parts.audio = makeSystemAudioBackend();
+    if (!m_parts.speech)
+        m_parts.speech = makeDictationSpeechBackend();
+}
+
+Scheduler& DictationManager::scheduler()
+{
+    if (!m_parts.scheduler)
+        m_parts.scheduler = std::make_shared<QtScheduler>();
+    return *m_parts.scheduler;
+}
+
+NotchSettings& DictationManager::settings()
+{
+    return m_parts.settings ? *m_parts.settings : NotchSettings::shared();
+}
+
+void DictationManager::setIsRecording(bool recording)
+{
+    assignAndNotify(this, m_isRecording, recording, &DictationManager::isRecordingChanged);
+}
+
+void DictationManager::pushAudioLevel(double level)
+{
+    m_audioLevels.append(level);
+    emit audioLevelsChanged();
+    while (m_audioLevels.size() > levelCount) {
+        m_audioLevels.removeFirst();
+        emit audioLevelsChanged();
+    }
+}
+
+void DictationManager::setOnTextUpdate(std::function<void(const QString&)> callback)
+{
+    m_onTextUpdate = std::move(callback);
+    emit onTextUpdateChanged();
+}
+
+void DictationManager::setOnNewSegment(std::function<void()> callback)
+{
+    m_onNewSegment = std::move(callback);
+    emit onNewSegmentChanged();
+}
+
+void DictationManager::setSuppressConfigChange(bool value)
+{
+    assignAndNotify(this, m_suppressConfigChange, value, &DictationManager::suppressConfigChangeChanged);
+}
+
+bool DictationManager::isAudioEngineRunning() const
+{
+    return m_audioEngine && m_audioEngine->isRunning();
+}
+
+bool DictationManager::hasModelFor(const QString& localeId)
+{
+    if (!m_parts.speech)
+        m_parts.speech = makeDictationSpeechBackend();
+    return m_parts.speech->servesLocale(localeId);
+}
+
+std::optional<double> DictationManager::levelOf(const AudioBuffer& buffer)
+{
+    if (!buffer.channels || buffer.channelCount < 1 || !buffer.channels[0])
+        return std::nullopt;
+    const int n = std::max(0, buffer.frameLength);
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sum += buffer.channels[0][i] * buffer.channels[0][i];
+    const float rms = std::sqrt(sum / float(std::max(n, 1)));
+    return double(std::min(rms * 5.0f, 1.0f));
+}
+
+void DictationManager::start()
+{
+    if (m_isRecording)
+        return;
+    tearDownSession();
+    ++m_sessionGeneration;
+    emit sessionGenerationChanged();
+    const quint64 token = ++m_permissionChainToken;
+    using SpeechPermissions::Status;
+    switch (SpeechPermissions::microphoneStatus()) {
+    case Status::restricted:
+    case Status::denied:
+        return;
+    case Status::notDetermined:
+        SpeechPermissions::requestMicrophone(this, [this, token](bool granted) {
+            if (granted && token == m_permissionChainToken)
+                askSpeechAuthorization(token);
+        });
+        return;
+    case Status::authorized:
+        break;
+    }
+    askSpeechAuthorization(token);
+}
+
+void DictationManager::askSpeechAuthorization(quint64 chainToken)
+{
+    SpeechPermissions::requestSpeechAuthorization(this, [this, chainToken](SpeechPermissions::Status status) {
+        if (chainToken == m_permissionChainToken && status == SpeechPermissions::Status::authorized)
+            startRecognitionSession();
+    });
+}
+
+void DictationManager::stop()
+{
+    // A permission answer still on its way starts nothing now.
+    ++m_permissionChainToken;
+    setIsRecording(false);
+    tearDownSession();
+}
+
+void DictationManager::tearDownSession()
+{
+    if (m_configurationChangeObserver) {
+        QObject::disconnect(m_configurationChangeObserver);
+        m_configurationChangeObserver = {};
+    }
+    if (m_recognitionRequest)
+        m_recognitionRequest->endAudio();
+    m_recognitionRequest.reset();
+    if (m_recognitionTask)
+        m_recognitionTask->cancel();
+    m_recognitionTask.reset();
+    if (!m_audioEngine)
+        return;
+    if (m_audioEngine->isRunning())
+        m_audioEngine->stop();
+    m_audioEngine->removeTap();
+}
+
+void DictationManager::startRecognitionSession()
+{
+    ensureParts();
+    tearDownSession();
+    m_audioEngine.reset();
+    m_audioEngine = m_parts.audio->createCapture();
+
+    NotchSettings& store = settings();
+    applySelectedMicrophone(
+        this, [this](bool value) { setSuppressConfigChange(value); }, store.selectedMicUID(), *m_audioEngine,
+        *m_parts.audio, *m_parts.scheduler);
+
+    m_speechRecognizer = m_parts.speech->create(store.speechLocale());
+    if (!m_speechRecognizer || !m_speechRecognizer->isAvailable()) {
+        setIsRecording(false);
+        return;
+    }
+
+    // The general model alone: no page text, no hint words.
+    auto request = m_speechRecognizer->makeRequest();
+    request->setShouldReportPartialResults(true);
+    m_recognitionRequest = request;
+
+    const AudioFormat input = m_audioEngine->inputFormat();
+    if (!(input.sampleRate > 0) || input.channelCount < 1) {
+        setIsRecording(false);
+        return;
+    }
+
+    m_configurationChangeObserver = connect(m_audioEngine.get(), &AudioCapture::configurationChanged, this,
+                                            &DictationManager::configurationChanged);
+
+    m_audioEngine->removeTap();
+    // The tap feeds the request of its own session, never a later one.
+    QPointer<DictationManager> self(this);
+    m_audioEngine->installTap(tapFrames, std::nullopt, [self, request](const AudioBuffer& buffer) {
+        request->append(buffer);
+        const auto level = levelOf(buffer);
+        if (!level)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, value = *level]() {
+                if (self)
+                    self->pushAudioLevel(value);
+            },
+            Qt::QueuedConnection);
+    });
+
+    if (m_onNewSegment)
+        m_onNewSegment();
+
+    const qint64 generation = m_sessionGeneration;
+    // Runs on the engine's thread. A cancelled task reports nothing more, and queued calls die
+    // with this object.
+    m_recognitionTask = m_speechRecognizer->startTask(
+        request, [this, generation](std::optional<QString> text, std::optional<RecognitionError> error) {
+            if (text)
+                QMetaObject::invokeMethod(
+                    this, [this, generation, t = *text]() { handleText(generation, t); },
+                    Qt::QueuedConnection);
+            if (error)
+                QMetaObject::invokeMethod(
+                    this, [this]() { handleError(); }, Qt::QueuedConnection);
+        });
+
+    setIsRecording(m_audioEngine->prepareAndStart());
+}
+
+void DictationManager::handleText(qint64 generation, const QString& text)
+{
+    if (generation == m_sessionGeneration && m_onTextUpdate)
+        m_onTextUpdate(text);
+}
+
+void DictationManager::handleError()
+{
+    if (m_recognitionRequest && m_isRecording)
+        restartSession();
+}
+
+void DictationManager::configurationChanged()
+{
+    if (!m_suppressConfigChange && m_isRecording)
+        restartSession();
+}
+
+void DictationManager::restartSession()
+{
+    if (!m_isRecording)
+        return;
+    tearDownSession();
+    const qint64 generation = m_sessionGeneration;
+    ensureParts();
+    // A stop and a new start within the delay own the dictation now; this step is then stale.
+    m_parts.scheduler->post(restartDelaySeconds, this, [this, generation]() {
+        if (m_isRecording && generation == m_sessionGeneration)
+            startRecognitionSession();
+    });
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioBackend;
+class AudioCapture;
+struct AudioBuffer;
+class NotchSettings;
+class RecognitionRequest;
+class RecognitionTask;
+class Scheduler;
+class SpeechBackend;
+class SpeechEngine;
+
+// Dictation into the script editor: listens with the general model of the chosen language and
+// hands its client the whole transcription of the current segment each time it changes. A
+// segment is one recognition session; errors and a changed microphone start a new one.
+// Main thread only, except the microphone tap, which runs on the capture's thread.
+class DictationManager : public QObject {
+    Q_OBJECT
+public:
+    // Collaborators may be handed in (tests, benchmarks); missing ones are made when the first
+    // session begins, so constructing reads no setting and starts nothing.
+    struct Parts {
+        std::shared_ptr<SpeechBackend> speech;
+        std::shared_ptr<AudioBackend> audio;
+        std::shared_ptr<Scheduler> scheduler;
+        NotchSettings* settings = nullptr;
+    };
+
+    explicit DictationManager(QObject* parent = nullptr);
+    explicit DictationManager(Parts parts, QObject* parent = nullptr);
+    ~DictationManager() override;
+
+    // Only while nothing runs.
+    void setParts(Parts parts);
+    Scheduler& scheduler();
+
+    static constexpr int levelCount = 40;
+    static constexpr int tapFrames = 1024;
+    static constexpr double restartDelaySeconds = 0.3;
+
+    bool isRecording() const { return m_isRecording; }
+    void setIsRecording(bool recording);
+    const QVector<double>& audioLevels() const { return m_audioLevels; }
+    // Appends the newest level and drops the oldest.
+    void pushAudioLevel(double level);
+    const std::function<void(const QString&)>& onTextUpdate() const { return m_onTextUpdate; }
+    void setOnTextUpdate(std::function<void(const QString&)> callback);
+    const std::function<void()>& onNewSegment() const { return m_onNewSegment; }
+    void setOnNewSegment(std::function<void()> callback);
+    bool suppressConfigChange() const { return m_suppressConfigChange; }
+    void setSuppressConfigChange(bool value);
+    qint64 sessionGeneration() const { return m_sessionGeneration; }
+    bool hasRecognitionRequest() const { return m_recognitionRequest != nullptr; }
+    bool isAudioEngineRunning() const;
+
+    // Whether a model serves the locale; without one dictation cannot start.
+    bool hasModelFor(const QString& localeId);
+
+    void start();
+    void stop();
+    void tearDownSession();
+    void startRecognitionSession();
+    void restartSession();
+
+    // The level of one tap buffer: channel 0's RMS times 5, at most 1; none without float data.
+    static std::optional<double> levelOf(const AudioBuffer& buffer);
+
+signals:
+    void isRecordingChanged();
+    void audioLevelsChanged();
+    void onTextUpdateChanged();
+    void onNewSegmentChanged();
+    void suppressConfigChangeChanged();
+    void sessionGenerationChanged();
+
+private:
+    void ensureParts();
+    NotchSettings& settings();
+    void askSpeechAuthorization(quint64 chainToken);
+    void configurationChanged();
+    void handleText(qint64 generation, const QString& text);
+    void handleError();
+
+    Parts m_parts;
+    bool m_isRecording = false;
+    QVector<double> m_audioLevels = QVector<double>(levelCount, 0.0);
+    std::function<void(const QString&)> m_onTextUpdate;
+    std::function<void()> m_onNewSegment;
+    std::shared_ptr<SpeechEngine> m_speechRecognizer;
+    std::shared_ptr<RecognitionRequest> m_recognitionRequest;
+    std::unique_ptr<RecognitionTask> m_recognitionTask;
+    std::unique_ptr<AudioCapture> m_audioEngine;
+    QMetaObject::Connection m_configurationChangeObserver;
+    bool m_suppressConfigChange = false;
+    qint64 m_sessionGeneration = 0;
+    // Renewed by start and stop, so a permission answer meant for an earlier start does nothing.
+    quint64 m_permissionChainToken = 0;
+};

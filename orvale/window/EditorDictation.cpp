@@ -1,0 +1,157 @@
+#include "orvale/window/EditorDictation.h"
+
+#include "orvale/app/QuilloraService.h"
+#include "orvale/core/TextRules.h"
+#include "orvale/speech/DictationManager.h"
+#include "orvale/speech/Scheduler.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+EditorDictation::EditorDictation(QuilloraService& service, DictationManager& dictation, QObject* parent)
+    : QObject(parent), m_service(service), m_dictation(dictation)
+{
+    // Another page, or pages replaced from elsewhere (a document, a director): the open segment's
+    // place no longer holds its text, so the next words start a segment of their own.
+    connect(&m_service, &QuilloraService::currentPageIndexChanged, this,
+            &EditorDictation::pagesChangedElsewhere);
+    connect(&m_service, &QuilloraService::pagesChanged, this, &EditorDictation::pagesChangedElsewhere);
+}
+
+EditorDictation::~EditorDictation() = default;
+
+void EditorDictation::setDictationCaretPosition(std::optional<qint64> position)
+{
+    if (m_dictationCaretPosition == position)
+        return;
+    m_dictationCaretPosition = position;
+    emit changed();
+}
+
+void EditorDictation::toggleDictation()
+{
+    if (m_isRecording)
+        stopDictation();
+    else
+        startDictation();
+}
+
+void EditorDictation::startDictation()
+{
+    m_lastRawSpokenLength = 0;
+    m_spokenSkipOffset = 0;
+    beginDictationSegment();
+    QPointer<EditorDictation> self(this);
+    m_dictation.setOnNewSegment([self] {
+        if (self)
+            self->handleDictationNewSegment();
+    });
+    m_dictation.setOnTextUpdate([self](const QString& text) {
+        if (self)
+            self->applyDictationText(text);
+    });
+    m_dictation.start();
+    m_isRecording = true;
+    emit changed();
+}
+
+void EditorDictation::stopDictation()
+{
+    m_highlightClearTimer.reset();
+    m_dictationHighlightRange.reset();
+    m_dictation.setIsRecording(false);
+    m_dictation.tearDownSession();
+    m_dictation.setOnTextUpdate({});
+    m_dictation.setOnNewSegment({});
+    m_isRecording = false;
+    emit changed();
+}
+
+void EditorDictation::beginDictationSegment()
+{
+    const QStringList& pages = m_service.pages();
+    const qint64 index = m_service.currentPageIndex();
+    if (index < 0 || index >= pages.size())
+        return;
+    m_spokenSkipOffset = m_lastRawSpokenLength;
+    const QString& page = pages.at(index);
+    const qint64 start = std::clamp<qint64>(m_editorCaretPosition, 0, page.size());
+    const QChar before = start > 0 ? page.at(start - 1) : QChar();
+    m_segmentNeedsSeparator = start > 0 && before != QChar(0x20) && before != QChar(0x0A);
+    m_segmentStart = start;
+    m_segmentLength = 0;
+}
+
+void EditorDictation::handleDictationNewSegment()
+{
+    m_lastRawSpokenLength = 0;
+    m_spokenSkipOffset = 0;
+    beginDictationSegment();
+}
+
+void EditorDictation::applyDictationText(const QString& text)
+{
+    const qint64 count = graphemeCount(text);
+    m_lastRawSpokenLength = count;
+    if (m_spokenSkipOffset >= count)
+        return;
+    const QString fresh = text.mid(leadingGraphemes(text, m_spokenSkipOffset).size());
+    if (fresh.isEmpty())
+        return;
+    QStringList pages = m_service.pages();
+    const qint64 index = m_service.currentPageIndex();
+    if (index < 0 || index >= pages.size())
+        return;
+
+    QString page = pages.at(index);
+    const qint64 s = std::min<qint64>(page.size(), m_segmentStart);
+    page.remove(s, std::min<qint64>(page.size() - s, m_segmentLength));
+    const QString segment = m_segmentNeedsSeparator ? QStringLiteral(" ") + fresh : fresh;
+    page.insert(std::min<qint64>(page.size(), m_segmentStart), segment);
+    const qint64 old = m_segmentLength;
+    m_segmentLength = segment.size();
+    if (m_segmentLength > old)
+        m_dictationHighlightRange = EditorRange{m_segmentStart + old, m_segmentLength - old};
+    // Set before the page goes out, so that the editor shows the new text with the caret
+    // already at the segment's end and reports no place in between.
+    m_dictationCaretPosition = m_segmentStart + m_segmentLength;
+    pages[index] = page;
+    m_placing = true;
+    m_service.setPages(pages);
+    m_placing = false;
+    m_highlightClearTimer = m_dictation.scheduler().after(highlightSeconds, this, [this] {
+        auto fired = std::move(m_highlightClearTimer);
+        clearDictationHighlight();
+    });
+    emit changed();
+}
+
+void EditorDictation::clearDictationHighlight()
+{
+    QPointer<EditorDictation> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || !self->m_dictationHighlightRange)
+                return;
+            self->m_dictationHighlightRange.reset();
+            emit self->changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void EditorDictation::caretChanged(qint64 position)
+{
+    m_editorCaretPosition = position;
+    if (!m_isRecording)
+        return;
+    if (position != m_segmentStart + m_segmentLength)
+        beginDictationSegment();
+}
+
+void EditorDictation::pagesChangedElsewhere()
+{
+    if (m_isRecording && !m_placing)
+        beginDictationSegment();
+}
