@@ -235,6 +235,11 @@ void ContentView::connectState()
         syncToolbar();
         syncEditorPane();
     });
+    // Each page's undo history follows its page; another document brings none.
+    HighlightingTextEditor* pageEditor = m_editorPane->editor();
+    connect(&script, &ScriptModel::pageInserted, pageEditor, &HighlightingTextEditor::insertPage);
+    connect(&script, &ScriptModel::pageRemoved, pageEditor, &HighlightingTextEditor::removePage);
+    connect(&script, &ScriptModel::pagesReset, pageEditor, &HighlightingTextEditor::forgetPages);
     // The editor already holds what it reported; only a change from elsewhere is shown.
     connect(&script, &ScriptModel::pagesReset, this, &ContentView::syncEditor);
     connect(&script, &ScriptModel::pageTextChanged, this, [this](qint64 index) {
@@ -585,7 +590,7 @@ void ContentView::syncToolbar()
 
 void ContentView::syncEditor()
 {
-    m_editorPane->editor()->selectPage(m_service.pages(), m_service.currentPageIndex());
+    m_editorPane->editor()->selectPage(m_service.currentPageIndex(), m_service.script().pageCount());
     m_editorPane->editor()->updateInputs(pageText(), dictationHighlightRange(), dictationCaretPosition(),
                                          m_editorCaretPosition);
 }

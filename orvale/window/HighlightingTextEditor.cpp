@@ -124,10 +124,9 @@ QTextDocument* HighlightingTextEditor::makeDocument()
     return document;
 }
 
-void HighlightingTextEditor::selectPage(const QStringList& pages, qint64 current)
+void HighlightingTextEditor::selectPage(qint64 index, qint64 pageCount)
 {
-    movePageDocuments(pages);
-    if (current < 0 || current >= pages.size()) {
+    if (index < 0 || index >= pageCount) {
         // No page is shown: a blank of its own, so no page's history is written over.
         if (!m_scratch)
             m_scratch = makeDocument();
@@ -135,49 +134,44 @@ void HighlightingTextEditor::selectPage(const QStringList& pages, qint64 current
             useDocument(m_scratch);
         return;
     }
-    while (m_pageDocuments.size() <= current)
+    while (m_pageDocuments.size() <= index)
         m_pageDocuments.append(nullptr);
-    if (!m_pageDocuments.at(current))
-        m_pageDocuments[current] = makeDocument();
-    if (m_pageDocuments.at(current) != document())
-        useDocument(m_pageDocuments.at(current));
+    if (!m_pageDocuments.at(index))
+        m_pageDocuments[index] = makeDocument();
+    if (m_pageDocuments.at(index) != document())
+        useDocument(m_pageDocuments.at(index));
 }
 
-void HighlightingTextEditor::movePageDocuments(const QStringList& pages)
+void HighlightingTextEditor::insertPage(qint64 index)
 {
-    const QStringList known = std::exchange(m_knownPages, pages);
-    const qsizetype delta = pages.size() - known.size();
-    if (delta == 0 || known.isEmpty())
+    if (index >= 0 && index < m_pageDocuments.size())
+        m_pageDocuments.insert(index, nullptr);
+}
+
+void HighlightingTextEditor::removePage(qint64 index)
+{
+    if (index < 0 || index >= m_pageDocuments.size())
         return;
-    // One page added or removed: the first place where the lists part, with the rest equal.
-    const QStringList& longer = delta > 0 ? pages : known;
-    const QStringList& shorter = delta > 0 ? known : pages;
-    qsizetype at = 0;
-    while (at < shorter.size() && shorter.at(at) == longer.at(at))
-        ++at;
-    const bool onePage =
-        std::abs(delta) == 1 && std::equal(shorter.begin() + at, shorter.end(), longer.begin() + at + 1);
-    if (!onePage) {
-        // Another document: no page's history belongs to the new pages.
-        for (qsizetype i = 0; i < m_pageDocuments.size(); ++i) {
-            if (m_pageDocuments.at(i) && m_pageDocuments.at(i) != document())
-                delete m_pageDocuments.at(i);
-        }
-        m_pageDocuments = {document() == m_scratch ? nullptr : document()};
-        document()->clearUndoRedoStacks();
-        return;
-    }
-    while (m_pageDocuments.size() < known.size())
-        m_pageDocuments.append(nullptr);
-    if (delta > 0) {
-        m_pageDocuments.insert(at, nullptr);
-        return;
-    }
-    QTextDocument* removed = m_pageDocuments.takeAt(at);
+    QTextDocument* removed = m_pageDocuments.takeAt(index);
+    // The editor may still show it until the next page is chosen.
     if (removed == document())
         m_retired = removed;
     else
         delete removed;
+}
+
+void HighlightingTextEditor::forgetPages()
+{
+    for (const QPointer<QTextDocument>& page : std::as_const(m_pageDocuments)) {
+        if (page && page != document())
+            delete page;
+    }
+    m_pageDocuments.clear();
+    if (document() != m_scratch) {
+        // The shown document stays until the next page is chosen, without its history.
+        m_retired = document();
+        document()->clearUndoRedoStacks();
+    }
 }
 
 void HighlightingTextEditor::useDocument(QTextDocument* next)

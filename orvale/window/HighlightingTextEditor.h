@@ -4,7 +4,6 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QStringList>
 #include <QTimer>
 
 #include <optional>
@@ -23,10 +22,14 @@ public:
 
     static constexpr int tintDurationMs = 600;
 
-    // Shows the page at `current` of `pages`. Each page keeps its own document, so its undo
-    // history survives a visit to another page; a page added or removed moves the histories
-    // of the pages after it. The text itself still comes through updateInputs.
-    void selectPage(const QStringList& pages, qint64 current);
+    // Shows page `index` of `pageCount`. Each page keeps its own document, so its undo history
+    // survives a visit to another page; the text itself still comes through updateInputs.
+    void selectPage(qint64 index, qint64 pageCount);
+    // The pages around a history move with their pages.
+    void insertPage(qint64 index);
+    void removePage(qint64 index);
+    // Another document: no history belongs to its pages.
+    void forgetPages();
 
     // The embedding view's refresh: the page text, a range to tint, a pending caret
     // request and the caret position the view last heard of.
@@ -69,7 +72,6 @@ private:
     void replaceText(const QString& text);
     QTextDocument* makeDocument();
     void useDocument(QTextDocument* document);
-    void movePageDocuments(const QStringList& pages);
 
     AnnotationHighlighter* m_highlighter = nullptr;
     QTimer m_bumpTimer;
@@ -82,7 +84,6 @@ private:
     // Owns the page documents; a child made after the text control, so it goes after it.
     QObject* m_documentOwner = nullptr;
     QList<QPointer<QTextDocument>> m_pageDocuments;
-    QStringList m_knownPages;
     // A removed page's document while the editor still shows it.
     QPointer<QTextDocument> m_retired;
     // Shown while the current index names no page.
