@@ -1,6 +1,7 @@
 #include "orvale/window/EditorDictation.h"
 
 #include "orvale/app/QuilloraService.h"
+#include "orvale/app/ScriptModel.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/speech/DictationManager.h"
 #include "orvale/speech/Scheduler.h"
@@ -14,9 +15,9 @@ EditorDictation::EditorDictation(QuilloraService& service, DictationManager& dic
 {
     // Another page, or pages replaced from elsewhere (a document, a director): the open segment's
     // place no longer holds its text, so the next words start a segment of their own.
-    connect(&m_service, &QuilloraService::currentPageIndexChanged, this,
+    connect(&m_service.script(), &ScriptModel::currentPageIndexChanged, this,
             &EditorDictation::pagesChangedElsewhere);
-    connect(&m_service, &QuilloraService::pagesChanged, this, &EditorDictation::pagesChangedElsewhere);
+    connect(&m_service.script(), &ScriptModel::pagesChanged, this, &EditorDictation::pagesChangedElsewhere);
 }
 
 EditorDictation::~EditorDictation() = default;

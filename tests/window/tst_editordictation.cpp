@@ -112,7 +112,7 @@ void EditorDictationTest::placement_data()
         << QStringList{QStringLiteral("\U0001F600 hi")} << "2,3" << 5;
     QTest::newRow("another page keeps the first page's words")
         << QStringList{"first", "second page"} << 5 << QStringList{"say:one", "page:1", "say:one two"}
-        << QStringList{"first one", "second pa  twoge"} << "9,5" << 14;
+        << QStringList{"first one", " twosecond page"} << "0,4" << 4;
 }
 
 void EditorDictationTest::placement()
