@@ -13,6 +13,7 @@ mapfile -t targets < <(cmake --build "$root/build-fuzz" -t help | sed -n -E 's/^
 cmake --build "$root/build-fuzz" -j "$jobs" -t "${targets[@]}"
 pids=()
 for harness in "$root"/build-fuzz/bench/fuzz/fuzz_*; do
+    [ -f "$harness" ] && [ -x "$harness" ] || continue
     name="$(basename "$harness")"; name="${name#fuzz_}"
     work="$here/findings/$name"; mkdir -p "$work/corpus"
     extra=()
