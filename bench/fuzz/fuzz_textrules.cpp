@@ -1,5 +1,5 @@
 // Word splitting and character counts on arbitrary Unicode: every word is non-empty and free of white space,
-// offsets rise and stay within the joined text's count.
+// offsets rise and stay within the words' count.
 #include "FuzzSupport.h"
 #include "orvale/core/TextRules.h"
 
@@ -11,10 +11,18 @@ void check(const QString& text)
     const qint64 total = totalCharCount(words);
     const QVector<qint64> offsets = wordOffsets(words);
     FUZZ_ASSERT(offsets.size() == words.size());
+    // The total counts graphemes of the joined text, the offsets count every word and separator apart; where
+    // segmentation joins clusters across words (a space and a combining mark, or context such as Indic signs)
+    // the total is smaller, never larger.
+    qint64 apart = words.isEmpty() ? 0 : qint64(words.size()) - 1;
+    for (const QString& word : words)
+        apart += graphemeCount(word);
+    FUZZ_ASSERT(total >= 0 && total <= apart);
     qint64 previous = -1;
     for (qsizetype i = 0; i < words.size(); ++i) {
         FUZZ_ASSERT(!words[i].isEmpty());
-        FUZZ_ASSERT(offsets[i] > previous && offsets[i] <= total);
+        FUZZ_ASSERT(offsets[i] > previous && offsets[i] < apart + 1);
+        FUZZ_ASSERT(total < apart || offsets[i] <= total);
         previous = offsets[i];
     }
     FUZZ_ASSERT(graphemeCount(text) >= 0);
