@@ -11,3 +11,6 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset defau
 if [ -x "$here/web-tests.sh" ]; then
     "$here/web-tests.sh"
 fi
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded parts under
+# ThreadSanitizer.
+"$here/sanitize-tests.sh"

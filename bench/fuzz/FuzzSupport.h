@@ -5,13 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
-// A broken invariant is a crash, so that libFuzzer keeps the input.
-#define FUZZ_ASSERT(condition)                                                                                   \
-    do {                                                                                                         \
-        if (!(condition))                                                                                        \
-            std::abort();                                                                                        \
+// A broken invariant is a crash, so that libFuzzer keeps the input; it names the check that failed.
+#define FUZZ_ASSERT(condition)                                                                               \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);               \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (false)
 
 namespace fuzz {

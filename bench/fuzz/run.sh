@@ -6,11 +6,14 @@ set -euo pipefail
 seconds="${1:-60}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$here/../.."
-cmake --preset fuzz -S "$root" >/dev/null
-cmake --build "$root/build-fuzz" -j "$(nproc)"
 jobs="${FUZZ_JOBS:-$(nproc)}"
+cmake --preset fuzz -S "$root" >/dev/null
+# Only the harnesses and what they link.
+mapfile -t targets < <(cmake --build "$root/build-fuzz" -t help | sed -n -E 's/^(fuzz_[A-Za-z0-9_]+): .*/\1/p')
+cmake --build "$root/build-fuzz" -j "$jobs" -t "${targets[@]}"
 pids=()
 for harness in "$root"/build-fuzz/bench/fuzz/fuzz_*; do
+    [ -f "$harness" ] && [ -x "$harness" ] || continue
     name="$(basename "$harness")"; name="${name#fuzz_}"
     work="$here/findings/$name"; mkdir -p "$work/corpus"
     extra=()

@@ -173,7 +173,10 @@ void AppShell::startServers()
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_mainWindow) {
+    // The type first: the window's own teardown sends events while it is no longer a QMainWindow, and
+    // reading the pointer then is a downcast of a half-destroyed object.
+    const bool closeOrShow = event->type() == QEvent::Close || event->type() == QEvent::Show;
+    if (closeOrShow && watched == m_mainWindow) {
         if (event->type() == QEvent::Close) {
             // Once quitting is decided the window may go.
             if (m_quitting)

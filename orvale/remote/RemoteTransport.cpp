@@ -325,7 +325,9 @@ void RemoteTransport::acceptWebSocket()
         const QString host = socket->requestUrl().host();
         const QString origin = socket->origin();
         const bool sameHost = origin.isEmpty() || QUrl(origin).host().compare(host, Qt::CaseInsensitive) == 0;
-        if (!connection || !isAcceptableHost(host) || !sameHost) {
+        // A close frame sent with the handshake has already ended it, and no disconnected will follow.
+        const bool open = socket->state() == QAbstractSocket::ConnectedState;
+        if (!connection || !open || !isAcceptableHost(host) || !sameHost) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -82,6 +82,7 @@ private slots:
     void idlePageConnectionIsClosed();
     void oneClientCannotTakeEveryPageSlot();
     void unfinishedHandshakeIsClosed();
+    void handshakeClosedInTheSameWriteIsNotKept();
     void serverFrames_data();
     void serverFrames();
 };
@@ -407,6 +408,29 @@ void TestRemoteTransport::unfinishedHandshakeIsClosed()
     QCOMPARE(partial.state(), QAbstractSocket::ConnectedState);
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 3000);
     QTRY_COMPARE_WITH_TIMEOUT(partial.state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestRemoteTransport::handshakeClosedInTheSameWriteIsNotKept()
+{
+    TestSettings settings;
+    const int port = freePortPair();
+    settings->setBrowserServerPort(quint16(port));
+    BrowserServer server(*settings);
+    server.startHttpListener();
+    server.startWebSocketListener();
+    // Each would otherwise hold a viewer slot with a dead socket until the server stops.
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port + 1));
+        QVERIFY(socket.waitForConnected(3000));
+        const QByteArray closeFrame("\x88\x80\x11\x22\x33\x44", 6);
+        socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" +
+                     closeFrame);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.findChildren<QWebSocket*>().size(), 0, 3000);
     QCOMPARE(server.connectionCount(), 0);
 }
 

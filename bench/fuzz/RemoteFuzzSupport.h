@@ -1,0 +1,99 @@
+#pragma once
+
+// What the harnesses of the remote servers share: an application with an event loop, a settings store of
+// their own, free ports on loopback, and bounded waits. Every server is driven over real loopback sockets,
+// one input at a time, so that the transport, the hub and the server all see the bytes a client sends.
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SettingsBackend.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace fuzz {
+
+inline QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// A settings store in a temporary folder, for the life of the process.
+inline NotchSettings& settings()
+{
+    static QTemporaryDir dir;
+    static NotchSettings store(
+        std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
+    return store;
+}
+
+// A port P whose P + 1 is free as well.
+inline quint16 freePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, 0))
+            continue;
+        const int port = probe.serverPort();
+        if (port >= 65534)
+            continue;
+        QTcpServer next;
+        if (next.listen(QHostAddress::Any, quint16(port + 1)))
+            return quint16(port);
+    }
+    return 0;
+}
+
+inline void spin()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Runs the event loop until done() holds or the time is up; returns done().
+inline bool waitFor(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        spin();
+    return done();
+}
+
+// Runs the event loop until the socket closes, or nothing new arrived for quietMs; returns what arrived.
+inline QByteArray readUntilQuiet(QTcpSocket& socket, int quietMs, int maxMs)
+{
+    QByteArray answer;
+    QElapsedTimer quiet;
+    quiet.start();
+    const QDeadlineTimer deadline(maxMs);
+    while (!deadline.hasExpired()) {
+        spin();
+        const QByteArray more = socket.readAll();
+        if (!more.isEmpty()) {
+            answer += more;
+            quiet.restart();
+        }
+        if (socket.state() == QAbstractSocket::UnconnectedState || quiet.elapsed() >= quietMs)
+            break;
+    }
+    return answer + socket.readAll();
+}
+
+// No connection of the server's left: every page exchange, handshake and WebSocket has gone.
+inline bool idle(const QObject& server)
+{
+    return server.findChildren<QTcpSocket*>().isEmpty();
+}
+
+} // namespace fuzz

@@ -1,0 +1,95 @@
+// WebSocket messages to both servers from a client that passed the handshake. The first byte chooses the
+// server and how the client talks (bit 0: director, bit 1: authenticate first, bit 2: binary messages, bit 3:
+// a reading runs); every further line is one message. A viewer's messages are dropped; a director's are acted
+// on only once it sent the token, never before. Either way the server answers a ping after them or has
+// closed, and every connection is gone once the client has closed.
+#include "FuzzSupport.h"
+#include "RemoteFuzzSupport.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
+
+#include <QWebSocket>
+
+namespace {
+
+struct Servers {
+    BrowserServer browser{fuzz::settings()};
+    DirectorServer director{fuzz::settings()};
+    int commands = 0;
+
+    Servers()
+    {
+        // One server listens before the other's ports are chosen, so that they cannot be the same.
+        fuzz::settings().setBrowserServerPort(fuzz::freePortPair());
+        browser.startHttpListener();
+        browser.startWebSocketListener();
+        fuzz::settings().setDirectorServerPort(fuzz::freePortPair());
+        director.authToken = DirectorServer::generateAuthToken();
+        director.startHttpListener();
+        director.startWebSocketListener();
+        FUZZ_ASSERT(browser.hasWebSocketListener() && director.hasWebSocketListener());
+        QObject::connect(&director, &DirectorServer::setTextRequested, &director, [this] { ++commands; });
+        QObject::connect(&director, &DirectorServer::updateTextRequested, &director, [this] { ++commands; });
+        QObject::connect(&director, &DirectorServer::stopRequested, &director, [this] { ++commands; });
+    }
+};
+
+Servers& servers()
+{
+    fuzz::application();
+    static Servers instance;
+    return instance;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    Servers& s = servers();
+    const uint8_t flags = data[0];
+    const bool toDirector = flags & 1;
+    const bool authenticate = flags & 2;
+    const bool binary = flags & 4;
+    const bool reading = flags & 8;
+    const QList<QByteArray> messages = fuzz::bytes(data + 1, size - 1).split('\n');
+
+    s.commands = 0;
+    s.browser.contentActive = reading;
+    s.director.contentActive = reading;
+    s.browser.words = s.director.words = {QStringLiteral("one"), QStringLiteral("two")};
+    s.browser.totalCharCount = s.director.totalCharCount = 6;
+    QObject& server = toDirector ? static_cast<QObject&>(s.director) : static_cast<QObject&>(s.browser);
+
+    QWebSocket client;
+    bool closed = false;
+    bool ponged = false;
+    QObject::connect(&client, &QWebSocket::disconnected, &client, [&closed] { closed = true; });
+    QObject::connect(&client, &QWebSocket::pong, &client, [&ponged] { ponged = true; });
+    const int port = toDirector ? s.director.webSocketPort() : s.browser.webSocketPort();
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    FUZZ_ASSERT(fuzz::waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5'000));
+
+    if (toDirector && authenticate)
+        client.sendTextMessage(
+            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(s.director.authToken));
+    for (const QByteArray& message : messages) {
+        if (binary)
+            client.sendBinaryMessage(message);
+        else
+            client.sendTextMessage(QString::fromUtf8(message));
+    }
+    client.ping();
+    FUZZ_ASSERT(fuzz::waitFor([&] { return ponged || closed; }, 5'000));
+    // Commands are acted on one turn after they arrive.
+    fuzz::spin();
+    if (!toDirector || !authenticate)
+        FUZZ_ASSERT(s.commands == 0);
+    FUZZ_ASSERT(s.commands <= messages.size());
+
+    client.abort();
+    FUZZ_ASSERT(fuzz::waitFor([&] { return fuzz::idle(server); }, 5'000));
+    FUZZ_ASSERT(s.director.connectionCount() == 0 && s.browser.connectionCount() == 0);
+    return 0;
+}
