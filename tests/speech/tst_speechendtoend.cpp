@@ -1,3 +1,4 @@
+#include "SpawnedProcess.h"
 #include "SpeechTestSupport.h"
 
 #include "orvale/core/TextRules.h"
@@ -7,7 +8,6 @@
 #include "orvale/speech/ManualScheduler.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -41,10 +41,11 @@ void SpeechEndToEndTest::initTestCase()
 std::shared_ptr<WavAudio> SpeechEndToEndTest::render(const QString& text, int leadingSilenceMs)
 {
     const QString path = m_dir.filePath(QStringLiteral("reading.wav"));
-    QProcess espeak;
-    espeak.start(QStringLiteral("espeak-ng"),
-                 {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("150"),
-                  QStringLiteral("-w"), path, text});
+    SpawnedProcess espeak;
+    if (!espeak.start(QStringLiteral("espeak-ng"),
+                      {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
+                       QStringLiteral("150"), QStringLiteral("-w"), path, text}))
+        return nullptr;
     if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
         return nullptr;
     auto audio = readWavFile(path);
