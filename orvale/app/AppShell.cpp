@@ -193,7 +193,7 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
                 m_mainWindow->windowHandle())
                 m_mainWindow->windowHandle()->installEventFilter(this);
         }
-    } else if (m_mainWindow && watched == m_mainWindow->windowHandle() && event->type() == QEvent::Expose &&
+    } else if (event->type() == QEvent::Expose && m_mainWindow && watched == m_mainWindow->windowHandle() &&
                m_mainWindow->windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
         QMetaObject::invokeMethod(this, &AppShell::presentOnboarding, Qt::QueuedConnection);

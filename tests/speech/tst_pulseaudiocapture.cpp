@@ -17,12 +17,25 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// How soon a restart must be heard, in real time: 2 s, stretched by the sanitizer builds, whose
+// instrumented decoder runs several times slower (ORVALE_SLOWDOWN).
+qint64 restartBoundMs()
+{
+    const int slowdown = qEnvironmentVariableIntValue("ORVALE_SLOWDOWN");
+    return 2000 * std::max(1, slowdown);
+}
+
+} // namespace
 
 namespace {
 
@@ -310,7 +323,7 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
     sinceRemoval.start();
     removeMicrophone(first);
     QTRY_VERIFY_WITH_TIMEOUT(tasks > before, 5000);
-    QVERIFY(sinceRemoval.elapsed() < 2000);
+    QVERIFY(sinceRemoval.elapsed() < restartBoundMs());
     QVERIFY(recognizer->isListening());
 
     const qint64 reached = recognizer->recognizedCharCount();
@@ -318,7 +331,7 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
     sinceAudio.start();
     second.say(secondReading);
     QTRY_VERIFY_WITH_TIMEOUT(recognizer->recognizedCharCount() > reached + 6, 10000);
-    QVERIFY2(sinceAudio.elapsed() < 2000, qPrintable(QString::number(sinceAudio.elapsed())));
+    QVERIFY2(sinceAudio.elapsed() < restartBoundMs(), qPrintable(QString::number(sinceAudio.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
                               20000);
     recognizer->stop();
