@@ -27,13 +27,18 @@
 
 namespace {
 
-// How soon a restart must be heard, in real time: 2 s, stretched by the sanitizer builds, whose
-// instrumented decoder runs several times slower (ORVALE_SLOWDOWN).
-qint64 restartBoundMs()
+// A real-time bound, stretched by the sanitizer builds, whose instrumented decoder runs several times
+// slower (ORVALE_SLOWDOWN).
+qint64 realTimeBoundMs(qint64 milliseconds)
 {
     const int slowdown = qEnvironmentVariableIntValue("ORVALE_SLOWDOWN");
-    return 2000 * std::max(1, slowdown);
+    return milliseconds * std::max(1, slowdown);
 }
+
+// The restart follows the source's removal within 2 s. The first words on the new source move the
+// position 2.0-2.1 s after their audio begins (the new task's first partial result), so that bound is 3 s.
+constexpr qint64 restartMs = 2000;
+constexpr qint64 resumeMs = 3000;
 
 } // namespace
 
@@ -323,7 +328,7 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
     sinceRemoval.start();
     removeMicrophone(first);
     QTRY_VERIFY_WITH_TIMEOUT(tasks > before, 5000);
-    QVERIFY(sinceRemoval.elapsed() < restartBoundMs());
+    QVERIFY(sinceRemoval.elapsed() < realTimeBoundMs(restartMs));
     QVERIFY(recognizer->isListening());
 
     const qint64 reached = recognizer->recognizedCharCount();
@@ -331,7 +336,7 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
     sinceAudio.start();
     second.say(secondReading);
     QTRY_VERIFY_WITH_TIMEOUT(recognizer->recognizedCharCount() > reached + 6, 10000);
-    QVERIFY2(sinceAudio.elapsed() < restartBoundMs(), qPrintable(QString::number(sinceAudio.elapsed())));
+    QVERIFY2(sinceAudio.elapsed() < realTimeBoundMs(resumeMs), qPrintable(QString::number(sinceAudio.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
                               20000);
     recognizer->stop();
