@@ -293,7 +293,7 @@ void PulseAudioCaptureTest::systemDefaultIsTheServersDefault()
         for (int i = 0; i < b.frameLength; ++i)
             loudest = std::max(loudest.load(), std::abs(b.channels[0][i]));
     });
-    QVERIFY(capture->prepareAndStart());
+    QTRY_VERIFY_WITH_TIMEOUT(capture->prepareAndStart(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.1f, 5000);
     capture->stop();
 }
@@ -389,7 +389,8 @@ void PulseAudioCaptureTest::silentSourceCountsAsChange()
     capture->installTap(1024, capture->monoFormat(capture->inputFormat()),
                         [&](const AudioBuffer&) { ++buffers; });
     QSignalSpy changed(capture.get(), &AudioCapture::configurationChanged);
-    QVERIFY(capture->prepareAndStart());
+    // The sound server may name a new source a moment before Qt's own device list holds it.
+    QTRY_VERIFY_WITH_TIMEOUT(capture->prepareAndStart(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(buffers > 10, 5000);
     QTest::qWait(500);
     QCOMPARE(changed.size(), 0);
