@@ -3,7 +3,10 @@
 // What the harnesses of the remote servers share: an application with an event loop, a settings store of
 // their own, free ports on loopback, and bounded waits. Every server is driven over real loopback sockets,
 // one input at a time, so that the transport, the hub and the server all see the bytes a client sends.
+#include "FuzzSupport.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
 #include "orvale/core/SettingsBackend.h"
 
 #include <QCoreApplication>
@@ -94,6 +97,36 @@ inline QByteArray readUntilQuiet(QTcpSocket& socket, int quietMs, int maxMs)
 inline bool idle(const QObject& server)
 {
     return server.findChildren<QTcpSocket*>().isEmpty();
+}
+
+// Both servers listening on free loopback ports for the whole run, counting the director commands acted on.
+struct Servers {
+    BrowserServer browser{settings()};
+    DirectorServer director{settings()};
+    int commands = 0;
+
+    Servers()
+    {
+        // One server listens before the other's ports are chosen, so that they cannot be the same.
+        settings().setBrowserServerPort(freePortPair());
+        browser.startHttpListener();
+        browser.startWebSocketListener();
+        settings().setDirectorServerPort(freePortPair());
+        director.authToken = DirectorServer::generateAuthToken();
+        director.startHttpListener();
+        director.startWebSocketListener();
+        FUZZ_ASSERT(browser.hasHttpListener() && browser.hasWebSocketListener() && director.hasWebSocketListener());
+        QObject::connect(&director, &DirectorServer::setTextRequested, &director, [this] { ++commands; });
+        QObject::connect(&director, &DirectorServer::updateTextRequested, &director, [this] { ++commands; });
+        QObject::connect(&director, &DirectorServer::stopRequested, &director, [this] { ++commands; });
+    }
+};
+
+inline Servers& servers()
+{
+    application();
+    static Servers instance;
+    return instance;
 }
 
 } // namespace fuzz

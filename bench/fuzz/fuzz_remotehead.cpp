@@ -12,35 +12,6 @@
 
 namespace {
 
-struct Servers {
-    BrowserServer browser{fuzz::settings()};
-    DirectorServer director{fuzz::settings()};
-    int commands = 0;
-
-    Servers()
-    {
-        // One server listens before the other's ports are chosen, so that they cannot be the same.
-        fuzz::settings().setBrowserServerPort(fuzz::freePortPair());
-        browser.startHttpListener();
-        browser.startWebSocketListener();
-        fuzz::settings().setDirectorServerPort(fuzz::freePortPair());
-        director.authToken = DirectorServer::generateAuthToken();
-        director.startHttpListener();
-        director.startWebSocketListener();
-        FUZZ_ASSERT(browser.hasHttpListener() && director.hasWebSocketListener());
-        QObject::connect(&director, &DirectorServer::setTextRequested, &director, [this] { ++commands; });
-        QObject::connect(&director, &DirectorServer::updateTextRequested, &director, [this] { ++commands; });
-        QObject::connect(&director, &DirectorServer::stopRequested, &director, [this] { ++commands; });
-    }
-};
-
-Servers& servers()
-{
-    fuzz::application();
-    static Servers instance;
-    return instance;
-}
-
 void closeAndSettle(QTcpSocket& client, const QObject& server)
 {
     client.abort();
@@ -51,7 +22,7 @@ void closeAndSettle(QTcpSocket& client, const QObject& server)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Servers& s = servers();
+    fuzz::Servers& s = fuzz::servers();
     const QByteArray input = fuzz::bytes(data, size);
 
     const QString text = QString::fromUtf8(input);

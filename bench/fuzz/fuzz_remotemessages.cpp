@@ -10,44 +10,11 @@
 
 #include <QWebSocket>
 
-namespace {
-
-struct Servers {
-    BrowserServer browser{fuzz::settings()};
-    DirectorServer director{fuzz::settings()};
-    int commands = 0;
-
-    Servers()
-    {
-        // One server listens before the other's ports are chosen, so that they cannot be the same.
-        fuzz::settings().setBrowserServerPort(fuzz::freePortPair());
-        browser.startHttpListener();
-        browser.startWebSocketListener();
-        fuzz::settings().setDirectorServerPort(fuzz::freePortPair());
-        director.authToken = DirectorServer::generateAuthToken();
-        director.startHttpListener();
-        director.startWebSocketListener();
-        FUZZ_ASSERT(browser.hasWebSocketListener() && director.hasWebSocketListener());
-        QObject::connect(&director, &DirectorServer::setTextRequested, &director, [this] { ++commands; });
-        QObject::connect(&director, &DirectorServer::updateTextRequested, &director, [this] { ++commands; });
-        QObject::connect(&director, &DirectorServer::stopRequested, &director, [this] { ++commands; });
-    }
-};
-
-Servers& servers()
-{
-    fuzz::application();
-    static Servers instance;
-    return instance;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    Servers& s = servers();
+    fuzz::Servers& s = fuzz::servers();
     const uint8_t flags = data[0];
     const bool toDirector = flags & 1;
     const bool authenticate = flags & 2;
