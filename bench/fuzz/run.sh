@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz harness for SECONDS each (default 60), in parallel, from the fuzz preset's build.
+# Runs every fuzz harness (or only those named) for SECONDS each (default 60), in parallel, from the fuzz
+# preset's build.
 # Findings land in bench/fuzz/findings/<harness>/; copy a fixed one into regressions/<harness>/ so that
 # the ordinary test run keeps replaying it.
 set -euo pipefail
 seconds="${1:-60}"
+shift || true
+only=("$@")
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$here/../.."
 jobs="${FUZZ_JOBS:-$(nproc)}"
@@ -15,6 +18,7 @@ pids=()
 for harness in "$root"/build-fuzz/bench/fuzz/fuzz_*; do
     [ -f "$harness" ] && [ -x "$harness" ] || continue
     name="$(basename "$harness")"; name="${name#fuzz_}"
+    if [ "${#only[@]}" -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then continue; fi
     work="$here/findings/$name"; mkdir -p "$work/corpus"
     extra=()
     [ -f "$here/dict/$name.dict" ] && extra+=("-dict=$here/dict/$name.dict")
@@ -26,6 +30,7 @@ done
 wait "${pids[@]}" || true
 for log in "$here"/findings/*/log.txt; do
     name="$(basename "$(dirname "$log")")"
+    if [ "${#only[@]}" -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then continue; fi
     printf '%-12s %s | %s\n' "$name" "$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2 " execs"}')" \
         "$(grep -E 'cov: [0-9]+' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true) $(tail -n 1 "$log")"
 done

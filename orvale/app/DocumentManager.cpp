@@ -3,13 +3,12 @@
 #include "orvale/app/PresentationNotesExtractor.h"
 #include "orvale/app/Prompts.h"
 #include "orvale/app/ScriptModel.h"
+#include "orvale/core/DocumentFormat.h"
 #include "orvale/core/TextRules.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -32,11 +31,6 @@ const QString notARegularFile =
     QStringLiteral("The file couldn't be opened because it isn't a regular file.");
 const QString tooLarge = QStringLiteral("The file couldn't be opened because it is larger than %1 MB.")
                              .arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
-
-QByteArray encodeDocument(const QStringList& pages)
-{
-    return QJsonDocument(QJsonArray::fromStringList(pages)).toJson(QJsonDocument::Compact);
-}
 
 // Owns a file descriptor.
 class FileDescriptor {
@@ -98,19 +92,10 @@ std::variant<QStringList, QString> readDocument(const QString& path)
     const auto read = readDocumentBytes(path);
     if (const QString* failure = std::get_if<QString>(&read))
         return *failure;
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(std::get<QByteArray>(read), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+    std::optional<QStringList> pages = DocumentFormat::decode(std::get<QByteArray>(read));
+    if (!pages)
         return notInFormat;
-    QStringList pages;
-    const QJsonArray array = document.array();
-    pages.reserve(array.size());
-    for (const QJsonValue& value : array) {
-        if (!value.isString())
-            return notInFormat;
-        pages.append(value.toString());
-    }
-    return pages;
+    return *std::move(pages);
 }
 
 } // namespace
@@ -142,7 +127,7 @@ bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
     } else if (!file.open(QIODevice::WriteOnly)) {
         failure = file.errorString();
     } else {
-        const QByteArray bytes = encodeDocument(pages);
+        const QByteArray bytes = DocumentFormat::encode(pages);
         if (file.write(bytes) != bytes.size() || !file.commit())
             failure = file.errorString();
     }
@@ -199,7 +184,7 @@ void DocumentManager::openFile(const QUrl& location, QWidget* parent)
 }
 
 void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,
-                                        std::function<void(const QString& description)> onFailure)
+                                         std::function<void(const QString& description)> onFailure)
 {
     QPointer<DocumentManager> self(this);
     QPointer<QWidget> dialogParent(parent);

@@ -1,0 +1,29 @@
+// The orvale:// link parser on arbitrary launch arguments, as they come from the command line, the file
+// manager or D-Bus: every argument becomes exactly one address, a link yields either nothing or a non-empty
+// text, and any text written into a link by percent-encoding reads back exactly.
+#include "FuzzSupport.h"
+#include "orvale/app/LaunchArguments.h"
+#include "orvale/core/ReadLink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString argument = QString::fromUtf8(fuzz::bytes(data, size));
+    const LaunchArguments launch = LaunchArguments::parse({argument}, QStringLiteral("/nonexistent"));
+    const bool counted = argument.isEmpty() || argument.startsWith(QLatin1Char('-'));
+    FUZZ_ASSERT(launch.urls.size() == (counted ? 0 : 1));
+    for (const QUrl& url : launch.urls) {
+        if (const std::optional<QString> text = ReadLink::textToRead(url))
+            FUZZ_ASSERT(!text->isEmpty());
+        // What another instance is handed over D-Bus reads as the same link.
+        const QUrl handedOver(url.toString(QUrl::FullyEncoded));
+        FUZZ_ASSERT(ReadLink::textToRead(handedOver) == ReadLink::textToRead(url));
+    }
+
+    if (!argument.isEmpty()) {
+        const QString link =
+            QStringLiteral("orvale://read?text=") + QString::fromLatin1(QUrl::toPercentEncoding(argument));
+        FUZZ_ASSERT(LaunchArguments::isURL(link));
+        FUZZ_ASSERT(ReadLink::textToRead(QUrl(link)) == argument);
+    }
+    return 0;
+}
