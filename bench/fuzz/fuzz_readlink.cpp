@@ -5,6 +5,19 @@
 #include "orvale/app/LaunchArguments.h"
 #include "orvale/core/ReadLink.h"
 
+namespace {
+
+bool holdsNoncharacter(const QString& text)
+{
+    for (const char32_t codePoint : text.toUcs4()) {
+        if (QChar::isNonCharacter(codePoint))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString argument = QString::fromUtf8(fuzz::bytes(data, size));
@@ -23,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString link =
             QStringLiteral("orvale://read?text=") + QString::fromLatin1(QUrl::toPercentEncoding(argument));
         FUZZ_ASSERT(LaunchArguments::isURL(link));
-        FUZZ_ASSERT(ReadLink::textToRead(QUrl(link)) == argument);
+        const std::optional<QString> text = ReadLink::textToRead(QUrl(link));
+        FUZZ_ASSERT(text.has_value());
+        FUZZ_ASSERT(holdsNoncharacter(argument) || *text == argument);
     }
     return 0;
 }

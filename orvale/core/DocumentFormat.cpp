@@ -5,7 +5,10 @@
 
 QByteArray DocumentFormat::encode(const QStringList& pages)
 {
-    return QJsonDocument(QJsonArray::fromStringList(pages)).toJson(QJsonDocument::Compact);
+    QByteArray bytes = QJsonDocument(QJsonArray::fromStringList(pages)).toJson(QJsonDocument::Compact);
+    // Qt's reader drops a U+FEFF written as is at the start of a string, so it is written escaped.
+    // Compact JSON holds non-ASCII bytes only inside strings, where the escape means the same.
+    return bytes.replace("\xEF\xBB\xBF", "\\ufeff");
 }
 
 std::optional<QStringList> DocumentFormat::decode(const QByteArray& bytes)
