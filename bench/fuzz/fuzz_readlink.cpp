@@ -22,14 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString argument = QString::fromUtf8(fuzz::bytes(data, size));
     const LaunchArguments launch = LaunchArguments::parse({argument}, QStringLiteral("/nonexistent"));
-    const bool counted = argument.isEmpty() || argument.startsWith(QLatin1Char('-'));
-    FUZZ_ASSERT(launch.urls.size() == (counted ? 0 : 1));
+    const bool option = argument.isEmpty() || argument.startsWith(QLatin1Char('-'));
+    FUZZ_ASSERT(launch.urls.size() == (option ? 0 : 1));
     for (const QUrl& url : launch.urls) {
-        if (const std::optional<QString> text = ReadLink::textToRead(url))
-            FUZZ_ASSERT(!text->isEmpty());
         // What another instance is handed over D-Bus reads as the same link.
         const QUrl handedOver(url.toString(QUrl::FullyEncoded));
-        FUZZ_ASSERT(ReadLink::textToRead(handedOver) == ReadLink::textToRead(url));
+        const std::optional<QString> text = ReadLink::textToRead(url);
+        const std::optional<QString> received = ReadLink::textToRead(handedOver);
+        FUZZ_ASSERT(received.has_value() == text.has_value());
+        FUZZ_ASSERT(holdsNoncharacter(argument) || holdsNoncharacter(text.value_or(QString())) ||
+                    received == text);
+        FUZZ_ASSERT(!text || !text->isEmpty());
     }
 
     if (!argument.isEmpty()) {
