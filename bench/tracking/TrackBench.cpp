@@ -54,6 +54,8 @@ int main(int argc, char** argv)
                        {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
                        {"trace", "Write the page, task starts and partial results here.", "file"},
                        {"discount", "Page model discount to try (tuning only).", "d"},
+                       {"language-weight", "Decoder language weight to try (tuning only).", "w"},
+                       {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
                        {"show-deviations", "List the moments the position is more than two words off."}});
     parser.process(app);
 
@@ -99,8 +101,13 @@ int main(int argc, char** argv)
     PageLanguageModelRecipe recipe;
     if (parser.isSet("discount"))
         recipe.discount = parser.value("discount").toDouble();
-    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("bench"),
-                                                        PocketSphinxBackend::defaultModelRoot(), recipe);
+    DecoderSettings decoder = DecoderSettings::page();
+    if (parser.isSet("language-weight"))
+        decoder.languageWeight = parser.value("language-weight").toDouble();
+    if (parser.isSet("noise-floor"))
+        decoder.noiseFloorDbfs = parser.value("noise-floor").toDouble();
+    auto speech = std::make_shared<PocketSphinxBackend>(
+        QStringLiteral("bench"), PocketSphinxBackend::defaultModelRoot(), recipe, decoder);
     auto clock = std::make_shared<ManualScheduler>();
     const MatcherRules rules = parser.value("matcher") == QLatin1String("original")
                                    ? MatcherRules::original

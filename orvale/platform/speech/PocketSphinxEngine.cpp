@@ -124,7 +124,8 @@ struct PocketSphinxTaskState {
 class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDecoder> {
 public:
     PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe, DecoderSettings settings)
-        : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings)
+        : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings),
+          m_resampler(settings.noiseFloorDbfs)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -583,12 +584,13 @@ DecoderSettings DecoderSettings::dictation()
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5")
+    return QStringLiteral("%1%2%3/%4/%5/%6")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
         .arg(languageWeight)
-        .arg(vadPostSpeech);
+        .arg(vadPostSpeech)
+        .arg(noiseFloorDbfs);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,

@@ -27,6 +27,8 @@ struct DecoderSettings {
     double languageWeight = 15;
     // Frames of 10 ms of silence that end an utterance; its final passes run then.
     int vadPostSpeech = 50;
+    // The faint noise added to the decoder's input, in dBFS.
+    double noiseFloorDbfs = -60.0;
 
     static DecoderSettings page();
     static DecoderSettings dictation();
