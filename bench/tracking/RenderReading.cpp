@@ -120,8 +120,8 @@ int main(int argc, char** argv)
         }
         const double offset = double(g_samples.size()) / g_rate;
         g_events.clear();
-        espeak_Synth(text.constData(), size_t(text.size() + 1), 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                     nullptr, nullptr);
+        espeak_Synth(text.constData(), size_t(text.size() + 1), 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
         espeak_Synchronize();
         // A word event may cover several words ("of the"): its words share its time span, split
         // by their lengths.
