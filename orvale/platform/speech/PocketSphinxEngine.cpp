@@ -578,8 +578,12 @@ DecoderSettings DecoderSettings::dictation()
     // Chosen on rendered readings (bench/dictation): both final passes, utterances that end after
     // 150 ms of silence so that each final pass stays short, and a language weight a little above
     // the model's own, which prunes enough to keep the final text within a second of the speech.
-    return {
-        .generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 8, .vadPostSpeech = 15};
+    return {.generalModel = true,
+            .fwdflat = true,
+            .bestpath = true,
+            .languageWeight = 8,
+            .vadPostSpeech = 15,
+            .noiseFloorDbfs = -60.0};
 }
 
 QString DecoderSettings::key() const

@@ -9,7 +9,7 @@
 class Resampler {
 public:
     static constexpr double outputRate = 16000.0;
-    // About -60 dBFS: below about -65 dBFS the decoder loses its way in pauses.
+    // Below about -65 dBFS the decoder loses its way in pauses.
     static constexpr double defaultNoiseFloorDbfs = -60.0;
 
     explicit Resampler(double noiseFloorDbfs = defaultNoiseFloorDbfs);
