@@ -120,8 +120,8 @@ int main(int argc, char** argv)
         }
         const double offset = double(g_samples.size()) / g_rate;
         g_events.clear();
-        espeak_Synth(text.constData(), size_t(text.size() + 1), 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                     nullptr, nullptr);
+        espeak_Synth(text.constData(), size_t(text.size() + 1), 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
         espeak_Synchronize();
         // A word event may cover several words ("of the"): its words share its time span, split
         // by their lengths.
@@ -187,11 +187,16 @@ int main(int argc, char** argv)
     if (!writeWavFile(parser.value("out"), audio))
         return 4;
 
-    // Each script word's times; a word read twice keeps its last reading.
+    // Each script word's times; a word read twice keeps its last reading, and its first one
+    // after the word.
     std::vector<std::pair<double, double>> times(words.size(), {-1, -1});
+    std::vector<std::pair<double, double>> firstTimes(words.size(), {-1, -1});
     for (const auto& w : spoken)
-        if (w.scriptIndex >= 0 && w.start >= 0)
+        if (w.scriptIndex >= 0 && w.start >= 0) {
+            if (firstTimes[w.scriptIndex].first < 0)
+                firstTimes[w.scriptIndex] = {w.start, w.end};
             times[w.scriptIndex] = {w.start, w.end};
+        }
     QFile truth(parser.value("truth"));
     if (!truth.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return 5;
@@ -199,9 +204,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < words.size(); ++i) {
         if (times[i].first < 0)
             out << "- - " << words[i] << '\n';
-        else
+        else {
             out << QString::number(times[i].first, 'f', 3) << ' ' << QString::number(times[i].second, 'f', 3)
-                << ' ' << words[i] << '\n';
+                << ' ' << words[i];
+            if (firstTimes[i] != times[i])
+                out << ' ' << QString::number(firstTimes[i].first, 'f', 3) << ' '
+                    << QString::number(firstTimes[i].second, 'f', 3);
+            out << '\n';
+        }
     }
     return 0;
 }

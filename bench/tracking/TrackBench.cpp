@@ -28,6 +28,8 @@ namespace {
 struct WordTime {
     double start = -1;
     double end = -1;
+    // The end of the first reading of a word read more than once.
+    double firstEnd = -1;
 };
 
 double percentile(std::vector<double> v, double p)
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
                        {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
                        {"trace", "Write the page, task starts and partial results here.", "file"},
                        {"discount", "Page model discount to try (tuning only).", "d"},
+                       {"language-weight", "Decoder language weight to try (tuning only).", "w"},
+                       {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
                        {"show-deviations", "List the moments the position is more than two words off."}});
     parser.process(app);
 
@@ -88,7 +92,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < lines.size(); ++i) {
             const QStringList f = lines[i].split(' ');
             if (f[0] != QLatin1String("-"))
-                truth[i] = {f[0].toDouble(), f[1].toDouble()};
+                truth[i] = {.start = f[0].toDouble(),
+                            .end = f[1].toDouble(),
+                            .firstEnd = f.size() >= 5 ? f[4].toDouble() : f[1].toDouble()};
         }
     }
 
@@ -99,8 +105,13 @@ int main(int argc, char** argv)
     PageLanguageModelRecipe recipe;
     if (parser.isSet("discount"))
         recipe.discount = parser.value("discount").toDouble();
-    auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("bench"),
-                                                        PocketSphinxBackend::defaultModelRoot(), recipe);
+    DecoderSettings decoder = DecoderSettings::page();
+    if (parser.isSet("language-weight"))
+        decoder.languageWeight = parser.value("language-weight").toDouble();
+    if (parser.isSet("noise-floor"))
+        decoder.noiseFloorDbfs = parser.value("noise-floor").toDouble();
+    auto speech = std::make_shared<PocketSphinxBackend>(
+        QStringLiteral("bench"), PocketSphinxBackend::defaultModelRoot(), recipe, decoder);
     auto clock = std::make_shared<ManualScheduler>();
     const MatcherRules rules = parser.value("matcher") == QLatin1String("original")
                                    ? MatcherRules::original
@@ -180,6 +191,15 @@ int main(int argc, char** argv)
                 n = i + 1;
         return n;
     };
+    // Overshoot is dated by a word's first reading: a reader who goes back over a phrase has
+    // still said its words once, and a position left there is not ahead of them.
+    auto wordsFirstSpoken = [&](double time) {
+        int n = 0;
+        for (int i = 0; i < words.size(); ++i)
+            if (truth[i].firstEnd >= 0 && truth[i].firstEnd <= time)
+                n = i + 1;
+        return n;
+    };
 
     QJsonObject result;
     result["name"] = parser.isSet("name") ? parser.value("name") : parser.value("audio");
@@ -192,14 +212,15 @@ int main(int argc, char** argv)
     std::printf("  reached the end:        %s\n", done ? "yes" : "no");
     if (haveTruth) {
         double errorSum = 0;
-        int within = 0, counted = 0, overshoot = 0;
+        int within = 0, counted = 0, overshoot = 0, overshootLast = 0;
         for (const Sample& s : samples) {
             if (s.t > audio->duration())
                 break;
             const int diff = wordsRead(s.count) - wordsSpoken(s.t);
             errorSum += std::abs(diff);
             within += std::abs(diff) <= 2;
-            overshoot = std::max(overshoot, diff);
+            overshootLast = std::max(overshootLast, diff);
+            overshoot = std::max(overshoot, wordsRead(s.count) - wordsFirstSpoken(s.t));
             if (parser.isSet("show-deviations") && std::abs(diff) > 2)
                 std::printf("  at %.1f s: read %d words, spoken %d\n", s.t, wordsRead(s.count),
                             wordsSpoken(s.t));
@@ -223,12 +244,13 @@ int main(int argc, char** argv)
         result["meanErrorWords"] = meanError;
         result["within2Share"] = share;
         result["overshootWords"] = overshoot;
+        result["overshootLastReadingWords"] = overshootLast;
         result["lagMedianSeconds"] = percentile(lags, 0.5);
         result["lagP90Seconds"] = percentile(lags, 0.9);
         result["wordsNeverPassed"] = missed;
         std::printf("  mean error:             %.2f words\n", meanError);
         std::printf("  within 2 words:         %.1f %%\n", share * 100);
-        std::printf("  largest overshoot:      %d words\n", overshoot);
+        std::printf("  largest overshoot:      %d words (%d by last readings)\n", overshoot, overshootLast);
         std::printf("  lag median / p90:       %.2f / %.2f s\n", percentile(lags, 0.5),
                     percentile(lags, 0.9));
         std::printf("  words never passed:     %d\n", missed);

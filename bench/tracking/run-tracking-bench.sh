@@ -36,10 +36,12 @@ python3 - "$RESULTS" <<'PY'
 import json, sys
 rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
 print("\n%-6s %-28s %-5s %7s %6s %6s %6s %6s" % ("half", "reading", "end", "within2", "over", "lag50", "lag90", "rtf"))
+# "over" dates a re-read word by its first reading; "(n)" follows when its last reading gives more.
 for r in sorted(rows, key=lambda r: (r["half"], r["name"], r["matcher"])):
     name = r["name"] + ("" if r["matcher"] == "resynchronising" else " (original)")
-    print("%-6s %-28s %-5s %6.1f%% %6d %6.2f %6.2f %6.3f" % (
+    over, last = r.get("overshootWords", 0), r.get("overshootLastReadingWords", 0)
+    print("%-6s %-28s %-5s %6.1f%% %6s %6.2f %6.2f %6.3f" % (
         r["half"], name, "yes" if r["done"] else "no", 100 * r.get("within2Share", float("nan")),
-        r.get("overshootWords", 0), r.get("lagMedianSeconds", float("nan")), r.get("lagP90Seconds", float("nan")),
-        r["rtf"]))
+        str(over) if last <= over else "%d(%d)" % (over, last), r.get("lagMedianSeconds", float("nan")),
+        r.get("lagP90Seconds", float("nan")), r["rtf"]))
 PY

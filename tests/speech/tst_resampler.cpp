@@ -1,3 +1,4 @@
+#include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/platform/speech/Resampler.h"
 
 #include <QtTest>
@@ -28,22 +29,29 @@ double dbfs(const std::vector<int16_t>& pcm)
 void ResamplerTest::silenceGetsTheNoiseFloor_data()
 {
     QTest::addColumn<double>("rate");
-    QTest::newRow("16 kHz") << 16000.0;
-    QTest::newRow("48 kHz") << 48000.0;
+    QTest::addColumn<double>("floor");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("16 kHz, default") << 16000.0 << Resampler::defaultNoiseFloorDbfs << -60.0;
+    QTest::newRow("48 kHz, default") << 48000.0 << Resampler::defaultNoiseFloorDbfs << -60.0;
+    QTest::newRow("page decoder") << 48000.0 << DecoderSettings::page().noiseFloorDbfs << -55.0;
+    QTest::newRow("dictation decoder") << 48000.0 << DecoderSettings::dictation().noiseFloorDbfs << -60.0;
 }
 
-// Below about -65 dBFS the decoder loses its way; the floor sits at -60 dBFS.
+// Below about -65 dBFS the decoder loses its way; the page decoder's floor sits at -55 dBFS,
+// dictation's at -60 dBFS.
 void ResamplerTest::silenceGetsTheNoiseFloor()
 {
     QFETCH(double, rate);
-    Resampler resampler;
+    QFETCH(double, floor);
+    QFETCH(double, expected);
+    Resampler resampler(floor);
     resampler.reset(rate);
     const std::vector<float> silence(size_t(rate), 0.0f);
     std::vector<int16_t> out;
     resampler.process(silence.data(), int(silence.size()), out);
     QVERIFY(std::abs(double(out.size()) - 16000.0) < 64);
     const double level = dbfs(out);
-    QVERIFY2(level > -60.3 && level < -59.9, qPrintable(QString::number(level)));
+    QVERIFY2(std::abs(level - expected) < 0.2, qPrintable(QString::number(level)));
 }
 
 void ResamplerTest::toneKeepsItsLevel()

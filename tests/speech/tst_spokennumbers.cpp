@@ -21,9 +21,15 @@ void SpokenNumbersTest::forms_data()
     QTest::newRow("year of the last century")
         << "1984"
         << QStringList{"nineteen eighty four", "one thousand nine hundred eighty four",
-                       "one thousand nine hundred and eighty four"};
+                       "one thousand nine hundred and eighty four", "nineteen hundred eighty four",
+                       "nineteen hundred and eighty four"};
     QTest::newRow("first years of the century in full first")
         << "2005" << QStringList{"two thousand five", "two thousand and five", "twenty oh five"};
+    QTest::newRow("amount in hundreds")
+        << "4512"
+        << QStringList{"forty five twelve", "four thousand five hundred twelve",
+                       "four thousand five hundred and twelve", "forty five hundred twelve",
+                       "forty five hundred and twelve"};
     QTest::newRow("round hundred") << "1900" << QStringList{"nineteen hundred", "one thousand nine hundred"};
     QTest::newRow("round thousand") << "2000" << QStringList{"two thousand"};
     QTest::newRow("two digits") << "42" << QStringList{"forty two"};

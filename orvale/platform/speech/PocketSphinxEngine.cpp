@@ -124,7 +124,8 @@ struct PocketSphinxTaskState {
 class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDecoder> {
 public:
     PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe, DecoderSettings settings)
-        : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings)
+        : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings),
+          m_resampler(settings.noiseFloorDbfs)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -577,18 +578,23 @@ DecoderSettings DecoderSettings::dictation()
     // Chosen on rendered readings (bench/dictation): both final passes, utterances that end after
     // 150 ms of silence so that each final pass stays short, and a language weight a little above
     // the model's own, which prunes enough to keep the final text within a second of the speech.
-    return {
-        .generalModel = true, .fwdflat = true, .bestpath = true, .languageWeight = 8, .vadPostSpeech = 15};
+    return {.generalModel = true,
+            .fwdflat = true,
+            .bestpath = true,
+            .languageWeight = 8,
+            .vadPostSpeech = 15,
+            .noiseFloorDbfs = -60.0};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5")
+    return QStringLiteral("%1%2%3/%4/%5/%6")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
         .arg(languageWeight)
-        .arg(vadPostSpeech);
+        .arg(vadPostSpeech)
+        .arg(noiseFloorDbfs);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,

@@ -24,9 +24,13 @@ struct DecoderSettings {
     // The second and third passes: better final text, slower utterance ends.
     bool fwdflat = false;
     bool bestpath = false;
-    double languageWeight = 15;
+    // The page model's weight against the acoustic scores, and the faint noise added to the
+    // decoder's input (dBFS; far quieter input derails the decoder). Both chosen on the tracking
+    // benchmark's tuning half, in the middle of the range where every reading tracks to its end.
+    double languageWeight = 12;
     // Frames of 10 ms of silence that end an utterance; its final passes run then.
     int vadPostSpeech = 50;
+    double noiseFloorDbfs = -55.0;
 
     static DecoderSettings page();
     static DecoderSettings dictation();

@@ -6,9 +6,13 @@
 namespace {
 constexpr int halfTaps = 16;
 constexpr double pi = 3.14159265358979323846;
-// About -60 dBFS.
-constexpr double noiseFloor = 33.0;
 } // namespace
+
+Resampler::Resampler(double noiseFloorDbfs)
+    // Uniform noise of peak a has an RMS of a/sqrt(3).
+    : m_noiseAmplitude(32768.0 * std::pow(10.0, noiseFloorDbfs / 20.0) * std::sqrt(3.0))
+{
+}
 
 void Resampler::reset(double inputRate)
 {
@@ -43,7 +47,7 @@ void Resampler::reset(double inputRate)
 int16_t Resampler::toPcm(double v)
 {
     m_noise = m_noise * 1664525u + 1013904223u;
-    const double dither = (double(m_noise >> 8) / double(1u << 24) - 0.5) * 2.0 * noiseFloor * 1.7;
+    const double dither = (double(m_noise >> 8) / double(1u << 24) - 0.5) * 2.0 * m_noiseAmplitude;
     const double s = std::clamp(v * 32767.0 + dither, -32768.0, 32767.0);
     return int16_t(std::lround(s));
 }

@@ -9,6 +9,10 @@
 class Resampler {
 public:
     static constexpr double outputRate = 16000.0;
+    // Below about -65 dBFS the decoder loses its way in pauses.
+    static constexpr double defaultNoiseFloorDbfs = -60.0;
+
+    explicit Resampler(double noiseFloorDbfs = defaultNoiseFloorDbfs);
 
     void reset(double inputRate);
     double inputRate() const { return m_inputRate; }
@@ -27,4 +31,5 @@ private:
     long long m_inputStart = 0; // absolute index of m_input[0]
     double m_nextInput = 0;
     uint32_t m_noise = 0x1234567u;
+    double m_noiseAmplitude = 0; // peak of the uniform noise, in PCM steps
 };

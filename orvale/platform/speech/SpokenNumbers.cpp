@@ -67,6 +67,18 @@ QString asPairs(int n)
     return first + QLatin1Char(' ') + belowHundred(low);
 }
 
+// A four-digit number in hundreds: 1984 "nineteen hundred (and) eighty four", as some read
+// years and most read amounts like 4500; none where the hundreds digit is zero (2005).
+QString asHundreds(int n, bool withAnd)
+{
+    const int high = n / 100;
+    const int low = n % 100;
+    if (n < 1100 || n > 9999 || high % 10 == 0 || low == 0)
+        return {};
+    return belowHundred(high) + (withAnd ? QStringLiteral(" hundred and ") : QStringLiteral(" hundred ")) +
+           belowHundred(low);
+}
+
 } // namespace
 
 QStringList spokenNumberForms(const QString& digits)
@@ -90,6 +102,8 @@ QStringList spokenNumberForms(const QString& digits)
         add(cardinal(n, false));
         add(cardinal(n, true));
         add(asPairs(year));
+        add(asHundreds(year, false));
+        add(asHundreds(year, true));
         return forms;
     }
     add(cardinal(n, false));
