@@ -360,7 +360,9 @@ SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, 
 SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
 {
     const QVector<qsizetype>& spoken_ = m_task.speakable;
-    auto endOf = [&](qsizetype e) { return m_task.words[spoken_[e]].offset + m_task.words[spoken_[e]].length; };
+    auto endOf = [&](qsizetype e) {
+        return m_task.words[spoken_[e]].offset + m_task.words[spoken_[e]].length;
+    };
     qsizetype first = 0;
     while (first < spoken_.size() && endOf(first) <= from)
         ++first;
@@ -373,8 +375,8 @@ SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail,
 qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& spoken)
 {
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    const Anchor anchor =
-        anchorAhead(tailOf(splitAtSpace(spoken.toLower())), state.recognizedCharCount - state.matchStartOffset);
+    const Anchor anchor = anchorAhead(tailOf(splitAtSpace(spoken.toLower())),
+                                      state.recognizedCharCount - state.matchStartOffset);
     return std::max<qint64>(0, anchor.end);
 }
 
@@ -384,7 +386,7 @@ qint64 SpeechMatcher::combine(qint64 charResult, qint64 wordResult)
                                                                 : std::min(charResult, wordResult);
 }
 
-qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target)
+qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 window)
 {
     if (target <= state.recognizedCharCount)
         return state.recognizedCharCount;
@@ -395,7 +397,7 @@ qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target)
     bool confirmed = false;
     if (state.recentMatchPositions.size() >= 2) {
         const auto near = std::count_if(state.recentMatchPositions.begin(), state.recentMatchPositions.end(),
-                                        [pos](qint64 e) { return std::llabs(e - pos) <= confirmWindow; });
+                                        [pos, window](qint64 e) { return std::llabs(e - pos) <= window; });
         confirmed = near >= 2;
     }
     if (pos - state.recognizedCharCount > jumpGuard && !confirmed)
@@ -516,7 +518,7 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     }
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
     const qint64 before = state.recognizedCharCount;
-    const qint64 pos = takeCandidate(state, target);
+    const qint64 pos = takeCandidate(state, target, followingConfirmWindow);
     if (pos - before > jumpGuard) {
         if (m_jumpFrom < 0)
             m_jumpFrom = before;

@@ -37,11 +37,14 @@ public:
     static qint64 combine(qint64 charResult, qint64 wordResult);
     // Moves forward to target unless it lies more than jumpGuard ahead without a recent candidate
     // within confirmWindow of it; every forward target is kept among the recent candidates.
-    static qint64 takeCandidate(MatchState& state, qint64 target);
+    static qint64 takeCandidate(MatchState& state, qint64 target, qint64 window = confirmWindow);
 
     static constexpr qint64 combineWindow = 20;
     static constexpr qint64 jumpGuard = 15;
     static constexpr qint64 confirmWindow = 10;
+    // The window the resynchronising rules confirm with: two partials a long word apart still
+    // agree on where the reader is.
+    static constexpr qint64 followingConfirmWindow = 20;
     static constexpr int recentPositionLimit = 3;
     static constexpr int tailAnchorWords = 3;
     static constexpr int tailAnchorWindowWords = 60;
@@ -55,7 +58,7 @@ public:
     static constexpr int anchorExtensionsNeeded = 2;
     // A tail anchor this close ahead of the position is taken at once: after a few misheard words
     // the reader is rarely anywhere else, and the risk is a few words at most.
-    static constexpr qint64 nearAnchorLimit = 40;
+    static constexpr qint64 nearAnchorLimit = 50;
     // After a jump, this many further spoken words may show that the reader is still behind it;
     // the anchored place behind must move on as often as a far jump's must.
     static constexpr int takeBackWatchWords = 20;
