@@ -356,6 +356,33 @@ SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, 
     return findAnchor(tail, first - tailAnchorWords, first + tailAnchorWindowWords);
 }
 
+// The newest two spoken words found next to each other a little way ahead: after a misheard word
+// they are often all that lines up.
+SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, qint64 here) const
+{
+    QVector<TailWord> pair;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && pair.size() < 2; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        if (!key.isEmpty())
+            pair.prepend({key, i});
+    }
+    if (pair.size() < 2 || pair[0].key.size() + pair[1].key.size() < pairAnchorLetters)
+        return {};
+    const QVector<qsizetype>& spoken_ = m_task.speakable;
+    for (qsizetype e = 1; e < spoken_.size(); ++e) {
+        const SourceWord& last = m_task.words[spoken_[e]];
+        const qint64 end = last.offset + last.length;
+        if (end <= here)
+            continue;
+        if (end - here > pairAnchorLimit)
+            break;
+        if (m_task.keys[spoken_[e]] == pair[1].key && m_task.keys[spoken_[e - 1]] == pair[0].key)
+            return {
+                .end = end, .start = m_task.words[spoken_[e - 1]].offset, .spokenIndex = pair[0].spokenIndex};
+    }
+    return {};
+}
+
 // An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
 SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
 {
@@ -490,7 +517,9 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     const qint64 here = state.recognizedCharCount;
     if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
         m_jumpFrom = -1;
-    const Anchor ahead = anchorAhead(tail, here - start);
+    Anchor ahead = anchorAhead(tail, here - start);
+    if (ahead.end < 0)
+        ahead = pairAhead(spokenWords, here - start);
     if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
         const qint64 anchorTarget = start + ahead.end;
         // Page words heard during an ad-lib anchor once and then stop matching; a reader who

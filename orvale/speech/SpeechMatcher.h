@@ -62,6 +62,10 @@ public:
     // After a jump, this many further spoken words may show that the reader is still behind it;
     // the anchored place behind must move on as often as a far jump's must.
     static constexpr int takeBackWatchWords = 20;
+    // Where no three words line up, the newest two, exactly and in order, place the reader when
+    // they lie this close ahead and hold at least pairAnchorLetters letters and numbers between them.
+    static constexpr qint64 pairAnchorLimit = 40;
+    static constexpr int pairAnchorLetters = 6;
     // The alignments alone may lead the newest place where the tail anchored by this many words:
     // in an ad-lib they drift from one loosely matching page word to the next.
     static constexpr int alignmentLeadWords = 2;
@@ -109,6 +113,7 @@ private:
     static QVector<TailWord> tailOf(const QStringList& spokenWords);
     Anchor findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd, qsizetype toEnd) const;
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
+    Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
     void rebase(const MatchState& state, const Anchor& anchor);

@@ -33,6 +33,8 @@ private slots:
     void tailAnchorBoundary();
     void nearAnchorBoundary_data();
     void nearAnchorBoundary();
+    void pairAnchorBoundary_data();
+    void pairAnchorBoundary();
     void alignmentsFollowFromTheAnchor_data();
     void alignmentsFollowFromTheAnchor();
     void longWordBetweenPartials();
@@ -511,6 +513,34 @@ void SpeechMatcherTest::nearAnchorBoundary()
     MatchState state{text, 0, anchored - ahead, {}};
     const QString spoken = QStringList{QStringLiteral("um"), words[28], words[29], words[30]}.join(' ');
     QCOMPARE(matcher.processSpokenText(state, spoken), taken ? anchored : anchored - ahead);
+}
+
+void SpeechMatcherTest::pairAnchorBoundary_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<qint64>("ahead");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("forty characters ahead is taken") << "ox yaks" << qint64(40) << true;
+    QTest::newRow("forty-one ahead is not") << "ox yaks" << qint64(41) << false;
+    QTest::newRow("five letters are too few") << "ox yak" << qint64(20) << false;
+}
+
+// Two words that follow a misheard one, further on than the alignments look.
+void SpeechMatcherTest::pairAnchorBoundary()
+{
+    QFETCH(QString, pair);
+    QFETCH(qint64, ahead);
+    QFETCH(bool, taken);
+    const QString text = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel ") + pair +
+                         QStringLiteral(" india juliet");
+    const qint64 end = text.indexOf(pair) + pair.size();
+    SpeechMatcher matcher;
+    MatchState state{text, 0, end - ahead, {}};
+    const qint64 pos = matcher.processSpokenText(state, QStringLiteral("um ") + pair);
+    if (taken)
+        QCOMPARE(pos, end);
+    else
+        QVERIFY(pos < end);
 }
 
 void SpeechMatcherTest::alignmentsFollowFromTheAnchor_data()
