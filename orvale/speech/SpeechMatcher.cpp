@@ -127,54 +127,66 @@ QString textAfterOffset(qint64 offset, const QString& text)
     return clusters.mid(std::max<qint64>(0, offset)).join(QString());
 }
 
-void SpeechMatcher::prepare(const MatchState& state)
+void SpeechMatcher::Remaining::prepare(const QString& text, qint64 from)
 {
-    if (state.sourceText == m_cachedSource && state.matchStartOffset == m_cachedOffset)
+    if (text == source && from == offset)
         return;
-    m_cachedSource = state.sourceText;
-    m_cachedOffset = state.matchStartOffset;
-    m_lastAnchorAhead = -1;
-    m_anchorExtensions = 0;
-    const QString remaining = textAfterOffset(state.matchStartOffset, state.sourceText);
-    m_sourceClusters = clustersOf(remaining.toLower());
-    m_sourceIsWordChar.resize(m_sourceClusters.size());
-    for (qsizetype i = 0; i < m_sourceClusters.size(); ++i)
-        m_sourceIsWordChar[i] = isWordCluster(m_sourceClusters[i]);
+    source = text;
+    offset = from;
+    const QString remaining = textAfterOffset(from, text);
+    clusters = clustersOf(remaining.toLower());
+    isWordChar.resize(clusters.size());
+    for (qsizetype i = 0; i < clusters.size(); ++i)
+        isWordChar[i] = isWordCluster(clusters[i]);
 
-    m_words.clear();
-    m_keyClusters.clear();
-    m_leadingSpaces = 0;
-    const QStringList clusters = graphemeClusters(remaining);
-    while (m_leadingSpaces < clusters.size() && clusters[m_leadingSpaces] == QLatin1String(" "))
-        ++m_leadingSpaces;
-    qint64 offset = 0;
+    words.clear();
+    keys.clear();
+    speakable.clear();
+    leadingSpaces = 0;
+    const QStringList original = graphemeClusters(remaining);
+    while (leadingSpaces < original.size() && original[leadingSpaces] == QLatin1String(" "))
+        ++leadingSpaces;
+    qint64 at = 0;
     qsizetype i = 0;
-    while (i < clusters.size()) {
-        if (clusters[i] == QLatin1String(" ")) {
+    while (i < original.size()) {
+        if (original[i] == QLatin1String(" ")) {
             ++i;
-            ++offset;
+            ++at;
             continue;
         }
         SourceWord word;
-        word.offset = offset;
-        while (i < clusters.size() && clusters[i] != QLatin1String(" ")) {
-            word.text += clusters[i];
+        word.offset = at;
+        while (i < original.size() && original[i] != QLatin1String(" ")) {
+            word.text += original[i];
             ++word.length;
             ++i;
-            ++offset;
+            ++at;
         }
         word.key = matchKey(word.text).toLower();
-        m_keyClusters.append(clustersOf(word.key));
+        keys.append(clustersOf(word.key));
         word.skip = (word.text.startsWith(QLatin1Char('[')) && word.text.endsWith(QLatin1Char(']'))) ||
                     word.key.isEmpty();
-        m_words.append(word);
+        if (!word.skip)
+            speakable.append(words.size());
+        words.append(word);
     }
 }
 
 qint64 SpeechMatcher::charLevelMatch(const MatchState& state, const QString& spoken)
 {
-    prepare(state);
-    const QStringList& src = m_sourceClusters;
+    m_task.prepare(state.sourceText, state.matchStartOffset);
+    return charMatch(m_task, spoken);
+}
+
+qint64 SpeechMatcher::wordLevelMatch(const MatchState& state, const QString& spoken)
+{
+    m_task.prepare(state.sourceText, state.matchStartOffset);
+    return wordMatch(m_task, spoken);
+}
+
+qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
+{
+    const QStringList& src = r.clusters;
     if (src.isEmpty())
         return 0;
     const QStringList sp = clustersOf(normalizedForMatching(spoken));
@@ -184,7 +196,7 @@ qint64 SpeechMatcher::charLevelMatch(const MatchState& state, const QString& spo
     qsizetype i = 0, j = 0;
     qint64 last = 0;
     while (j < sp.size() && i < src.size()) {
-        if (!m_sourceIsWordChar[i]) {
+        if (!r.isWordChar[i]) {
             ++i;
             continue;
         }
@@ -220,27 +232,26 @@ qint64 SpeechMatcher::charLevelMatch(const MatchState& state, const QString& spo
     return last;
 }
 
-qint64 SpeechMatcher::wordLevelMatch(const MatchState& state, const QString& spoken)
+qint64 SpeechMatcher::wordMatch(const Remaining& r, const QString& spoken) const
 {
-    prepare(state);
-    const qsizetype count = m_words.size();
+    const qsizetype count = r.words.size();
     if (count == 0)
         return 0;
     QVector<QStringList> spokenKeys;
     for (const QString& w : splitAtSpace(spoken.toLower()))
         spokenKeys.append(clustersOf(matchKey(w)));
-    const QVector<QStringList>& srcKeys = m_keyClusters;
+    const QVector<QStringList>& srcKeys = r.keys;
 
     // The position counts from the start of the remaining text, so a leading space that a restart
     // left in it is counted too.
-    qint64 pos = m_rules == MatcherRules::resynchronising ? m_leadingSpaces : 0;
+    qint64 pos = m_rules == MatcherRules::resynchronising ? r.leadingSpaces : 0;
     qsizetype d = 0, s = 0;
     auto pass = [&]() {
-        pos += m_words[d].length + (d + 1 < count ? 1 : 0);
+        pos += r.words[d].length + (d + 1 < count ? 1 : 0);
         ++d;
     };
     while (d < count && s < spokenKeys.size()) {
-        if (m_words[d].skip) {
+        if (r.words[d].skip) {
             pass();
             continue;
         }
@@ -271,50 +282,53 @@ qint64 SpeechMatcher::wordLevelMatch(const MatchState& state, const QString& spo
             continue;
         ++s;
     }
-    while (d < count && m_words[d].skip)
+    while (d < count && r.words[d].skip)
         pass();
     return pos;
 }
 
-qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& spoken)
+QVector<SpeechMatcher::TailWord> SpeechMatcher::tailOf(const QStringList& spokenWords)
 {
-    prepare(state);
-    QVector<QStringList> tail;
-    for (const QString& w : splitAtSpace(spoken.toLower())) {
-        QStringList key = clustersOf(matchKey(w));
+    QVector<TailWord> tail;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < tailAnchorWords; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
         if (!key.isEmpty())
-            tail.append(key);
+            tail.prepend({key, i});
     }
-    if (tail.size() < tailAnchorWords || m_words.isEmpty())
-        return 0;
-    tail = tail.mid(tail.size() - tailAnchorWords);
+    if (tail.size() < tailAnchorWords)
+        tail.clear();
+    return tail;
+}
+
+// Tries every speakable source word from fromEnd to toEnd (indices into m_task.speakable) as the
+// match of the newest tail word, earliest first.
+SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd,
+                                                qsizetype toEnd) const
+{
+    const QVector<qsizetype>& spoken_ = m_task.speakable;
+    if (tail.isEmpty())
+        return {};
     // Short keys must agree exactly; the fuzzy rule is too lenient for them to anchor a jump.
     auto agrees = [](const QStringList& a, const QStringList& b) {
         return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
     };
-    QVector<qsizetype> spoken_; // indices of words that can be spoken
-    for (qsizetype d = 0; d < m_words.size(); ++d)
-        if (!m_words[d].skip)
-            spoken_.append(d);
-    const qint64 here = state.recognizedCharCount - state.matchStartOffset;
-    qsizetype first = 0;
-    while (first < spoken_.size() && m_words[spoken_[first]].offset + m_words[spoken_[first]].length <= here)
-        ++first;
-    const qsizetype from = std::max<qsizetype>(tailAnchorWords - 1, first - tailAnchorWords);
-    const qsizetype to = std::min<qsizetype>(spoken_.size() - 1, first + tailAnchorWindowWords);
-    for (qsizetype e = from; e <= to; ++e) {
+    fromEnd = std::max<qsizetype>(fromEnd, tailAnchorWords - 1);
+    toEnd = std::min<qsizetype>(toEnd, spoken_.size() - 1);
+    for (qsizetype e = fromEnd; e <= toEnd; ++e) {
         // Walk back from e matching the tail from its newest word; a source word that the
         // transcription dropped may be passed over between two matched ones.
         qsizetype at = e;
         bool ok = true;
         int gaps = 0;
+        qsizetype firstMatched = e;
         for (int t = tailAnchorWords - 1; t >= 0 && ok; --t) {
             bool matched = false;
             for (int skip = 0; skip <= (t == tailAnchorWords - 1 ? 0 : maxTailGapWords - gaps); ++skip) {
                 if (at - skip < 0)
                     break;
-                if (agrees(m_keyClusters[spoken_[at - skip]], tail[t])) {
+                if (agrees(m_task.keys[spoken_[at - skip]], tail[t].key)) {
                     gaps += skip;
+                    firstMatched = at - skip;
                     at -= skip + 1;
                     matched = true;
                     break;
@@ -323,11 +337,74 @@ qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& sp
             ok = matched;
         }
         if (ok) {
-            const SourceWord& w = m_words[spoken_[e]];
-            return w.offset + w.length;
+            const SourceWord& last = m_task.words[spoken_[e]];
+            return {.end = last.offset + last.length,
+                    .start = m_task.words[spoken_[firstMatched]].offset,
+                    .spokenIndex = tail.first().spokenIndex};
         }
     }
-    return 0;
+    return {};
+}
+
+SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, qint64 here) const
+{
+    const QVector<qsizetype>& spoken_ = m_task.speakable;
+    qsizetype first = 0;
+    while (first < spoken_.size() &&
+           m_task.words[spoken_[first]].offset + m_task.words[spoken_[first]].length <= here)
+        ++first;
+    return findAnchor(tail, first - tailAnchorWords, first + tailAnchorWindowWords);
+}
+
+// The newest two spoken words found next to each other a little way ahead: after a misheard word
+// they are often all that lines up.
+SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, qint64 here) const
+{
+    QVector<TailWord> pair;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && pair.size() < 2; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        if (!key.isEmpty())
+            pair.prepend({key, i});
+    }
+    if (pair.size() < 2 || pair[0].key.size() + pair[1].key.size() < pairAnchorLetters)
+        return {};
+    const QVector<qsizetype>& spoken_ = m_task.speakable;
+    for (qsizetype e = 1; e < spoken_.size(); ++e) {
+        const SourceWord& last = m_task.words[spoken_[e]];
+        const qint64 end = last.offset + last.length;
+        if (end <= here)
+            continue;
+        if (end - here > pairAnchorLimit)
+            break;
+        if (m_task.keys[spoken_[e]] == pair[1].key && m_task.keys[spoken_[e - 1]] == pair[0].key)
+            return {
+                .end = end, .start = m_task.words[spoken_[e - 1]].offset, .spokenIndex = pair[0].spokenIndex};
+    }
+    return {};
+}
+
+// An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
+SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
+{
+    const QVector<qsizetype>& spoken_ = m_task.speakable;
+    auto endOf = [&](qsizetype e) {
+        return m_task.words[spoken_[e]].offset + m_task.words[spoken_[e]].length;
+    };
+    qsizetype first = 0;
+    while (first < spoken_.size() && endOf(first) <= from)
+        ++first;
+    qsizetype last = first - 1;
+    while (last + 1 < spoken_.size() && endOf(last + 1) <= to)
+        ++last;
+    return last < first ? Anchor{} : findAnchor(tail, first, last);
+}
+
+qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& spoken)
+{
+    m_task.prepare(state.sourceText, state.matchStartOffset);
+    const Anchor anchor = anchorAhead(tailOf(splitAtSpace(spoken.toLower())),
+                                      state.recognizedCharCount - state.matchStartOffset);
+    return std::max<qint64>(0, anchor.end);
 }
 
 qint64 SpeechMatcher::combine(qint64 charResult, qint64 wordResult)
@@ -336,7 +413,7 @@ qint64 SpeechMatcher::combine(qint64 charResult, qint64 wordResult)
                                                                 : std::min(charResult, wordResult);
 }
 
-qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target)
+qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 window)
 {
     if (target <= state.recognizedCharCount)
         return state.recognizedCharCount;
@@ -347,7 +424,7 @@ qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target)
     bool confirmed = false;
     if (state.recentMatchPositions.size() >= 2) {
         const auto near = std::count_if(state.recentMatchPositions.begin(), state.recentMatchPositions.end(),
-                                        [pos](qint64 e) { return std::llabs(e - pos) <= confirmWindow; });
+                                        [pos, window](qint64 e) { return std::llabs(e - pos) <= window; });
         confirmed = near >= 2;
     }
     if (pos - state.recognizedCharCount > jumpGuard && !confirmed)
@@ -356,35 +433,126 @@ qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target)
     return pos;
 }
 
+bool SpeechMatcher::AnchorTrail::movesOn(qint64 target)
+{
+    const bool extends = last >= 0 && target > last && target - last <= anchorExtensionLimit;
+    if (extends)
+        ++extensions;
+    else if (target != last)
+        extensions = 0;
+    last = target;
+    return extensions >= anchorExtensionsNeeded;
+}
+
+void SpeechMatcher::startTask(const MatchState& state)
+{
+    if (state.sourceText == m_taskSource && state.matchStartOffset == m_taskOffset)
+        return;
+    m_taskSource = state.sourceText;
+    m_taskOffset = state.matchStartOffset;
+    m_baseOffset = state.matchStartOffset;
+    m_baseSpokenWords = 0;
+    m_lastAnchored = state.matchStartOffset;
+    m_ahead = {};
+    m_behind = {};
+    m_jumpFrom = -1;
+}
+
+// The alignments start again at the anchored words, so that they follow the reader from there
+// instead of from wherever they lost step.
+void SpeechMatcher::rebase(const MatchState& state, const Anchor& anchor)
+{
+    m_baseOffset = state.matchStartOffset + anchor.start;
+    m_baseSpokenWords = anchor.spokenIndex;
+}
+
+qint64 SpeechMatcher::afterWords(qint64 from, int count) const
+{
+    const qint64 start = m_task.offset;
+    for (qsizetype d : m_task.speakable) {
+        const SourceWord& w = m_task.words[d];
+        if (start + w.offset + w.length > from && --count < 0)
+            return start + w.offset;
+    }
+    return graphemeCount(m_task.source);
+}
+
+qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCount)
+{
+    pos = std::min(pos, graphemeCount(state.sourceText));
+    if (pos - state.recognizedCharCount > jumpGuard) {
+        if (m_jumpFrom < 0)
+            m_jumpFrom = state.recognizedCharCount;
+        m_jumpTo = pos;
+        m_jumpSpokenWords = spokenCount;
+    }
+    state.recentMatchPositions.append(pos);
+    while (state.recentMatchPositions.size() > recentPositionLimit)
+        state.recentMatchPositions.removeFirst();
+    state.recognizedCharCount = pos;
+    return pos;
+}
+
 qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken)
 {
-    const qint64 c = charLevelMatch(state, spoken);
-    const qint64 w = wordLevelMatch(state, spoken);
-    qint64 rel = combine(c, w);
-    if (m_rules == MatcherRules::resynchronising) {
-        const qint64 anchor = tailAnchorMatch(state, spoken);
-        const qint64 anchorTarget = state.matchStartOffset + anchor;
-        if (anchor > rel && anchorTarget - state.recognizedCharCount > jumpGuard) {
-            // Page words heard during an ad-lib anchor once and then stop matching; a reader who
-            // is really there goes on, so the anchored place moves on with the next words.
-            const bool extends = m_lastAnchorAhead >= 0 && anchorTarget > m_lastAnchorAhead &&
-                                 anchorTarget - m_lastAnchorAhead <= anchorExtensionLimit;
-            if (extends)
-                ++m_anchorExtensions;
-            else if (anchorTarget != m_lastAnchorAhead)
-                m_anchorExtensions = 0;
-            m_lastAnchorAhead = anchorTarget;
-            if (m_anchorExtensions >= anchorExtensionsNeeded) {
-                const qint64 pos = std::min(anchorTarget, graphemeCount(state.sourceText));
-                state.recentMatchPositions.append(pos);
-                while (state.recentMatchPositions.size() > recentPositionLimit)
-                    state.recentMatchPositions.removeFirst();
-                state.recognizedCharCount = pos;
-                return pos;
-            }
-        } else {
-            rel = std::max(rel, anchor);
+    if (m_rules == MatcherRules::original) {
+        const qint64 c = charLevelMatch(state, spoken);
+        const qint64 w = wordLevelMatch(state, spoken);
+        return takeCandidate(state, state.matchStartOffset + combine(c, w));
+    }
+    startTask(state);
+    const QStringList spokenWords = splitAtSpace(spoken.toLower());
+    if (m_baseSpokenWords > spokenWords.size()) {
+        // The words the alignments started from were revised away.
+        m_baseOffset = state.matchStartOffset;
+        m_baseSpokenWords = 0;
+    }
+    m_task.prepare(state.sourceText, state.matchStartOffset);
+    m_base.prepare(state.sourceText, m_baseOffset);
+    const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
+    qint64 target = m_baseOffset + combine(charMatch(m_base, sinceBase), wordMatch(m_base, sinceBase));
+
+    const QVector<TailWord> tail = tailOf(spokenWords);
+    const qint64 start = state.matchStartOffset;
+    const qint64 here = state.recognizedCharCount;
+    if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
+        m_jumpFrom = -1;
+    Anchor ahead = anchorAhead(tail, here - start);
+    if (ahead.end < 0)
+        ahead = pairAhead(spokenWords, here - start);
+    if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
+        const qint64 anchorTarget = start + ahead.end;
+        // Page words heard during an ad-lib anchor once and then stop matching; a reader who
+        // is really there goes on, so a far anchored place must move on with the next words.
+        if (anchorTarget - here <= nearAnchorLimit || m_ahead.movesOn(anchorTarget)) {
+            rebase(state, ahead);
+            m_lastAnchored = anchorTarget;
+            return moveTo(state, anchorTarget, spokenWords.size());
+        }
+    } else if (ahead.end >= 0) {
+        m_lastAnchored = std::max(m_lastAnchored, start + ahead.end);
+    } else if (ahead.end < 0 && m_jumpFrom >= 0) {
+        // The words after a jump line up behind it, where the reader really is: take it back.
+        const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
+        if (behind.end >= 0 && m_behind.movesOn(start + behind.end)) {
+            rebase(state, behind);
+            m_jumpFrom = -1;
+            m_lastAnchored = start + behind.end;
+            m_behind = {};
+            m_ahead = {};
+            state.recentMatchPositions = {start + behind.end};
+            state.recognizedCharCount = start + behind.end;
+            return state.recognizedCharCount;
         }
     }
-    return takeCandidate(state, state.matchStartOffset + rel);
+    target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
+    const qint64 before = state.recognizedCharCount;
+    const qint64 pos = takeCandidate(state, target, followingConfirmWindow);
+    if (pos - before > jumpGuard) {
+        if (m_jumpFrom < 0)
+            m_jumpFrom = before;
+        m_jumpTo = pos;
+        m_jumpSpokenWords = spokenWords.size();
+    }
+    return pos;
 }

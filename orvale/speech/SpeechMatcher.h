@@ -37,11 +37,14 @@ public:
     static qint64 combine(qint64 charResult, qint64 wordResult);
     // Moves forward to target unless it lies more than jumpGuard ahead without a recent candidate
     // within confirmWindow of it; every forward target is kept among the recent candidates.
-    static qint64 takeCandidate(MatchState& state, qint64 target);
+    static qint64 takeCandidate(MatchState& state, qint64 target, qint64 window = confirmWindow);
 
     static constexpr qint64 combineWindow = 20;
     static constexpr qint64 jumpGuard = 15;
     static constexpr qint64 confirmWindow = 10;
+    // The window the resynchronising rules confirm with: two partials a long word apart still
+    // agree on where the reader is.
+    static constexpr qint64 followingConfirmWindow = 20;
     static constexpr int recentPositionLimit = 3;
     static constexpr int tailAnchorWords = 3;
     static constexpr int tailAnchorWindowWords = 60;
@@ -53,6 +56,19 @@ public:
     // How many times in a row it must have moved on: a phrase of the page said in an ad-lib is
     // rarely five words long.
     static constexpr int anchorExtensionsNeeded = 2;
+    // A tail anchor this close ahead of the position is taken at once: after a few misheard words
+    // the reader is rarely anywhere else, and the risk is a few words at most.
+    static constexpr qint64 nearAnchorLimit = 50;
+    // After a jump, this many further spoken words may show that the reader is still behind it;
+    // the anchored place behind must move on as often as a far jump's must.
+    static constexpr int takeBackWatchWords = 20;
+    // Where no three words line up, the newest two, exactly and in order, place the reader when
+    // they lie this close ahead and hold at least pairAnchorLetters letters and numbers between them.
+    static constexpr qint64 pairAnchorLimit = 40;
+    static constexpr int pairAnchorLetters = 6;
+    // The alignments alone may lead the newest place where the tail anchored by this many words:
+    // in an ad-lib they drift from one loosely matching page word to the next.
+    static constexpr int alignmentLeadWords = 2;
 
 private:
     struct SourceWord {
@@ -62,19 +78,65 @@ private:
         qint64 offset = 0; // in the remaining text
         qint64 length = 0;
     };
-    void prepare(const MatchState& state);
+    // The page text after one offset, split for both alignments and the tail anchor.
+    struct Remaining {
+        QString source;
+        qint64 offset = -1;
+        QStringList clusters; // lower-cased
+        QVector<bool> isWordChar;
+        QVector<SourceWord> words;
+        QVector<QStringList> keys;
+        QVector<qsizetype> speakable; // indices of words that are not skip words
+        qint64 leadingSpaces = 0;
+        void prepare(const QString& text, qint64 from);
+    };
+    struct TailWord {
+        QStringList key;
+        qsizetype spokenIndex = 0;
+    };
+    // Where the newest spoken words line up: the end and the start of the source words they
+    // match (in the remaining text), and the spoken word the tail begins with; end < 0 if nowhere.
+    struct Anchor {
+        qint64 end = -1;
+        qint64 start = 0;
+        qsizetype spokenIndex = 0;
+    };
+    // Where the newest place the evidence rule follows was, and how often it moved on.
+    struct AnchorTrail {
+        qint64 last = -1;
+        int extensions = 0;
+        bool movesOn(qint64 target);
+    };
+
+    qint64 charMatch(const Remaining& r, const QString& spoken) const;
+    qint64 wordMatch(const Remaining& r, const QString& spoken) const;
+    static QVector<TailWord> tailOf(const QStringList& spokenWords);
+    Anchor findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd, qsizetype toEnd) const;
+    Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
+    Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
+    Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
+    void startTask(const MatchState& state);
+    void rebase(const MatchState& state, const Anchor& anchor);
+    qint64 moveTo(MatchState& state, qint64 pos, qsizetype spokenCount);
+    // The offset after the given number of speakable words that end beyond `from`.
+    qint64 afterWords(qint64 from, int count) const;
 
     MatcherRules m_rules;
-    // Where the tail anchor last pointed ahead of the alignments, for the evidence rule.
-    qint64 m_lastAnchorAhead = -1;
-    int m_anchorExtensions = 0;
-    QString m_cachedSource;
-    qint64 m_cachedOffset = -1;
-    QStringList m_sourceClusters; // lower-cased remaining text
-    QVector<bool> m_sourceIsWordChar;
-    QVector<SourceWord> m_words;
-    QVector<QStringList> m_keyClusters;
-    qint64 m_leadingSpaces = 0;
+    Remaining m_task; // from matchStartOffset: the Part's alignments and the tail anchor
+    Remaining m_base; // from where the alignments last resynchronised
+    QString m_taskSource;
+    qint64 m_taskOffset = -1;
+    // The alignments run from baseOffset with the spoken words after the first baseSpokenWords,
+    // so that once the tail anchor has placed the reader they follow from there.
+    qint64 m_baseOffset = 0;
+    qsizetype m_baseSpokenWords = 0;
+    qint64 m_lastAnchored = 0;
+    AnchorTrail m_ahead;
+    AnchorTrail m_behind;
+    // The newest jump: from and to, and how many words had been spoken then; from < 0 if none.
+    qint64 m_jumpFrom = -1;
+    qint64 m_jumpTo = -1;
+    qsizetype m_jumpSpokenWords = 0;
 };
 
 QString normalizedForMatching(const QString& text);

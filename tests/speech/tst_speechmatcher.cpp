@@ -31,6 +31,15 @@ private slots:
     void lookAheadBoundary();
     void tailAnchorBoundary_data();
     void tailAnchorBoundary();
+    void nearAnchorBoundary_data();
+    void nearAnchorBoundary();
+    void pairAnchorBoundary_data();
+    void pairAnchorBoundary();
+    void alignmentsFollowFromTheAnchor_data();
+    void alignmentsFollowFromTheAnchor();
+    void longWordBetweenPartials();
+    void wrongJumpIsTakenBack_data();
+    void wrongJumpIsTakenBack();
     void helpers();
 };
 
@@ -359,24 +368,40 @@ void SpeechMatcherTest::candidateBoundary_data()
     QTest::addColumn<qint64>("target");
     QTest::addColumn<qint64>("expected");
     QTest::addColumn<QList<qint64>>("recentAfter");
+    QTest::addColumn<qint64>("window");
     QTest::newRow("fifteen ahead is taken at once")
-        << qint64(0) << QList<qint64>{} << qint64(15) << qint64(15) << QList<qint64>{15};
-    QTest::newRow("sixteen ahead waits")
-        << qint64(0) << QList<qint64>{} << qint64(16) << qint64(0) << QList<qint64>{16};
+        << qint64(0) << QList<qint64>{} << qint64(15) << qint64(15) << QList<qint64>{15}
+        << SpeechMatcher::confirmWindow;
+    QTest::newRow("sixteen ahead waits") << qint64(0) << QList<qint64>{} << qint64(16) << qint64(0)
+                                         << QList<qint64>{16} << SpeechMatcher::confirmWindow;
     QTest::newRow("sixteen ahead of a later position waits")
-        << qint64(100) << QList<qint64>{} << qint64(116) << qint64(100) << QList<qint64>{116};
+        << qint64(100) << QList<qint64>{} << qint64(116) << qint64(100) << QList<qint64>{116}
+        << SpeechMatcher::confirmWindow;
     QTest::newRow("a recent candidate ten away confirms")
-        << qint64(0) << QList<qint64>{40} << qint64(50) << qint64(50) << QList<qint64>{40, 50};
+        << qint64(0) << QList<qint64>{40} << qint64(50) << qint64(50) << QList<qint64>{40, 50}
+        << SpeechMatcher::confirmWindow;
     QTest::newRow("a recent candidate eleven away does not")
-        << qint64(0) << QList<qint64>{40} << qint64(51) << qint64(0) << QList<qint64>{40, 51};
+        << qint64(0) << QList<qint64>{40} << qint64(51) << qint64(0) << QList<qint64>{40, 51}
+        << SpeechMatcher::confirmWindow;
     QTest::newRow("the third most recent candidate still confirms")
-        << qint64(0) << QList<qint64>{40, 200} << qint64(45) << qint64(45) << QList<qint64>{40, 200, 45};
+        << qint64(0) << QList<qint64>{40, 200} << qint64(45) << qint64(45) << QList<qint64>{40, 200, 45}
+        << SpeechMatcher::confirmWindow;
     QTest::newRow("the fourth most recent is forgotten")
-        << qint64(0) << QList<qint64>{40, 200, 300} << qint64(45) << qint64(0) << QList<qint64>{200, 300, 45};
+        << qint64(0) << QList<qint64>{40, 200, 300} << qint64(45) << qint64(0) << QList<qint64>{200, 300, 45}
+        << SpeechMatcher::confirmWindow;
     QTest::newRow("behind the position records nothing")
-        << qint64(30) << QList<qint64>{28} << qint64(30) << qint64(30) << QList<qint64>{28};
+        << qint64(30) << QList<qint64>{28} << qint64(30) << qint64(30) << QList<qint64>{28}
+        << SpeechMatcher::confirmWindow;
     QTest::newRow("past the page end is clamped")
-        << qint64(390) << QList<qint64>{} << qint64(500) << qint64(400) << QList<qint64>{400};
+        << qint64(390) << QList<qint64>{} << qint64(500) << qint64(400) << QList<qint64>{400}
+        << SpeechMatcher::confirmWindow;
+    // The following rules' wider window: two partials a long word apart still confirm.
+    QTest::newRow("following: a recent candidate twenty away confirms")
+        << qint64(0) << QList<qint64>{40} << qint64(60) << qint64(60) << QList<qint64>{40, 60}
+        << SpeechMatcher::followingConfirmWindow;
+    QTest::newRow("following: a recent candidate twenty-one away does not")
+        << qint64(0) << QList<qint64>{40} << qint64(61) << qint64(0) << QList<qint64>{40, 61}
+        << SpeechMatcher::followingConfirmWindow;
 }
 
 // The jump guard, the confirmation window and the number of recent candidates kept.
@@ -387,9 +412,10 @@ void SpeechMatcherTest::candidateBoundary()
     QFETCH(qint64, target);
     QFETCH(qint64, expected);
     QFETCH(QList<qint64>, recentAfter);
+    QFETCH(qint64, window);
     MatchState state{QString(400, QChar('a')), position, position,
                      QVector<qint64>(recent.begin(), recent.end())};
-    QCOMPARE(SpeechMatcher::takeCandidate(state, target), expected);
+    QCOMPARE(SpeechMatcher::takeCandidate(state, target, window), expected);
     QCOMPARE(state.recognizedCharCount, expected);
     QCOMPARE(QList<qint64>(state.recentMatchPositions.begin(), state.recentMatchPositions.end()),
              recentAfter);
@@ -465,6 +491,150 @@ void SpeechMatcherTest::tailAnchorBoundary()
     MatchState state{text, 0, 0, {}};
     const qint64 expected = anchoredAfter < 0 ? 0 : graphemeCount(words.mid(0, anchoredAfter + 1).join(' '));
     QCOMPARE(matcher.tailAnchorMatch(state, spoken.join(' ')), expected);
+}
+
+void SpeechMatcherTest::nearAnchorBoundary_data()
+{
+    QTest::addColumn<qint64>("ahead");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("fifty characters ahead is taken at once") << qint64(50) << true;
+    QTest::newRow("fifty-one ahead waits for the next words") << qint64(51) << false;
+}
+
+// Three words that line up a little way ahead, after words the alignments could not place.
+void SpeechMatcherTest::nearAnchorBoundary()
+{
+    QFETCH(qint64, ahead);
+    QFETCH(bool, taken);
+    const QStringList& words = distinctWords();
+    const QString text = words.join(' ');
+    const qint64 anchored = graphemeCount(words.mid(0, 31).join(' '));
+    SpeechMatcher matcher;
+    MatchState state{text, 0, anchored - ahead, {}};
+    const QString spoken = QStringList{QStringLiteral("um"), words[28], words[29], words[30]}.join(' ');
+    QCOMPARE(matcher.processSpokenText(state, spoken), taken ? anchored : anchored - ahead);
+}
+
+void SpeechMatcherTest::pairAnchorBoundary_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<qint64>("ahead");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("forty characters ahead is taken") << "ox yaks" << qint64(40) << true;
+    QTest::newRow("forty-one ahead is not") << "ox yaks" << qint64(41) << false;
+    QTest::newRow("five letters are too few") << "ox yak" << qint64(20) << false;
+}
+
+// Two words that follow a misheard one, further on than the alignments look.
+void SpeechMatcherTest::pairAnchorBoundary()
+{
+    QFETCH(QString, pair);
+    QFETCH(qint64, ahead);
+    QFETCH(bool, taken);
+    const QString text = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel ") + pair +
+                         QStringLiteral(" india juliet");
+    const qint64 end = text.indexOf(pair) + pair.size();
+    SpeechMatcher matcher;
+    MatchState state{text, 0, end - ahead, {}};
+    const qint64 pos = matcher.processSpokenText(state, QStringLiteral("um ") + pair);
+    if (taken)
+        QCOMPARE(pos, end);
+    else
+        QVERIFY(pos < end);
+}
+
+void SpeechMatcherTest::alignmentsFollowFromTheAnchor_data()
+{
+    // Word numbers of distinctWords() said one partial after another; "-" is a misheard word.
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("readTo"); // the last word counted as read
+    // A dropped word of six letters puts the character alignment out of step for the rest of
+    // the task; once three words have lined up the alignments start again from them.
+    QTest::newRow("misheard word after a dropped one") << QStringList{"0", "1", "3", "4", "5", "-", "6"} << 6;
+    QTest::newRow("two words past the last anchored place")
+        << QStringList{"0", "1", "2", "-", "3", "-", "4"} << 4;
+    QTest::newRow("not three") << QStringList{"0", "1", "2", "-", "3", "-", "4", "-", "5"} << 4;
+}
+
+// The alignments follow the reader from where three words last lined up, but by two words at
+// most when no three line up again.
+void SpeechMatcherTest::alignmentsFollowFromTheAnchor()
+{
+    QFETCH(QStringList, said);
+    QFETCH(int, readTo);
+    const QStringList& words = distinctWords();
+    const QString text = words.join(' ');
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& n : said) {
+        spoken.append(n == QLatin1String("-") ? QStringLiteral("uh") : words[n.toInt()]);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    const qint64 end = graphemeCount(words.mid(0, readTo + 1).join(' '));
+    QVERIFY2(state.recognizedCharCount >= end && state.recognizedCharCount <= end + 1,
+             qPrintable(QStringLiteral("at %1, expected %2").arg(state.recognizedCharCount).arg(end)));
+}
+
+// Two partials twelve characters apart, the second a long word on: the first alone is a jump too
+// far to take, the second is confirmed by it.
+void SpeechMatcherTest::longWordBetweenPartials()
+{
+    for (MatcherRules rules : {MatcherRules::original, MatcherRules::resynchronising}) {
+        SpeechMatcher matcher(rules);
+        MatchState state{QStringLiteral("photosynthesising chlorophyll molecules"), 0, 0, {}};
+        QCOMPARE(matcher.processSpokenText(state, QStringLiteral("photosynthesising")), 0);
+        QCOMPARE(matcher.processSpokenText(state, QStringLiteral("photosynthesising chlorophyll")),
+                 rules == MatcherRules::original ? 0 : 29);
+    }
+}
+
+void SpeechMatcherTest::wrongJumpIsTakenBack_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("readUpTo"); // empty: still at or past the jump
+    // The ad-lib says six words of a phrase further on, enough for a jump; the reader then goes
+    // on where they left the page, and once five words line up there the jump is taken back.
+    QTest::newRow("four words resumed: still ahead") << "and the fishermen mended" << QString();
+    QTest::newRow("five words resumed: taken back") << "and the fishermen mended their"
+                                                    << "their";
+    QTest::newRow("the whole sentence resumed") << "and the fishermen mended their nets in the pale light"
+                                                << "light";
+    // A reader who really went on there is not taken back.
+    QTest::newRow("reading on after the phrase") << "for scraps and one day when the storm"
+                                                 << "storm";
+}
+
+void SpeechMatcherTest::wrongJumpIsTakenBack()
+{
+    QFETCH(QString, after);
+    QFETCH(QString, readUpTo);
+    const QString text = page(QStringLiteral(
+        "the harbour was quiet that morning and the fishermen mended their nets in the pale light while the "
+        "gulls circled above the boats and waited for scraps and one day when the storm came back nobody was "
+        "ready for it"));
+    const QStringList words =
+        (QStringLiteral("the harbour was quiet that morning i saw gulls circled above the boats and waited "
+                        "there ") +
+         after)
+            .split(' ');
+    auto endOf = [&](const QString& phrase) { return text.indexOf(phrase) + phrase.size(); };
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    qint64 mostAhead = 0;
+    for (qsizetype n = 1; n <= words.size(); ++n) {
+        matcher.processSpokenText(state, words.mid(0, n).join(' '));
+        mostAhead = std::max(mostAhead, state.recognizedCharCount);
+    }
+    // The premise: the phrase did jump the position.
+    QVERIFY(mostAhead >= endOf(QStringLiteral("boats and")));
+    if (readUpTo.isEmpty()) {
+        QVERIFY(state.recognizedCharCount >= endOf(QStringLiteral("boats and")));
+        return;
+    }
+    const qint64 expected = endOf(QChar(' ') + readUpTo);
+    QVERIFY2(state.recognizedCharCount >= expected && state.recognizedCharCount <= expected + 1,
+             qPrintable(QStringLiteral("at %1, expected %2").arg(state.recognizedCharCount).arg(expected)));
 }
 
 void SpeechMatcherTest::helpers()
