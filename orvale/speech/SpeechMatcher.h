@@ -13,13 +13,14 @@ struct MatchState {
 };
 
 // Which alignment rules to use. `resynchronising` adds the tail anchor that lets the position
-// follow a reader once the two alignments have lost step; `original` is kept for comparison in the
-// tracking benchmark.
+// follow a reader once the two alignments have lost step, starts the alignments again from where
+// it placed the reader, and takes back a jump that the following words show to be wrong;
+// `original` is kept for comparison in the tracking benchmark.
 enum class MatcherRules { original, resynchronising };
 
 // Turns the whole transcription of a recognition task into a reading position: two alignments
 // against the text after matchStartOffset, combined, guarded against unconfirmed jumps, forward
-// only. Every count is in user-perceived characters.
+// only but for taking back a wrong jump. Every count is in user-perceived characters.
 class SpeechMatcher {
 public:
     explicit SpeechMatcher(MatcherRules rules = MatcherRules::resynchronising) : m_rules(rules) {}
