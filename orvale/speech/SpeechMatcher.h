@@ -123,7 +123,7 @@ private:
     qint64 afterWords(qint64 from, int count) const;
 
     MatcherRules m_rules;
-    Remaining m_task; // from matchStartOffset: the Part's alignments and the tail anchor
+    Remaining m_task; // from matchStartOffset: the public alignments and the tail anchor
     Remaining m_base; // from where the alignments last resynchronised
     QString m_taskSource;
     qint64 m_taskOffset = -1;
@@ -131,7 +131,7 @@ private:
     // so that once the tail anchor has placed the reader they follow from there.
     qint64 m_baseOffset = 0;
     qsizetype m_baseSpokenWords = 0;
-    qint64 m_lastAnchored = 0;
+    qint64 m_lastAnchored = 0; // where the tail last lined up, for the alignments' lead
     AnchorTrail m_ahead;
     AnchorTrail m_behind;
     // The newest jump: from and to, and how many words had been spoken then; from < 0 if none.
