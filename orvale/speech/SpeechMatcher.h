@@ -13,13 +13,14 @@ struct MatchState {
 };
 
 // Which alignment rules to use. `resynchronising` adds the tail anchor that lets the position
-// follow a reader once the two alignments have lost step; `original` is kept for comparison in the
-// tracking benchmark.
+// follow a reader once the two alignments have lost step, starts the alignments again from where
+// it placed the reader, and takes back a jump that the following words show to be wrong;
+// `original` is kept for comparison in the tracking benchmark.
 enum class MatcherRules { original, resynchronising };
 
 // Turns the whole transcription of a recognition task into a reading position: two alignments
 // against the text after matchStartOffset, combined, guarded against unconfirmed jumps, forward
-// only. Every count is in user-perceived characters.
+// only but for taking back a wrong jump. Every count is in user-perceived characters.
 class SpeechMatcher {
 public:
     explicit SpeechMatcher(MatcherRules rules = MatcherRules::resynchronising) : m_rules(rules) {}
@@ -122,7 +123,7 @@ private:
     qint64 afterWords(qint64 from, int count) const;
 
     MatcherRules m_rules;
-    Remaining m_task; // from matchStartOffset: the Part's alignments and the tail anchor
+    Remaining m_task; // from matchStartOffset: the public alignments and the tail anchor
     Remaining m_base; // from where the alignments last resynchronised
     QString m_taskSource;
     qint64 m_taskOffset = -1;
@@ -130,7 +131,7 @@ private:
     // so that once the tail anchor has placed the reader they follow from there.
     qint64 m_baseOffset = 0;
     qsizetype m_baseSpokenWords = 0;
-    qint64 m_lastAnchored = 0;
+    qint64 m_lastAnchored = 0; // where the tail last lined up, for the alignments' lead
     AnchorTrail m_ahead;
     AnchorTrail m_behind;
     // The newest jump: from and to, and how many words had been spoken then; from < 0 if none.

@@ -600,6 +600,13 @@ void SpeechMatcherTest::wrongJumpIsTakenBack_data()
                                                     << "their";
     QTest::newRow("the whole sentence resumed") << "and the fishermen mended their nets in the pale light"
                                                 << "light";
+    // The words after the newest jump are watched for twenty spoken words; after thirteen more
+    // ad-lib words the five that line up behind it come one word too late.
+    QTest::newRow("twelve more ad-lib words, then resumed")
+        << QString("uh ").repeated(12) + "and the fishermen mended their"
+        << "their";
+    QTest::newRow("thirteen more ad-lib words: too late to take back")
+        << QString("uh ").repeated(13) + "and the fishermen mended their" << QString();
     // A reader who really went on there is not taken back.
     QTest::newRow("reading on after the phrase") << "for scraps and one day when the storm"
                                                  << "storm";
