@@ -24,7 +24,6 @@
 namespace {
 
 constexpr double backlogLimitSeconds = 3.0;
-constexpr double utteranceLimitSeconds = 30.0;
 
 // An anonymous in-memory file that the decoder can open by path: nothing of the page reaches
 // the disk.
@@ -441,7 +440,7 @@ private:
             const bool speech = ps_get_in_speech(m_ps.get());
             const bool pauseEnded = run.inSpeech && !speech;
             run.inSpeech = speech;
-            if (pauseEnded || run.utteranceSeconds > utteranceLimitSeconds) {
+            if (m_settings.endsUtterance(run.utteranceSeconds, pauseEnded)) {
                 if (!endUtterance(run) || ps_start_utt(m_ps.get()) < 0)
                     return false;
                 run.utteranceSeconds = 0;
@@ -577,24 +576,27 @@ DecoderSettings DecoderSettings::dictation()
 {
     // Chosen on rendered readings (bench/dictation): both final passes, utterances that end after
     // 150 ms of silence so that each final pass stays short, and a language weight a little above
-    // the model's own, which prunes enough to keep the final text within a second of the speech.
+    // the model's own, which prunes enough to keep the final text within a second of the speech;
+    // final passes over at most 30 s of unbroken speech.
     return {.generalModel = true,
             .fwdflat = true,
             .bestpath = true,
             .languageWeight = 8,
+            .noiseFloorDbfs = -60.0,
             .vadPostSpeech = 15,
-            .noiseFloorDbfs = -60.0};
+            .utteranceLimitSeconds = 30};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5/%6")
+    return QStringLiteral("%1%2%3/%4/%5/%6/%7")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
         .arg(languageWeight)
         .arg(vadPostSpeech)
-        .arg(noiseFloorDbfs);
+        .arg(noiseFloorDbfs)
+        .arg(utteranceLimitSeconds);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,
