@@ -286,33 +286,46 @@ private:
     bool setLanguage(const QString& contextText)
     {
         QStringList tokens;
+        QList<bool> startsSentence;
+        bool afterSentence = false;
         for (const QString& word : contextText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString token = decoderToken(word);
-            if (!token.isEmpty())
+            if (!token.isEmpty()) {
                 tokens.append(token);
+                startsSentence.append(afterSentence);
+                afterSentence = false;
+            }
+            if (endsSentence(word))
+                afterSentence = true;
         }
         const QString key = tokens.join(QLatin1Char(' '));
         if (m_hasLanguage && key == m_languageKey)
             return true;
         // Words that could be given no pronunciation are left out of the model.
         QStringList usable;
+        QList<qsizetype> sentenceStarts;
         QSet<QString> known;
         QSet<QString> unknown;
-        for (const QString& token : tokens) {
-            if (known.contains(token)) {
-                usable.append(token);
-                continue;
+        bool pendingStart = false;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const QString& token = tokens[i];
+            pendingStart = pendingStart || startsSentence[i];
+            if (!known.contains(token)) {
+                if (unknown.contains(token))
+                    continue;
+                if (knowsWord(token.toUtf8()) || (addWord(token) && knowsWord(token.toUtf8()))) {
+                    known.insert(token);
+                } else {
+                    unknown.insert(token);
+                    continue;
+                }
             }
-            if (unknown.contains(token))
-                continue;
-            if (knowsWord(token.toUtf8()) || (addWord(token) && knowsWord(token.toUtf8()))) {
-                known.insert(token);
-                usable.append(token);
-            } else {
-                unknown.insert(token);
-            }
+            if (pendingStart && !usable.isEmpty())
+                sentenceStarts.append(usable.size());
+            pendingStart = false;
+            usable.append(token);
         }
-        MemoryFile arpa(buildPageLanguageModel(usable, m_recipe));
+        MemoryFile arpa(buildPageLanguageModel(usable, m_recipe, sentenceStarts));
         if (!arpa.isValid())
             return false;
         LanguageModelHandle lm(ngram_model_read(ps_get_config(m_ps.get()), arpa.path().constData(),
