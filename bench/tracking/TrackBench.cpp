@@ -56,6 +56,8 @@ int main(int argc, char** argv)
                        {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
                        {"trace", "Write the page, task starts and partial results here.", "file"},
                        {"discount", "Page model discount to try (tuning only).", "d"},
+                       {"sentence-starts", "Utterances may begin at sentences (tuning only).", "0|1"},
+                       {"vad-postspeech", "Silence frames that end an utterance (tuning only).", "n"},
                        {"language-weight", "Decoder language weight to try (tuning only).", "w"},
                        {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
                        {"show-deviations", "List the moments the position is more than two words off."}});
@@ -105,9 +107,13 @@ int main(int argc, char** argv)
     PageLanguageModelRecipe recipe;
     if (parser.isSet("discount"))
         recipe.discount = parser.value("discount").toDouble();
+    if (parser.isSet("sentence-starts"))
+        recipe.sentenceStarts = parser.value("sentence-starts") == QLatin1String("1");
     DecoderSettings decoder = DecoderSettings::page();
     if (parser.isSet("language-weight"))
         decoder.languageWeight = parser.value("language-weight").toDouble();
+    if (parser.isSet("vad-postspeech"))
+        decoder.vadPostSpeech = parser.value("vad-postspeech").toInt();
     if (parser.isSet("noise-floor"))
         decoder.noiseFloorDbfs = parser.value("noise-floor").toDouble();
     auto speech = std::make_shared<PocketSphinxBackend>(

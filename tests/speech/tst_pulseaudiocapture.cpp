@@ -13,11 +13,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <deque>
-#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -35,10 +35,10 @@ qint64 realTimeBoundMs(qint64 milliseconds)
     return milliseconds * std::max(1, slowdown);
 }
 
-// The restart follows the source's removal within 2 s. The first words on the new source move the
-// position 2.0-2.1 s after their audio begins (the new task's first partial result), so that bound is 3 s.
+// The restart follows the source's removal within 2 s, and the first words on the new source move the
+// position within 2 s of their audio (1.3-1.4 s measured).
 constexpr qint64 restartMs = 2000;
-constexpr qint64 resumeMs = 3000;
+constexpr qint64 resumeMs = 2000;
 
 } // namespace
 
@@ -336,7 +336,8 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
     sinceAudio.start();
     second.say(secondReading);
     QTRY_VERIFY_WITH_TIMEOUT(recognizer->recognizedCharCount() > reached + 6, 10000);
-    QVERIFY2(sinceAudio.elapsed() < realTimeBoundMs(resumeMs), qPrintable(QString::number(sinceAudio.elapsed())));
+    QVERIFY2(sinceAudio.elapsed() < realTimeBoundMs(resumeMs),
+             qPrintable(QString::number(sinceAudio.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
                               20000);
     recognizer->stop();

@@ -21,7 +21,22 @@ QString num(double v)
 
 } // namespace
 
-QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRecipe recipe)
+// A closing quote or bracket may follow the full stop, question or exclamation mark.
+bool endsSentence(const QString& word)
+{
+    qsizetype end = word.size();
+    while (end > 0 && (word.at(end - 1) == QLatin1Char('"') || word.at(end - 1) == QLatin1Char('\'') ||
+                       word.at(end - 1) == QLatin1Char(')') || word.at(end - 1) == QChar(0x201D) ||
+                       word.at(end - 1) == QChar(0x2019)))
+        --end;
+    if (end == 0)
+        return false;
+    const QChar last = word.at(end - 1);
+    return last == QLatin1Char('.') || last == QLatin1Char('!') || last == QLatin1Char('?');
+}
+
+QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRecipe recipe,
+                                  const QList<qsizetype>& sentenceStarts)
 {
     const QString bos = QStringLiteral("<s>"), eos = QStringLiteral("</s>");
     QStringList seq;
@@ -41,6 +56,24 @@ QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRe
         bi[seq[i - 1]][seq[i]] += 1;
         if (i >= 2)
             tri[seq[i - 2] + QLatin1Char(' ') + seq[i - 1]][seq[i]] += 1;
+    }
+    // A new utterance begins after a pause, mostly at a sentence: each sentence may follow <s>; the
+    // page's own start stays as likely as all of them together, since a new task begins where the
+    // reader was last heard.
+    if (recipe.sentenceStarts && !sentenceStarts.isEmpty() && seq.size() > 3) {
+        qsizetype added = 0;
+        for (qsizetype start : sentenceStarts) {
+            const qsizetype i = start + 1; // seq holds <s> first
+            if (i < 2 || i + 1 >= seq.size())
+                continue;
+            bi[bos][seq[i]] += 1;
+            tri[bos + QLatin1Char(' ') + seq[i]][seq[i + 1]] += 1;
+            ++added;
+        }
+        if (added > 1) {
+            bi[bos][seq[1]] += double(added - 1);
+            tri[bos + QLatin1Char(' ') + seq[1]][seq[2]] += double(added - 1);
+        }
     }
     double total = 0;
     for (double c : uni)

@@ -7,6 +7,13 @@
 // every order keeps some mass for words read out of order.
 struct PageLanguageModelRecipe {
     double discount = 0.1;
+    // Utterances, which the decoder ends at pauses, may also begin at the page's sentences.
+    bool sentenceStarts = true;
 };
 
-QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRecipe recipe = {});
+// sentenceStarts: the indexes of tokens that begin a sentence after the first.
+QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRecipe recipe = {},
+                                  const QList<qsizetype>& sentenceStarts = {});
+
+// Whether a page word ends a sentence.
+bool endsSentence(const QString& word);

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr double backlogLimitSeconds = 3.0;
-constexpr double utteranceLimitSeconds = 30.0;
 
 // An anonymous in-memory file that the decoder can open by path: nothing of the page reaches
 // the disk.
@@ -287,33 +286,46 @@ private:
     bool setLanguage(const QString& contextText)
     {
         QStringList tokens;
+        QList<bool> startsSentence;
+        bool afterSentence = false;
         for (const QString& word : contextText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString token = decoderToken(word);
-            if (!token.isEmpty())
+            if (!token.isEmpty()) {
                 tokens.append(token);
+                startsSentence.append(afterSentence);
+                afterSentence = false;
+            }
+            if (endsSentence(word))
+                afterSentence = true;
         }
         const QString key = tokens.join(QLatin1Char(' '));
         if (m_hasLanguage && key == m_languageKey)
             return true;
         // Words that could be given no pronunciation are left out of the model.
         QStringList usable;
+        QList<qsizetype> sentenceStarts;
         QSet<QString> known;
         QSet<QString> unknown;
-        for (const QString& token : tokens) {
-            if (known.contains(token)) {
-                usable.append(token);
-                continue;
+        bool pendingStart = false;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const QString& token = tokens[i];
+            pendingStart = pendingStart || startsSentence[i];
+            if (!known.contains(token)) {
+                if (unknown.contains(token))
+                    continue;
+                if (knowsWord(token.toUtf8()) || (addWord(token) && knowsWord(token.toUtf8()))) {
+                    known.insert(token);
+                } else {
+                    unknown.insert(token);
+                    continue;
+                }
             }
-            if (unknown.contains(token))
-                continue;
-            if (knowsWord(token.toUtf8()) || (addWord(token) && knowsWord(token.toUtf8()))) {
-                known.insert(token);
-                usable.append(token);
-            } else {
-                unknown.insert(token);
-            }
+            if (pendingStart && !usable.isEmpty())
+                sentenceStarts.append(usable.size());
+            pendingStart = false;
+            usable.append(token);
         }
-        MemoryFile arpa(buildPageLanguageModel(usable, m_recipe));
+        MemoryFile arpa(buildPageLanguageModel(usable, m_recipe, sentenceStarts));
         if (!arpa.isValid())
             return false;
         LanguageModelHandle lm(ngram_model_read(ps_get_config(m_ps.get()), arpa.path().constData(),
@@ -441,7 +453,7 @@ private:
             const bool speech = ps_get_in_speech(m_ps.get());
             const bool pauseEnded = run.inSpeech && !speech;
             run.inSpeech = speech;
-            if (pauseEnded || run.utteranceSeconds > utteranceLimitSeconds) {
+            if (m_settings.endsUtterance(run.utteranceSeconds, pauseEnded)) {
                 if (!endUtterance(run) || ps_start_utt(m_ps.get()) < 0)
                     return false;
                 run.utteranceSeconds = 0;
@@ -577,24 +589,27 @@ DecoderSettings DecoderSettings::dictation()
 {
     // Chosen on rendered readings (bench/dictation): both final passes, utterances that end after
     // 150 ms of silence so that each final pass stays short, and a language weight a little above
-    // the model's own, which prunes enough to keep the final text within a second of the speech.
+    // the model's own, which prunes enough to keep the final text within a second of the speech;
+    // final passes over at most 30 s of unbroken speech.
     return {.generalModel = true,
             .fwdflat = true,
             .bestpath = true,
             .languageWeight = 8,
+            .noiseFloorDbfs = -60.0,
             .vadPostSpeech = 15,
-            .noiseFloorDbfs = -60.0};
+            .utteranceLimitSeconds = 30};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5/%6")
+    return QStringLiteral("%1%2%3/%4/%5/%6/%7")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
         .arg(languageWeight)
         .arg(vadPostSpeech)
-        .arg(noiseFloorDbfs);
+        .arg(noiseFloorDbfs)
+        .arg(utteranceLimitSeconds);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,

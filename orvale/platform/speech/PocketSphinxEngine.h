@@ -28,9 +28,19 @@ struct DecoderSettings {
     // decoder's input (dBFS; far quieter input derails the decoder). Both chosen on the tracking
     // benchmark's tuning half, in the middle of the range where every reading tracks to its end.
     double languageWeight = 12;
+    double noiseFloorDbfs = -55.0;
     // Frames of 10 ms of silence that end an utterance; its final passes run then.
     int vadPostSpeech = 50;
-    double noiseFloorDbfs = -55.0;
+    // Unbroken speech ends an utterance after this long, to bound the decoder's memory. A page's
+    // utterances outlast the recogniser's 55 s restart, so none is cut mid-word: the words after
+    // such a cut lose the page model's context and stall the position.
+    double utteranceLimitSeconds = 60;
+
+    // Whether the utterance ends now: at the end of a pause, or at the limit.
+    bool endsUtterance(double utteranceSeconds, bool pauseEnded) const
+    {
+        return pauseEnded || utteranceSeconds > utteranceLimitSeconds;
+    }
 
     static DecoderSettings page();
     static DecoderSettings dictation();

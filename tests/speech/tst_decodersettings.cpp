@@ -1,0 +1,42 @@
+#include "orvale/platform/speech/PocketSphinxEngine.h"
+#include "orvale/speech/SpeechRecognizer.h"
+
+#include <QtTest>
+
+// Where the decoder ends an utterance in unbroken speech: a page's reading is cut only by the
+// recogniser's own restart, dictation's every 30 s so that its final passes stay short.
+class DecoderSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void utteranceEnds_data();
+    void utteranceEnds();
+};
+
+void DecoderSettingsTest::utteranceEnds_data()
+{
+    QTest::addColumn<bool>("page");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("pauseEnded");
+    QTest::addColumn<bool>("ends");
+    const double restart = SpeechRecognizer::preemptiveRestartSeconds;
+    QTest::newRow("page: through the recogniser's restart") << true << restart + 1.0 << false << false;
+    QTest::newRow("page: just below its limit") << true << 59.9 << false << false;
+    QTest::newRow("page: past its limit") << true << 60.1 << false << true;
+    QTest::newRow("page: a pause") << true << 1.0 << true << true;
+    QTest::newRow("dictation: just below its limit") << false << 29.9 << false << false;
+    QTest::newRow("dictation: past its limit") << false << 30.1 << false << true;
+    QTest::newRow("dictation: a pause") << false << 1.0 << true << true;
+}
+
+void DecoderSettingsTest::utteranceEnds()
+{
+    QFETCH(bool, page);
+    QFETCH(double, seconds);
+    QFETCH(bool, pauseEnded);
+    QFETCH(bool, ends);
+    const DecoderSettings settings = page ? DecoderSettings::page() : DecoderSettings::dictation();
+    QCOMPARE(settings.endsUtterance(seconds, pauseEnded), ends);
+}
+
+QTEST_APPLESS_MAIN(DecoderSettingsTest)
+#include "tst_decodersettings.moc"
