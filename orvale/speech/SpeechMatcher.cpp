@@ -453,6 +453,7 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_baseOffset = state.matchStartOffset;
     m_baseSpokenWords = 0;
     m_lastAnchored = state.matchStartOffset;
+    m_lastAnchoredSpokenWords = 0;
     m_ahead = {};
     m_behind = {};
     m_jumpFrom = -1;
@@ -475,6 +476,24 @@ qint64 SpeechMatcher::afterWords(qint64 from, int count) const
             return start + w.offset;
     }
     return graphemeCount(m_task.source);
+}
+
+qsizetype SpeechMatcher::wordsAfter(qint64 from) const
+{
+    const qint64 start = m_task.offset;
+    qsizetype count = 0;
+    for (qsizetype d : m_task.speakable) {
+        const SourceWord& w = m_task.words[d];
+        if (start + w.offset + w.length > from)
+            ++count;
+    }
+    return count;
+}
+
+void SpeechMatcher::anchoredAt(qint64 position, qsizetype spokenCount)
+{
+    m_lastAnchored = position;
+    m_lastAnchoredSpokenWords = spokenCount;
 }
 
 qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCount)
@@ -526,18 +545,19 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         // is really there goes on, so a far anchored place must move on with the next words.
         if (anchorTarget - here <= nearAnchorLimit || m_ahead.movesOn(anchorTarget)) {
             rebase(state, ahead);
-            m_lastAnchored = anchorTarget;
+            anchoredAt(anchorTarget, spokenWords.size());
             return moveTo(state, anchorTarget, spokenWords.size());
         }
     } else if (ahead.end >= 0) {
-        m_lastAnchored = std::max(m_lastAnchored, start + ahead.end);
+        if (start + ahead.end > m_lastAnchored)
+            anchoredAt(start + ahead.end, spokenWords.size());
     } else if (ahead.end < 0 && m_jumpFrom >= 0) {
         // The words after a jump line up behind it, where the reader really is: take it back.
         const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
         if (behind.end >= 0 && m_behind.movesOn(start + behind.end)) {
             rebase(state, behind);
             m_jumpFrom = -1;
-            m_lastAnchored = start + behind.end;
+            anchoredAt(start + behind.end, spokenWords.size());
             m_behind = {};
             m_ahead = {};
             state.recentMatchPositions = {start + behind.end};
@@ -545,6 +565,12 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
             return state.recognizedCharCount;
         }
     }
+    // The page's last words, misheard, would never finish it: once the reader is anchored a word
+    // or two before the end, as many words heard since finish the page.
+    const qsizetype wordsLeft = wordsAfter(m_lastAnchored);
+    if (wordsLeft > 0 && wordsLeft <= alignmentLeadWords &&
+        spokenWords.size() - m_lastAnchoredSpokenWords >= wordsLeft)
+        target = std::max(target, qint64(graphemeCount(state.sourceText)));
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
     const qint64 before = state.recognizedCharCount;
     const qint64 pos = takeCandidate(state, target, followingConfirmWindow);

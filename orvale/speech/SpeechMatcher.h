@@ -121,6 +121,9 @@ private:
     qint64 moveTo(MatchState& state, qint64 pos, qsizetype spokenCount);
     // The offset after the given number of speakable words that end beyond `from`.
     qint64 afterWords(qint64 from, int count) const;
+    // How many speakable words end beyond `from`.
+    qsizetype wordsAfter(qint64 from) const;
+    void anchoredAt(qint64 position, qsizetype spokenCount);
 
     MatcherRules m_rules;
     Remaining m_task; // from matchStartOffset: the public alignments and the tail anchor
@@ -131,7 +134,8 @@ private:
     // so that once the tail anchor has placed the reader they follow from there.
     qint64 m_baseOffset = 0;
     qsizetype m_baseSpokenWords = 0;
-    qint64 m_lastAnchored = 0; // where the tail last lined up, for the alignments' lead
+    qint64 m_lastAnchored = 0;               // where the tail last lined up, for the alignments' lead
+    qsizetype m_lastAnchoredSpokenWords = 0; // how many words had been spoken then
     AnchorTrail m_ahead;
     AnchorTrail m_behind;
     // The newest jump: from and to, and how many words had been spoken then; from < 0 if none.

@@ -40,6 +40,8 @@ private slots:
     void longWordBetweenPartials();
     void wrongJumpIsTakenBack_data();
     void wrongJumpIsTakenBack();
+    void misheardLastWords_data();
+    void misheardLastWords();
     void helpers();
 };
 
@@ -642,6 +644,39 @@ void SpeechMatcherTest::wrongJumpIsTakenBack()
     const qint64 expected = endOf(QChar(' ') + readUpTo);
     QVERIFY2(state.recognizedCharCount >= expected && state.recognizedCharCount <= expected + 1,
              qPrintable(QStringLiteral("at %1, expected %2").arg(state.recognizedCharCount).arg(expected)));
+}
+
+void SpeechMatcherTest::misheardLastWords_data()
+{
+    // The page is the first ten of distinctWords(); "-" is a misheard word.
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<bool>("finished");
+    const QStringList firstEight{"0", "1", "2", "3", "4", "5", "6", "7"};
+    QTest::newRow("two left, two misheard") << firstEight + QStringList{"-", "-"} << true;
+    QTest::newRow("two left, one misheard") << firstEight + QStringList{"-"} << false;
+    QTest::newRow("one left, one misheard") << firstEight + QStringList{"8", "-"} << true;
+    QTest::newRow("three left, three misheard") << firstEight.mid(0, 7) + QStringList{"-", "-", "-"} << false;
+    QTest::newRow("never anchored") << QStringList(10, QStringLiteral("-")) << false;
+}
+
+// Once three words line up a word or two before the page's end, as many words heard after them
+// finish the page, whatever the decoder made of them.
+void SpeechMatcherTest::misheardLastWords()
+{
+    QFETCH(QStringList, said);
+    QFETCH(bool, finished);
+    const QStringList words = distinctWords().mid(0, 10);
+    const QString text = words.join(' ');
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& n : said) {
+        spoken.append(n == QLatin1String("-") ? QStringLiteral("uh") : words[n.toInt()]);
+        matcher.processSpokenText(state, spoken.join(' '));
+        // The decoder repeats its partial while the reader pauses.
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount == graphemeCount(text), finished);
 }
 
 void SpeechMatcherTest::helpers()
