@@ -366,7 +366,7 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
         if (!key.isEmpty())
             pair.prepend({key, i});
     }
-    if (pair.size() < 2 || pair[0].key.size() + pair[1].key.size() < pairAnchorLetters)
+    if (pair.size() < 2 || std::max(pair[0].key.size(), pair[1].key.size()) < pairAnchorLongestWord)
         return {};
     const QVector<qsizetype>& spoken_ = m_task.speakable;
     for (qsizetype e = 1; e < spoken_.size(); ++e) {

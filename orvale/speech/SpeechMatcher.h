@@ -64,9 +64,10 @@ public:
     // the anchored place behind must move on as often as a far jump's must.
     static constexpr int takeBackWatchWords = 20;
     // Where no three words line up, the newest two, exactly and in order, place the reader when
-    // they lie this close ahead and hold at least pairAnchorLetters letters and numbers between them.
+    // they lie this close ahead and one of them holds at least pairAnchorLongestWord letters and
+    // numbers: pairs of short words ("and the") recur all over a page and are heard in passing.
     static constexpr qint64 pairAnchorLimit = 40;
-    static constexpr int pairAnchorLetters = 6;
+    static constexpr int pairAnchorLongestWord = 5;
     // The alignments alone may lead the newest place where the tail anchored by this many words:
     // in an ad-lib they drift from one loosely matching page word to the next.
     static constexpr int alignmentLeadWords = 2;

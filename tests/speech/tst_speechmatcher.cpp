@@ -522,9 +522,9 @@ void SpeechMatcherTest::pairAnchorBoundary_data()
     QTest::addColumn<QString>("pair");
     QTest::addColumn<qint64>("ahead");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("forty characters ahead is taken") << "ox yaks" << qint64(40) << true;
-    QTest::newRow("forty-one ahead is not") << "ox yaks" << qint64(41) << false;
-    QTest::newRow("five letters are too few") << "ox yak" << qint64(20) << false;
+    QTest::newRow("forty characters ahead is taken") << "ox zebra" << qint64(40) << true;
+    QTest::newRow("forty-one ahead is not") << "ox zebra" << qint64(41) << false;
+    QTest::newRow("no word of five letters") << "owl yaks" << qint64(20) << false;
 }
 
 // Two words that follow a misheard one, further on than the alignments look.
