@@ -115,29 +115,12 @@ void DictationManager::start()
     ++m_sessionGeneration;
     emit sessionGenerationChanged();
     const quint64 token = ++m_permissionChainToken;
-    using SpeechPermissions::Status;
-    switch (SpeechPermissions::microphoneStatus()) {
-    case Status::restricted:
-    case Status::denied:
-        return;
-    case Status::notDetermined:
-        SpeechPermissions::requestMicrophone(this, [this, token](bool granted) {
-            if (granted && token == m_permissionChainToken)
-                askSpeechAuthorization(token);
+    SpeechPermissions::requestMicrophoneThenSpeech(
+        this, [this, token]() { return token == m_permissionChainToken; },
+        [this](std::optional<SpeechPermissions::Pane> refused) {
+            if (!refused)
+                startRecognitionSession();
         });
-        return;
-    case Status::authorized:
-        break;
-    }
-    askSpeechAuthorization(token);
-}
-
-void DictationManager::askSpeechAuthorization(quint64 chainToken)
-{
-    SpeechPermissions::requestSpeechAuthorization(this, [this, chainToken](SpeechPermissions::Status status) {
-        if (chainToken == m_permissionChainToken && status == SpeechPermissions::Status::authorized)
-            startRecognitionSession();
-    });
 }
 
 void DictationManager::stop()

@@ -85,7 +85,6 @@ signals:
 private:
     void ensureParts();
     NotchSettings& settings();
-    void askSpeechAuthorization(quint64 chainToken);
     void configurationChanged();
     void handleText(qint64 generation, const QString& text);
     void handleError();

@@ -167,34 +167,14 @@ void SpeechRecognizer::start(const QString& text)
 void SpeechRecognizer::runPermissionChain()
 {
     const quint64 token = ++m_permissionChainToken;
-    using SpeechPermissions::Status;
-    switch (SpeechPermissions::microphoneStatus()) {
-    case Status::restricted:
-    case Status::denied:
-        SpeechPermissions::openPrivacyPane(SpeechPermissions::Pane::microphone);
-        return;
-    case Status::notDetermined:
-        SpeechPermissions::requestMicrophone(this, [this, token](bool granted) {
-            if (granted && token == m_permissionChainToken)
-                askSpeechAuthorization(token);
+    SpeechPermissions::requestMicrophoneThenSpeech(
+        this, [this, token]() { return token == m_permissionChainToken; },
+        [this](std::optional<SpeechPermissions::Pane> refused) {
+            if (refused)
+                SpeechPermissions::openPrivacyPane(*refused);
+            else
+                beginRecognition();
         });
-        return;
-    case Status::authorized:
-        break;
-    }
-    askSpeechAuthorization(token);
-}
-
-void SpeechRecognizer::askSpeechAuthorization(quint64 chainToken)
-{
-    SpeechPermissions::requestSpeechAuthorization(this, [this, chainToken](SpeechPermissions::Status status) {
-        if (chainToken != m_permissionChainToken)
-            return;
-        if (status == SpeechPermissions::Status::authorized)
-            beginRecognition();
-        else
-            SpeechPermissions::openPrivacyPane(SpeechPermissions::Pane::speechRecognition);
-    });
 }
 
 void SpeechRecognizer::stop()

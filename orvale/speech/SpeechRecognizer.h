@@ -133,7 +133,6 @@ private:
     void ensureParts();
     NotchSettings& settings();
     void runPermissionChain();
-    void askSpeechAuthorization(quint64 chainToken);
     void failBegin();
     void follow(RestartDecision decision);
     // Ends the current request and cancels its task; the one place both go.

@@ -114,4 +114,34 @@ void openPrivacyPane(Pane)
     // The desktop has no privacy panes for these; nothing to open.
 }
 
+void requestMicrophoneThenSpeech(QObject* context, std::function<bool()> stillWanted,
+                                 std::function<void(std::optional<Pane>)> answer)
+{
+    auto askSpeech = [context, stillWanted, answer]() {
+        requestSpeechAuthorization(context, [stillWanted, answer](Status status) {
+            if (!stillWanted())
+                return;
+            if (status == Status::authorized)
+                answer(std::nullopt);
+            else
+                answer(Pane::speechRecognition);
+        });
+    };
+    switch (microphoneStatus()) {
+    case Status::restricted:
+    case Status::denied:
+        answer(Pane::microphone);
+        return;
+    case Status::notDetermined:
+        requestMicrophone(context, [stillWanted, askSpeech](bool granted) {
+            if (granted && stillWanted())
+                askSpeech();
+        });
+        return;
+    case Status::authorized:
+        break;
+    }
+    askSpeech();
+}
+
 } // namespace SpeechPermissions

@@ -120,4 +120,9 @@ void requestMicrophone(QObject* context, std::function<void(bool granted)> answe
 void requestSpeechAuthorization(QObject* context, std::function<void(Status)> answer);
 enum class Pane { microphone, speechRecognition };
 void openPrivacyPane(Pane pane);
+// Asks for the microphone, then for recognition. `answer` gets nothing when both are granted, or
+// the pane of the one refused; it never runs once `stillWanted` says no, nor after a microphone
+// request that was not granted.
+void requestMicrophoneThenSpeech(QObject* context, std::function<bool()> stillWanted,
+                                 std::function<void(std::optional<Pane> refused)> answer);
 } // namespace SpeechPermissions
