@@ -53,14 +53,8 @@ DirectorPage::DirectorPage(NotchSettings& settings, QuilloraService& service, co
     // A restart changes the token, and with it what is copied and encoded.
     connect(&server, &DirectorServer::listenersChanged, m_controls, &ServerControls::sync);
 
-    m_controls->setHost(directorLocalIP());
+    refresh();
     syncSwitch();
-}
-
-QString DirectorPage::directorLocalIP() const
-{
-    const std::optional<QString> ip = m_localIPAddress ? m_localIPAddress() : std::nullopt;
-    return ip.value_or(QStringLiteral("localhost"));
 }
 
 QString DirectorPage::accessAddress() const
@@ -75,7 +69,7 @@ QAbstractButton* DirectorPage::enableSwitch() const
 
 void DirectorPage::refresh()
 {
-    m_controls->setHost(directorLocalIP());
+    m_controls->setHost(m_localIPAddress ? m_localIPAddress() : std::nullopt);
 }
 
 void DirectorPage::restartDirectorServer()

@@ -29,7 +29,6 @@ public:
     // Stops the server and starts it again on the current port with a new access token.
     void restartDirectorServer();
 
-    QString directorLocalIP() const;
     // The address with the access token, as copied and encoded.
     QString accessAddress() const;
     SwitchRow* switchRow() const { return m_switch; }

@@ -50,14 +50,8 @@ RemotePage::RemotePage(NotchSettings& settings, QuilloraService& service, const 
     });
     connect(&server, &BrowserServer::listenersChanged, m_controls, &ServerControls::sync);
 
-    m_controls->setHost(localIP());
+    refresh();
     syncSwitch();
-}
-
-QString RemotePage::localIP() const
-{
-    const std::optional<QString> ip = m_localIPAddress ? m_localIPAddress() : std::nullopt;
-    return ip.value_or(QStringLiteral("localhost"));
 }
 
 QAbstractButton* RemotePage::enableSwitch() const
@@ -67,7 +61,7 @@ QAbstractButton* RemotePage::enableSwitch() const
 
 void RemotePage::refresh()
 {
-    m_controls->setHost(localIP());
+    m_controls->setHost(m_localIPAddress ? m_localIPAddress() : std::nullopt);
 }
 
 void RemotePage::restartBrowserServer()

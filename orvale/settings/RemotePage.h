@@ -28,7 +28,6 @@ public:
     // Stops the server and starts both listeners again on the current port.
     void restartBrowserServer();
 
-    QString localIP() const;
     SwitchRow* switchRow() const { return m_switch; }
     QAbstractButton* enableSwitch() const;
     ServerControls* controls() const { return m_controls; }

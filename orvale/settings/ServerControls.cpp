@@ -163,9 +163,9 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     sync();
 }
 
-void ServerControls::setHost(const QString& host)
+void ServerControls::setHost(const std::optional<QString>& host)
 {
-    m_host = host;
+    m_host = host.value_or(QStringLiteral("localhost"));
     sync();
 }
 

@@ -40,7 +40,8 @@ public:
 
     ServerControls(NotchSettings& settings, Options options, Hooks hooks, QWidget* parent = nullptr);
 
-    void setHost(const QString& host);
+    // This machine's address on the network; "localhost" without one.
+    void setHost(const std::optional<QString>& host);
     QString host() const { return m_host; }
 
     // "http://" host ":" port, without anything secret.
