@@ -60,7 +60,10 @@ int main(int argc, char** argv)
                        {"vad-postspeech", "Silence frames that end an utterance (tuning only).", "n"},
                        {"language-weight", "Decoder language weight to try (tuning only).", "w"},
                        {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
-                       {"show-deviations", "List the moments the position is more than two words off."}});
+                       {"beam", "Search beam to try (tuning only).", "b"},
+                       {"backpointer-table", "Back-pointer table size to try (tuning only).", "n"},
+                       {"show-deviations", "List the moments the position is more than two words off."},
+                       {"show-lags", "List the words passed more than half a second after they end."}});
     parser.process(app);
 
     QFile scriptFile(parser.value("script"));
@@ -116,6 +119,10 @@ int main(int argc, char** argv)
         decoder.vadPostSpeech = parser.value("vad-postspeech").toInt();
     if (parser.isSet("noise-floor"))
         decoder.noiseFloorDbfs = parser.value("noise-floor").toDouble();
+    if (parser.isSet("beam"))
+        decoder.beam = parser.value("beam").toDouble();
+    if (parser.isSet("backpointer-table"))
+        decoder.backpointerTableSize = parser.value("backpointer-table").toInt();
     auto speech = std::make_shared<PocketSphinxBackend>(
         QStringLiteral("bench"), PocketSphinxBackend::defaultModelRoot(), recipe, decoder);
     auto clock = std::make_shared<ManualScheduler>();
@@ -244,6 +251,9 @@ int main(int argc, char** argv)
                 ++missed;
             else
                 lags.push_back(std::max(0.0, passed->t - truth[i].end));
+            if (parser.isSet("show-lags") && (passed == samples.end() || passed->t - truth[i].end > 0.5))
+                std::printf("  word %d \"%s\" ends %.2f s, passed %s\n", i, qPrintable(words[i]), truth[i].end,
+                            passed == samples.end() ? "never" : qPrintable(QString::number(passed->t, 'f', 1)));
         }
         const double meanError = counted ? errorSum / counted : NAN;
         const double share = counted ? double(within) / counted : NAN;

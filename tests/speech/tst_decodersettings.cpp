@@ -10,6 +10,7 @@ class DecoderSettingsTest : public QObject {
 private slots:
     void utteranceEnds_data();
     void utteranceEnds();
+    void backPointersOutlastUtterances();
 };
 
 void DecoderSettingsTest::utteranceEnds_data()
@@ -36,6 +37,17 @@ void DecoderSettingsTest::utteranceEnds()
     QFETCH(bool, ends);
     const DecoderSettings settings = page ? DecoderSettings::page() : DecoderSettings::dictation();
     QCOMPARE(settings.endsUtterance(seconds, pauseEnded), ends);
+}
+
+// The decoder's library aborts when its back-pointer table is asked for a result just as it fills;
+// one that no utterance outgrows never gets there. The benchmarks' readings use up to 20,000
+// entries in 30 s of unbroken speech (wide page beams, noisy dictation).
+void DecoderSettingsTest::backPointersOutlastUtterances()
+{
+    const double entriesPerSecond = 20000.0 / 30.0;
+    for (const DecoderSettings& settings : {DecoderSettings::page(), DecoderSettings::dictation()})
+        QVERIFY2(settings.backpointerTableSize >= settings.utteranceLimitSeconds * entriesPerSecond * 1.5,
+                 qPrintable(settings.key()));
 }
 
 QTEST_APPLESS_MAIN(DecoderSettingsTest)

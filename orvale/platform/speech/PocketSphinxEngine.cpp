@@ -244,16 +244,15 @@ private:
         const QByteArray postSpeech = QByteArray::number(m_settings.vadPostSpeech);
         const char* fwdflat = m_settings.fwdflat ? "yes" : "no";
         const char* bestpath = m_settings.bestpath ? "yes" : "no";
-        ConfigHandle config(languageModel.isEmpty()
-                                ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                                              dictionary.constData(), "-fwdflat", fwdflat, "-bestpath",
-                                              bestpath, "-lw", weight.constData(), "-vad_postspeech",
-                                              postSpeech.constData(), "-logfn", "/dev/null", nullptr)
-                                : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                                              dictionary.constData(), "-lm", languageModel.constData(),
-                                              "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
-                                              weight.constData(), "-vad_postspeech", postSpeech.constData(),
-                                              "-logfn", "/dev/null", nullptr));
+        const QByteArray beam = QByteArray::number(m_settings.beam, 'g', 3);
+        const QByteArray tableSize = QByteArray::number(m_settings.backpointerTableSize);
+        ConfigHandle config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                        dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
+                                        weight.constData(), "-vad_postspeech", postSpeech.constData(), "-beam",
+                                        beam.constData(), "-pbeam", beam.constData(), "-latsize",
+                                        tableSize.constData(), "-logfn", "/dev/null", nullptr));
+        if (config && !languageModel.isEmpty())
+            cmd_ln_set_str_r(config.get(), "-lm", languageModel.constData());
         return config ? DecoderHandle(ps_init(config.get())) : DecoderHandle();
     }
 
@@ -597,19 +596,22 @@ DecoderSettings DecoderSettings::dictation()
             .languageWeight = 8,
             .noiseFloorDbfs = -60.0,
             .vadPostSpeech = 15,
-            .utteranceLimitSeconds = 30};
+            .utteranceLimitSeconds = 30,
+            .beam = 1e-48};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5/%6/%7")
+    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
         .arg(languageWeight)
         .arg(vadPostSpeech)
         .arg(noiseFloorDbfs)
-        .arg(utteranceLimitSeconds);
+        .arg(utteranceLimitSeconds)
+        .arg(beam)
+        .arg(backpointerTableSize);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,

@@ -35,6 +35,15 @@ struct DecoderSettings {
     // utterances outlast the recogniser's 55 s restart, so none is cut mid-word: the words after
     // such a cut lose the page model's context and stall the position.
     double utteranceLimitSeconds = 60;
+    // The search's beams (state and phone). A page model has a few hundred words, so a beam far
+    // wider than the decoder's own (1e-48) costs nothing measurable and keeps paths that a
+    // misheard word would otherwise prune; the general model keeps the decoder's own.
+    double beam = 1e-80;
+    // Entries of the decoder's back-pointer table at the start. The library aborts (a failed
+    // assertion) when a partial result is asked for just as the table has filled up to a size
+    // it is about to outgrow; a table that no utterance outgrows never gets there. A 30 s
+    // utterance of a page or of dictation uses at most 20,000 in the benchmarks.
+    int backpointerTableSize = 65536;
 
     // Whether the utterance ends now: at the end of a pause, or at the limit.
     bool endsUtterance(double utteranceSeconds, bool pauseEnded) const
