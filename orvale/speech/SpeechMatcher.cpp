@@ -490,6 +490,14 @@ qsizetype SpeechMatcher::wordsAfter(qint64 from) const
     return count;
 }
 
+bool SpeechMatcher::endsOnLastWord(const QStringList& spokenWords) const
+{
+    if (spokenWords.isEmpty() || m_task.speakable.isEmpty())
+        return false;
+    const QStringList& last = m_task.keys[m_task.speakable.last()];
+    return last.size() >= lastWordLetters && clustersOf(matchKey(spokenWords.last())) == last;
+}
+
 void SpeechMatcher::anchoredAt(qint64 position, qsizetype spokenCount)
 {
     m_lastAnchored = position;
@@ -565,13 +573,15 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
             return state.recognizedCharCount;
         }
     }
-    // The page's last words, misheard, would never finish it: once the reader is anchored a word
-    // or two before the end, as many words heard since finish the page.
-    const qsizetype wordsLeft = wordsAfter(m_lastAnchored);
-    if (wordsLeft > 0 && wordsLeft <= alignmentLeadWords &&
-        spokenWords.size() - m_lastAnchoredSpokenWords >= wordsLeft)
-        target = std::max(target, qint64(graphemeCount(state.sourceText)));
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
+    // The page's last words, misheard, would never finish it: once the reader is anchored a word
+    // or two before the end, as many words heard since finish the page; so does the last word
+    // itself, heard exactly, from a little further back.
+    const qsizetype wordsLeft = wordsAfter(m_lastAnchored);
+    const qsizetype heardSince = spokenWords.size() - m_lastAnchoredSpokenWords;
+    if (wordsLeft > 0 && ((wordsLeft <= alignmentLeadWords && heardSince >= wordsLeft) ||
+                          (wordsLeft <= lastWordReach && heardSince >= 1 && endsOnLastWord(spokenWords))))
+        target = graphemeCount(state.sourceText);
     const qint64 before = state.recognizedCharCount;
     const qint64 pos = takeCandidate(state, target, followingConfirmWindow);
     if (pos - before > jumpGuard) {

@@ -71,6 +71,10 @@ public:
     // The alignments alone may lead the newest place where the tail anchored by this many words:
     // in an ad-lib they drift from one loosely matching page word to the next.
     static constexpr int alignmentLeadWords = 2;
+    // The page's last word, heard exactly as the newest word, finishes the page once the reader is
+    // anchored at most this many words before the end; words shorter than this are heard in passing.
+    static constexpr int lastWordReach = 4;
+    static constexpr int lastWordLetters = 4;
 
 private:
     struct SourceWord {
@@ -125,6 +129,8 @@ private:
     // How many speakable words end beyond `from`.
     qsizetype wordsAfter(qint64 from) const;
     void anchoredAt(qint64 position, qsizetype spokenCount);
+    // Whether the newest spoken word is the page's last word.
+    bool endsOnLastWord(const QStringList& spokenWords) const;
 
     MatcherRules m_rules;
     Remaining m_task; // from matchStartOffset: the public alignments and the tail anchor

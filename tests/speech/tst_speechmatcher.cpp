@@ -648,24 +648,41 @@ void SpeechMatcherTest::wrongJumpIsTakenBack()
 
 void SpeechMatcherTest::misheardLastWords_data()
 {
-    // The page is the first ten of distinctWords(); "-" is a misheard word.
+    // The page is the first ten of distinctWords(), the last one replaced by lastWord when given;
+    // "-" is a misheard word.
     QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("lastWord");
     QTest::addColumn<bool>("finished");
     const QStringList firstEight{"0", "1", "2", "3", "4", "5", "6", "7"};
-    QTest::newRow("two left, two misheard") << firstEight + QStringList{"-", "-"} << true;
-    QTest::newRow("two left, one misheard") << firstEight + QStringList{"-"} << false;
-    QTest::newRow("one left, one misheard") << firstEight + QStringList{"8", "-"} << true;
-    QTest::newRow("three left, three misheard") << firstEight.mid(0, 7) + QStringList{"-", "-", "-"} << false;
-    QTest::newRow("never anchored") << QStringList(10, QStringLiteral("-")) << false;
+    QTest::newRow("two left, two misheard") << firstEight + QStringList{"-", "-"} << QString() << true;
+    QTest::newRow("two left, one misheard") << firstEight + QStringList{"-"} << QString() << false;
+    QTest::newRow("one left, one misheard") << firstEight + QStringList{"8", "-"} << QString() << true;
+    QTest::newRow("three left, three misheard")
+        << firstEight.mid(0, 7) + QStringList{"-", "-", "-"} << QString() << false;
+    QTest::newRow("never anchored") << QStringList(10, QStringLiteral("-")) << QString() << false;
+    QTest::newRow("three left, the last word after two misheard")
+        << firstEight.mid(0, 7) + QStringList{"-", "-", "9"} << QString() << true;
+    QTest::newRow("four left, the last word after three misheard")
+        << firstEight.mid(0, 6) + QStringList{"-", "-", "-", "9"} << QString() << true;
+    QTest::newRow("five left, the last word after four misheard")
+        << firstEight.mid(0, 5) + QStringList{"-", "-", "-", "-", "9"} << QString() << false;
+    QTest::newRow("a last word of four letters")
+        << firstEight.mid(0, 7) + QStringList{"-", "-", "9"} << QStringLiteral("jars") << true;
+    QTest::newRow("a last word of three letters")
+        << firstEight.mid(0, 7) + QStringList{"-", "-", "9"} << QStringLiteral("jar") << false;
 }
 
 // Once three words line up a word or two before the page's end, as many words heard after them
-// finish the page, whatever the decoder made of them.
+// finish the page, whatever the decoder made of them; the page's last word heard does from up to
+// four words before the end.
 void SpeechMatcherTest::misheardLastWords()
 {
     QFETCH(QStringList, said);
+    QFETCH(QString, lastWord);
     QFETCH(bool, finished);
-    const QStringList words = distinctWords().mid(0, 10);
+    QStringList words = distinctWords().mid(0, 10);
+    if (!lastWord.isEmpty())
+        words.last() = lastWord;
     const QString text = words.join(' ');
     SpeechMatcher matcher;
     MatchState state{text, 0, 0, {}};
