@@ -184,6 +184,8 @@ void SpeechRecognizer::stop()
     m_sourceText.clear();
     m_restartPolicy.exhaust();
     m_recentMatchPositions.clear();
+    QObject::disconnect(m_inputsObserver);
+    m_inputsObserver = {};
     cleanupRecognition();
     stopAudioEngine();
 }
@@ -279,6 +281,8 @@ SpeechRecognizer::startTask(const std::shared_ptr<RecognitionRequest>& request)
 void SpeechRecognizer::beginRecognition()
 {
     ensureParts();
+    QObject::disconnect(m_inputsObserver);
+    m_inputsObserver = {};
     cleanupRecognition();
     stopAudioEngine();
     m_audioEngine.reset();
@@ -342,8 +346,26 @@ void SpeechRecognizer::follow(RestartDecision decision)
         return;
     case RestartDecision::Action::endListening:
         setIsListening(false);
+        waitForNewInput();
         return;
     }
+}
+
+// A reading that gave up for want of a working microphone begins again when the audio system's
+// inputs change: a microphone plugged back in, or another one made the default.
+void SpeechRecognizer::waitForNewInput()
+{
+    if (m_sourceText.isEmpty() || m_inputsObserver)
+        return;
+    AudioInputsNotifier* notifier = m_parts.audio ? m_parts.audio->inputsNotifier() : nullptr;
+    if (!notifier)
+        return;
+    m_inputsObserver = connect(notifier, &AudioInputsNotifier::changed, this, [this]() {
+        QObject::disconnect(m_inputsObserver);
+        m_inputsObserver = {};
+        if (!m_sourceText.isEmpty() && !m_isListening)
+            restartRecognition();
+    });
 }
 
 void SpeechRecognizer::armPreemptiveTimer()

@@ -135,6 +135,7 @@ private:
     void runPermissionChain();
     void failBegin();
     void follow(RestartDecision decision);
+    void waitForNewInput();
     // Ends the current request and cancels its task; the one place both go.
     void endRequestAndTask();
     void armPreemptiveTimer();
@@ -151,6 +152,8 @@ private:
     qint64 m_matchStartOffset = 0;
     RestartPolicy m_restartPolicy;
     QMetaObject::Connection m_configurationChangeObserver;
+    // Set while a reading that gave up waits for the audio system's inputs to change.
+    QMetaObject::Connection m_inputsObserver;
     std::unique_ptr<ScheduledWork> m_pendingRestart;
     qint64 m_sessionGeneration = 0;
     bool m_suppressConfigChange = false;

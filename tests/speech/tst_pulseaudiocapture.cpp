@@ -119,6 +119,7 @@ private slots:
     void systemDefaultIsTheServersDefault();
     void removedSourceRestartsOnNewDefault();
     void sourceAddedBackIsUsed();
+    void sourceAddedAfterGivingUpIsUsed();
     void silentSourceCountsAsChange();
 
 private:
@@ -371,6 +372,36 @@ void PulseAudioCaptureTest::sourceAddedBackIsUsed()
     mic = &addMicrophone(QStringLiteral("usbmic"));
     QTRY_VERIFY_WITH_TIMEOUT(tasks > before, 5000);
     QVERIFY(recognizer->isListening());
+    mic->say(reading);
+    QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
+                              20000);
+    recognizer->stop();
+}
+
+// Plugged back in long after the retries gave up: the server's word that a source appeared begins
+// the reading again.
+void PulseAudioCaptureTest::sourceAddedAfterGivingUpIsUsed()
+{
+    PipeMicrophone* mic = &addMicrophone(QStringLiteral("latemic"));
+    QtAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("latemic"), audio).has_value(), 10000);
+
+    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    const auto reading = render(page);
+    QVERIFY(!reading.empty());
+
+    TestSettings store;
+    auto recognizer = makeRecognizer(store);
+    recognizer->start(page);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
+    QTest::qWait(1200);
+    removeMicrophone(*mic);
+    QTRY_VERIFY_WITH_TIMEOUT(!recognizer->isListening(), 15000);
+    QTest::qWait(500);
+    QVERIFY(!recognizer->isListening());
+
+    mic = &addMicrophone(QStringLiteral("latemic"));
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening() && recognizer->isAudioEngineRunning(), 5000);
     mic->say(reading);
     QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
                               20000);

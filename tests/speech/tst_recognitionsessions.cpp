@@ -10,6 +10,8 @@ private slots:
     void usedTranscriptionResetsBackOff();
     void failedBeginsRetryEveryHalfSecond_data();
     void failedBeginsRetryEveryHalfSecond();
+    void newInputAfterGivingUp_data();
+    void newInputAfterGivingUp();
     void recoverableErrorsRestartAtOnce_data();
     void recoverableErrorsRestartAtOnce();
     void recoverableErrorWithEngineStoppedBeginsSoon();
@@ -86,6 +88,45 @@ void RecognitionSessionsTest::failedBeginsRetryEveryHalfSecond()
     QCOMPARE(delays, QList<double>(10, 0.5));
     QCOMPARE(f.files->capturesMade(), 11);
     QVERIFY(!f.recognizer->isListening());
+}
+
+void RecognitionSessionsTest::newInputAfterGivingUp_data()
+{
+    QTest::addColumn<bool>("stoppedFirst");
+    QTest::newRow("still reading") << false;
+    QTest::newRow("prompter closed") << true;
+}
+
+// A microphone that comes back after the retries gave up is used: the audio system says its
+// inputs changed, and a reading that is still open begins again half a second later.
+void RecognitionSessionsTest::newInputAfterGivingUp()
+{
+    QFETCH(bool, stoppedFirst);
+    RecognizerFixture f;
+    f.files->setReportsNoInput(true);
+    f.startListening();
+    while (f.recognizer->hasPendingRestart())
+        runNext(*f.clock);
+    QVERIFY(!f.recognizer->isListening());
+    if (stoppedFirst)
+        f.recognizer->stop();
+
+    f.files->setReportsNoInput(false);
+    f.files->announceInputsChanged();
+    if (stoppedFirst) {
+        QVERIFY(!f.recognizer->isListening());
+        QVERIFY(!f.recognizer->hasPendingRestart());
+        QCOMPARE(f.files->capturesMade(), 11);
+        return;
+    }
+    QVERIFY(f.recognizer->isListening());
+    QCOMPARE(runNext(*f.clock), 0.5);
+    QCOMPARE(f.files->capturesMade(), 12);
+    QVERIFY(f.recognizer->isAudioEngineRunning());
+    // Inputs that change while it listens are the capture's own business.
+    f.files->announceInputsChanged();
+    QVERIFY(!f.recognizer->hasPendingRestart());
+    QCOMPARE(f.files->capturesMade(), 12);
 }
 
 void RecognitionSessionsTest::recoverableErrorsRestartAtOnce_data()

@@ -67,6 +67,16 @@ struct AudioInputInfo {
     bool operator==(const AudioInputInfo&) const = default;
 };
 
+// Says when the audio system's inputs change: one was added or removed, or the default moved.
+class AudioInputsNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+};
+
 // Makes captures and lists the inputs; production uses the desktop's audio system.
 class AudioBackend {
 public:
@@ -74,6 +84,8 @@ public:
     virtual std::unique_ptr<AudioCapture> createCapture() = 0;
     // Inputs in the audio system's order.
     virtual QVector<AudioInputInfo> inputDevices() const = 0;
+    // On the main thread; none where the audio system does not say.
+    virtual AudioInputsNotifier* inputsNotifier() { return nullptr; }
 };
 
 std::shared_ptr<AudioBackend> makeSystemAudioBackend();

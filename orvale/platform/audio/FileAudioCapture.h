@@ -87,6 +87,9 @@ public:
     void failNextStarts(int count) { m_failStarts = count; }
     void setEndBehaviour(FileAudioEnd end) { m_end = end; }
     void setReportsNoInput(bool value) { m_noInput = value; }
+    AudioInputsNotifier* inputsNotifier() override { return &m_notifier; }
+    // As the audio system does when an input is added or removed.
+    void announceInputsChanged() { emit m_notifier.changed(); }
 
 private:
     std::shared_ptr<const WavAudio> m_audio;
@@ -99,4 +102,5 @@ private:
     int m_made = 0;
     int m_failStarts = 0;
     FileAudioEnd m_end = FileAudioEnd::silence;
+    AudioInputsNotifier m_notifier;
 };

@@ -291,6 +291,16 @@ QVector<AudioInputInfo> QtAudioBackend::inputDevices() const
     return list;
 }
 
+AudioInputsNotifier* QtAudioBackend::inputsNotifier()
+{
+    if (!m_notifier) {
+        m_notifier = std::make_unique<AudioInputsNotifier>();
+        QObject::connect(&PulseAudioWatcher::shared(), &PulseAudioWatcher::changed, m_notifier.get(),
+                         &AudioInputsNotifier::changed);
+    }
+    return m_notifier.get();
+}
+
 std::shared_ptr<AudioBackend> makeSystemAudioBackend()
 {
     return std::make_shared<QtAudioBackend>();

@@ -55,4 +55,8 @@ class QtAudioBackend : public AudioBackend {
 public:
     std::unique_ptr<AudioCapture> createCapture() override;
     QVector<AudioInputInfo> inputDevices() const override;
+    AudioInputsNotifier* inputsNotifier() override;
+
+private:
+    std::unique_ptr<AudioInputsNotifier> m_notifier;
 };
