@@ -197,22 +197,19 @@ int main(int argc, char** argv)
                 n = i + 1;
         return n;
     };
-    auto wordsSpoken = [&](double time) {
+    // How many words had been said by then, dated by their last reading or (with &WordTime::firstEnd)
+    // their first.
+    auto wordsSaid = [&](double time, double WordTime::*reading) {
         int n = 0;
         for (int i = 0; i < words.size(); ++i)
-            if (truth[i].end >= 0 && truth[i].end <= time)
+            if (truth[i].*reading >= 0 && truth[i].*reading <= time)
                 n = i + 1;
         return n;
     };
+    auto wordsSpoken = [&](double time) { return wordsSaid(time, &WordTime::end); };
     // Overshoot is dated by a word's first reading: a reader who goes back over a phrase has
     // still said its words once, and a position left there is not ahead of them.
-    auto wordsFirstSpoken = [&](double time) {
-        int n = 0;
-        for (int i = 0; i < words.size(); ++i)
-            if (truth[i].firstEnd >= 0 && truth[i].firstEnd <= time)
-                n = i + 1;
-        return n;
-    };
+    auto wordsFirstSpoken = [&](double time) { return wordsSaid(time, &WordTime::firstEnd); };
 
     QJsonObject result;
     result["name"] = parser.isSet("name") ? parser.value("name") : parser.value("audio");

@@ -287,17 +287,17 @@ qint64 SpeechMatcher::wordMatch(const Remaining& r, const QString& spoken) const
     return pos;
 }
 
-QVector<SpeechMatcher::TailWord> SpeechMatcher::tailOf(const QStringList& spokenWords)
+QVector<SpeechMatcher::TailWord> SpeechMatcher::newestWords(const QStringList& spokenWords, int count)
 {
-    QVector<TailWord> tail;
-    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < tailAnchorWords; --i) {
+    QVector<TailWord> newest;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && newest.size() < count; --i) {
         QStringList key = clustersOf(matchKey(spokenWords[i]));
         if (!key.isEmpty())
-            tail.prepend({key, i});
+            newest.prepend({key, i});
     }
-    if (tail.size() < tailAnchorWords)
-        tail.clear();
-    return tail;
+    if (newest.size() < count)
+        newest.clear();
+    return newest;
 }
 
 // Tries every speakable source word from fromEnd to toEnd (indices into m_task.speakable) as the
@@ -360,13 +360,8 @@ SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, 
 // they are often all that lines up.
 SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, qint64 here) const
 {
-    QVector<TailWord> pair;
-    for (qsizetype i = spokenWords.size() - 1; i >= 0 && pair.size() < 2; --i) {
-        QStringList key = clustersOf(matchKey(spokenWords[i]));
-        if (!key.isEmpty())
-            pair.prepend({key, i});
-    }
-    if (pair.size() < 2 || std::max(pair[0].key.size(), pair[1].key.size()) < pairAnchorLongestWord)
+    const QVector<TailWord> pair = newestWords(spokenWords, 2);
+    if (pair.isEmpty() || std::max(pair[0].key.size(), pair[1].key.size()) < pairAnchorLongestWord)
         return {};
     const QVector<qsizetype>& spoken_ = m_task.speakable;
     for (qsizetype e = 1; e < spoken_.size(); ++e) {
@@ -402,7 +397,7 @@ SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail,
 qint64 SpeechMatcher::tailAnchorMatch(const MatchState& state, const QString& spoken)
 {
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    const Anchor anchor = anchorAhead(tailOf(splitAtSpace(spoken.toLower())),
+    const Anchor anchor = anchorAhead(newestWords(splitAtSpace(spoken.toLower()), tailAnchorWords),
                                       state.recognizedCharCount - state.matchStartOffset);
     return std::max<qint64>(0, anchor.end);
 }
@@ -504,15 +499,20 @@ void SpeechMatcher::anchoredAt(qint64 position, qsizetype spokenCount)
     m_lastAnchoredSpokenWords = spokenCount;
 }
 
+void SpeechMatcher::noteJump(qint64 from, qint64 to, qsizetype spokenCount)
+{
+    if (to - from <= jumpGuard)
+        return;
+    if (m_jumpFrom < 0)
+        m_jumpFrom = from;
+    m_jumpTo = to;
+    m_jumpSpokenWords = spokenCount;
+}
+
 qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCount)
 {
     pos = std::min(pos, graphemeCount(state.sourceText));
-    if (pos - state.recognizedCharCount > jumpGuard) {
-        if (m_jumpFrom < 0)
-            m_jumpFrom = state.recognizedCharCount;
-        m_jumpTo = pos;
-        m_jumpSpokenWords = spokenCount;
-    }
+    noteJump(state.recognizedCharCount, pos, spokenCount);
     state.recentMatchPositions.append(pos);
     while (state.recentMatchPositions.size() > recentPositionLimit)
         state.recentMatchPositions.removeFirst();
@@ -539,7 +539,7 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
     qint64 target = m_baseOffset + combine(charMatch(m_base, sinceBase), wordMatch(m_base, sinceBase));
 
-    const QVector<TailWord> tail = tailOf(spokenWords);
+    const QVector<TailWord> tail = newestWords(spokenWords, tailAnchorWords);
     const qint64 start = state.matchStartOffset;
     const qint64 here = state.recognizedCharCount;
     if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
@@ -559,7 +559,7 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     } else if (ahead.end >= 0) {
         if (start + ahead.end > m_lastAnchored)
             anchoredAt(start + ahead.end, spokenWords.size());
-    } else if (ahead.end < 0 && m_jumpFrom >= 0) {
+    } else if (m_jumpFrom >= 0) {
         // The words after a jump line up behind it, where the reader really is: take it back.
         const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
         if (behind.end >= 0 && m_behind.movesOn(start + behind.end)) {
@@ -584,11 +584,6 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         target = graphemeCount(state.sourceText);
     const qint64 before = state.recognizedCharCount;
     const qint64 pos = takeCandidate(state, target, followingConfirmWindow);
-    if (pos - before > jumpGuard) {
-        if (m_jumpFrom < 0)
-            m_jumpFrom = before;
-        m_jumpTo = pos;
-        m_jumpSpokenWords = spokenWords.size();
-    }
+    noteJump(before, pos, spokenWords.size());
     return pos;
 }

@@ -116,13 +116,16 @@ private:
 
     qint64 charMatch(const Remaining& r, const QString& spoken) const;
     qint64 wordMatch(const Remaining& r, const QString& spoken) const;
-    static QVector<TailWord> tailOf(const QStringList& spokenWords);
+    // The newest `count` spoken words that hold letters or numbers; none when there are fewer.
+    static QVector<TailWord> newestWords(const QStringList& spokenWords, int count);
     Anchor findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd, qsizetype toEnd) const;
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
     void rebase(const MatchState& state, const Anchor& anchor);
+    // Remembers a move of more than jumpGuard as the newest jump, for taking it back.
+    void noteJump(qint64 from, qint64 to, qsizetype spokenCount);
     qint64 moveTo(MatchState& state, qint64 pos, qsizetype spokenCount);
     // The offset after the given number of speakable words that end beyond `from`.
     qint64 afterWords(qint64 from, int count) const;

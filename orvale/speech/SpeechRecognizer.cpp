@@ -184,8 +184,7 @@ void SpeechRecognizer::stop()
     m_sourceText.clear();
     m_restartPolicy.exhaust();
     m_recentMatchPositions.clear();
-    QObject::disconnect(m_inputsObserver);
-    m_inputsObserver = {};
+    stopWaitingForInput();
     cleanupRecognition();
     stopAudioEngine();
 }
@@ -281,8 +280,7 @@ SpeechRecognizer::startTask(const std::shared_ptr<RecognitionRequest>& request)
 void SpeechRecognizer::beginRecognition()
 {
     ensureParts();
-    QObject::disconnect(m_inputsObserver);
-    m_inputsObserver = {};
+    stopWaitingForInput();
     cleanupRecognition();
     stopAudioEngine();
     m_audioEngine.reset();
@@ -361,11 +359,16 @@ void SpeechRecognizer::waitForNewInput()
     if (!notifier)
         return;
     m_inputsObserver = connect(notifier, &AudioInputsNotifier::changed, this, [this]() {
-        QObject::disconnect(m_inputsObserver);
-        m_inputsObserver = {};
+        stopWaitingForInput();
         if (!m_sourceText.isEmpty() && !m_isListening)
             restartRecognition();
     });
+}
+
+void SpeechRecognizer::stopWaitingForInput()
+{
+    QObject::disconnect(m_inputsObserver);
+    m_inputsObserver = {};
 }
 
 void SpeechRecognizer::armPreemptiveTimer()

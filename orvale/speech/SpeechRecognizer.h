@@ -136,6 +136,7 @@ private:
     void failBegin();
     void follow(RestartDecision decision);
     void waitForNewInput();
+    void stopWaitingForInput();
     // Ends the current request and cancels its task; the one place both go.
     void endRequestAndTask();
     void armPreemptiveTimer();
