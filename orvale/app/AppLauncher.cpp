@@ -6,6 +6,7 @@
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "orvale/speech/SpeechRecognizer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,6 +99,8 @@ int runApplication(const AppShell::Factories& factories)
                          shell && shell->mainWindow() && shell->mainWindow()->isVisible());
             state.insert(QStringLiteral("overlayWords"),
                          service.overlayController().overlayContent().words());
+            state.insert(QStringLiteral("listening"),
+                         service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
             state.insert(QStringLiteral("onboardingVisible"),

@@ -1,6 +1,7 @@
 // A reading on the real application with a microphone on a private sound server: start it
 // from a link, move to the next page with the overlay's button, close it with Esc. Nothing may
-// capture once the prompter is gone.
+// capture once the prompter is gone. And a microphone unplugged long enough for the reading to
+// give up is listened to again once it is plugged back in.
 #include "orvale/platform/dbus/DesktopInstance.h"
 
 #include <QDBusConnection>
@@ -32,6 +33,11 @@ const QString firstPage = QStringLiteral("The lighthouse keeper climbed the stai
 const QString secondPage = QStringLiteral("At dawn he wrote the weather into his book.");
 
 // Position of an X window and its size.
+QString pipeSourceArguments(const QString& fifo)
+{
+    return QStringLiteral("source_name=orvalemic file=%1 format=s16le rate=16000 channels=1").arg(fifo);
+}
+
 struct WindowGeometry {
     qint64 window = 0;
     int x = 0;
@@ -48,8 +54,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void closingAfterAPageMoveLeavesNoCaptureStream();
+    void microphoneBackAfterGivingUpIsUsed();
 
 private:
+    void startWriter();
+    void stopWriter();
+    // Starts the first page from a link; returns once the prompter shows it and listens.
+    void openReading();
+    QString pipeSourceModule();
     QVariantMap probe();
     QString run(const QString& program, const QStringList& arguments);
     QStringList captureStreams();
@@ -62,6 +74,7 @@ private:
     QProcess m_windowManager;
     QProcess m_soundServer;
     QProcess m_app;
+    QString m_fifo;
     std::thread m_writer;
     std::atomic<bool> m_stopWriter = false;
 };
@@ -113,7 +126,7 @@ void ReadingJourneyTest::initTestCase()
     }
 
     // The microphone: a pipe source fed by this test, the only source of a private server.
-    const QString fifo = runtime + QStringLiteral("/mic.fifo");
+    m_fifo = runtime + QStringLiteral("/mic.fifo");
     m_soundServer.setProcessEnvironment(m_environment);
     m_soundServer.setStandardOutputFile(QProcess::nullDevice());
     m_soundServer.setStandardErrorFile(QProcess::nullDevice());
@@ -121,15 +134,33 @@ void ReadingJourneyTest::initTestCase()
                         {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                          QStringLiteral("--use-pid-file=no"), QStringLiteral("-n"), QStringLiteral("-L"),
                          QStringLiteral("module-native-protocol-unix"), QStringLiteral("-L"),
-                         QStringLiteral("module-pipe-source source_name=orvalemic file=%1 format=s16le "
-                                        "rate=16000 channels=1")
-                             .arg(fifo)});
+                         QStringLiteral("module-pipe-source ") + pipeSourceArguments(m_fifo)});
     QVERIFY(m_soundServer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime + QStringLiteral("/pulse/native")), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fifo), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 10000);
     // A sound server that goes away early ends the writer with an error, not the test.
     ::signal(SIGPIPE, SIG_IGN);
-    const QByteArray fifoPath = QFile::encodeName(fifo);
+    startWriter();
+
+    const QString document = m_root.filePath(QStringLiteral("talk.orvale"));
+    {
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[\"%1\",\"%2\"]").arg(firstPage, secondPage).toUtf8());
+    }
+    m_app.setProcessEnvironment(m_environment);
+    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.start(binary, {document});
+    QVERIFY(m_app.waitForStarted());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(m_name).value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 10000);
+}
+
+void ReadingJourneyTest::startWriter()
+{
+    const QByteArray fifoPath = QFile::encodeName(m_fifo);
+    m_stopWriter = false;
     m_writer = std::thread([this, fifoPath] {
         // A quiet room, at the pace of real time.
         // Read and write, so that opening never waits for the server, and never blocking, so
@@ -150,20 +181,13 @@ void ReadingJourneyTest::initTestCase()
         }
         ::close(fd);
     });
+}
 
-    const QString document = m_root.filePath(QStringLiteral("talk.orvale"));
-    {
-        QFile file(document);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[\"%1\",\"%2\"]").arg(firstPage, secondPage).toUtf8());
-    }
-    m_app.setProcessEnvironment(m_environment);
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app.start(binary, {document});
-    QVERIFY(m_app.waitForStarted());
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(m_name).value(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 10000);
+void ReadingJourneyTest::stopWriter()
+{
+    m_stopWriter = true;
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 void ReadingJourneyTest::stop(QProcess& process)
@@ -180,9 +204,7 @@ void ReadingJourneyTest::stop(QProcess& process)
 void ReadingJourneyTest::cleanupTestCase()
 {
     stop(m_app);
-    m_stopWriter = true;
-    if (m_writer.joinable())
-        m_writer.join();
+    stopWriter();
     stop(m_soundServer);
     stop(m_windowManager);
 }
@@ -250,7 +272,7 @@ std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
     return std::nullopt;
 }
 
-void ReadingJourneyTest::closingAfterAPageMoveLeavesNoCaptureStream()
+void ReadingJourneyTest::openReading()
 {
     const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
     QProcess link;
@@ -259,11 +281,28 @@ void ReadingJourneyTest::closingAfterAPageMoveLeavesNoCaptureStream()
                         QString::fromLatin1(QUrl::toPercentEncoding(firstPage))});
     QVERIFY(link.waitForFinished(15000));
     QCOMPARE(link.exitCode(), 0);
-    const QStringList firstWords = firstPage.split(QLatin1Char(' '));
-    const QStringList secondWords = secondPage.split(QLatin1Char(' '));
-    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(), firstWords,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(),
+                              firstPage.split(QLatin1Char(' ')), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 10000);
+}
+
+QString ReadingJourneyTest::pipeSourceModule()
+{
+    const QStringList modules = run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                             QStringLiteral("modules")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : modules)
+        if (line.section(QLatin1Char('\t'), 1, 1) == QLatin1String("module-pipe-source"))
+            return line.section(QLatin1Char('\t'), 0, 0);
+    return {};
+}
+
+void ReadingJourneyTest::closingAfterAPageMoveLeavesNoCaptureStream()
+{
+    openReading();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList secondWords = secondPage.split(QLatin1Char(' '));
 
     std::optional<WindowGeometry> overlay;
     QTRY_VERIFY_WITH_TIMEOUT((overlay = overlayWindow()).has_value(), 10000);
@@ -287,6 +326,32 @@ void ReadingJourneyTest::closingAfterAPageMoveLeavesNoCaptureStream()
     QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow(), 5000);
     QTest::qWait(1000);
     QCOMPARE(captureStreams(), QStringList());
+}
+
+void ReadingJourneyTest::microphoneBackAfterGivingUpIsUsed()
+{
+    openReading();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(probe().value(QStringLiteral("listening")).toBool());
+    // Unplugged, with no other microphone: the reading retries for some seconds, then gives up.
+    const QString module = pipeSourceModule();
+    QVERIFY(!module.isEmpty());
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    stopWriter();
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("listening")).toBool(), 15000);
+    QTest::qWait(1000);
+    QVERIFY(!probe().value(QStringLiteral("listening")).toBool());
+    QCOMPARE(captureStreams(), QStringList());
+    QVERIFY(overlayWindow().has_value());
+
+    // Plugged back in: the prompter listens to it again without being touched.
+    run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                                  pipeSourceArguments(m_fifo)});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 5000);
+    startWriter();
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("listening")).toBool(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 5000);
 }
 
 QTEST_MAIN(ReadingJourneyTest)
