@@ -87,6 +87,8 @@ private slots:
     void authDuringReadingGetsCurrentState();
     void doneWhenCountReachesTotal();
     void messageLimitsBeforeAndAfterAuth();
+    void unreadPongsAreBounded_data();
+    void unreadPongsAreBounded();
     void stopEmptiesEverything();
 };
 
@@ -381,6 +383,29 @@ void TestDirectorServer::messageLimitsBeforeAndAfterAuth()
     director->socket.sendTextMessage(QStringLiteral("{\"type\":\"setText\",\"text\":\"%1\"}").arg(script));
     QTRY_COMPARE(f.events.size(), 1);
     QVERIFY(!director->closed);
+}
+
+void TestDirectorServer::unreadPongsAreBounded_data()
+{
+    QTest::addColumn<bool>("authenticated");
+    QTest::newRow("before auth") << false;
+    QTest::newRow("after auth") << true;
+}
+
+void TestDirectorServer::unreadPongsAreBounded()
+{
+    QFETCH(bool, authenticated);
+    Fixture f;
+    PingingStaller staller;
+    QVERIFY(staller.handshake(f.port + 1));
+    QTRY_COMPARE(f.server.connectionCount(), 1);
+    if (authenticated) {
+        staller.socket.write(clientTextFrame(f.auth().toUtf8()));
+        QTRY_COMPARE(f.server.authenticatedCount(), 1);
+    }
+    staller.flood();
+    // Dropped well before the deadline for its token would have let it go.
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 0, DirectorServer::authDeadlineMs - 1000);
 }
 
 void TestDirectorServer::stopEmptiesEverything()
