@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -159,9 +160,11 @@ void RemoteTransport::acceptPageConnection()
 {
     while (m_httpListener && m_httpListener->hasPendingConnections()) {
         QTcpSocket* socket = m_httpListener->nextPendingConnection();
-        const QHostAddress client = clientAddress(socket->peerAddress());
+        const QHostAddress client = pageClient(socket->peerAddress());
         int& ofClient = m_pageExchangesByClient[client];
-        if (m_pageExchanges >= maxPageExchanges || ofClient >= maxPageExchangesPerClient) {
+        const int free = maxPageExchanges - m_pageExchanges;
+        if (free <= 0 || ofClient >= maxPageExchangesPerClient ||
+            (ofClient > 0 && free <= reservedPageExchanges)) {
             if (ofClient == 0)
                 m_pageExchangesByClient.remove(client);
             dropSocket(socket);
@@ -237,6 +240,16 @@ QHostAddress RemoteTransport::clientAddress(const QHostAddress& peer)
     QHostAddress address = peer;
     address.setScopeId(QString());
     return address;
+}
+
+QHostAddress RemoteTransport::pageClient(const QHostAddress& peer)
+{
+    const QHostAddress address = clientAddress(peer);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(std::begin(bytes.c) + 8, std::end(bytes.c), quint8(0));
+    return QHostAddress(bytes);
 }
 
 bool RemoteTransport::isAcceptableHost(const QString& host)

@@ -81,6 +81,9 @@ private slots:
     void acceptableOrigin();
     void idlePageConnectionIsClosed();
     void oneClientCannotTakeEveryPageSlot();
+    void busyClientsLeaveSlotsForNewOnes();
+    void pageClient_data();
+    void pageClient();
     void unfinishedHandshakeIsClosed();
     void handshakeClosedInTheSameWriteIsNotKept();
     void serverFrames_data();
@@ -386,6 +389,61 @@ void TestRemoteTransport::oneClientCannotTakeEveryPageSlot()
     idle.pop_back();
     QTest::qWait(100);
     QVERIFY(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, greedy).answer.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+void TestRemoteTransport::busyClientsLeaveSlotsForNewOnes()
+{
+    TestSettings settings;
+    const int port = freePortPair();
+    settings->setBrowserServerPort(quint16(port));
+    BrowserServer server(*settings);
+    server.startHttpListener();
+    // Four clients each try for all they may hold, as many as there are slots in all.
+    constexpr int busy = RemoteTransport::maxPageExchanges / RemoteTransport::maxPageExchangesPerClient;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int client = 1; client <= busy; ++client) {
+        for (int i = 0; i < RemoteTransport::maxPageExchangesPerClient; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(idle.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(client))));
+            idle.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+            QVERIFY(idle.back()->waitForConnected(3000));
+        }
+    }
+    const auto held = [&idle] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    };
+    // Each client past the free slots beyond the reserve gets one of the reserve and no more.
+    const int unreserved = RemoteTransport::maxPageExchanges - RemoteTransport::reservedPageExchanges;
+    QTRY_COMPARE(held(), unreserved + 1);
+    for (int client = busy + 1; client <= busy + 2; ++client) {
+        const PageFetch page = fetch(port, "GET / HTTP/1.1\r\n\r\n", false,
+                                     QHostAddress(QStringLiteral("127.0.0.%1").arg(client)));
+        QVERIFY2(page.answer.startsWith("HTTP/1.1 200 OK\r\n"), qPrintable(QString::number(client)));
+    }
+}
+
+void TestRemoteTransport::pageClient_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("client");
+    QTest::newRow("IPv4") << QStringLiteral("192.168.1.20") << QStringLiteral("192.168.1.20");
+    QTest::newRow("IPv4 mapped") << QStringLiteral("::ffff:192.168.1.20") << QStringLiteral("192.168.1.20");
+    QTest::newRow("IPv6 in its /64") << QStringLiteral("2001:db8:1:2:aaaa:bbbb:cccc:dddd")
+                                     << QStringLiteral("2001:db8:1:2::");
+    QTest::newRow("IPv6 other host, same /64")
+        << QStringLiteral("2001:db8:1:2::1") << QStringLiteral("2001:db8:1:2::");
+    QTest::newRow("IPv6 next /64") << QStringLiteral("2001:db8:1:3::1") << QStringLiteral("2001:db8:1:3::");
+    QTest::newRow("link-local with scope") << QStringLiteral("fe80::1234%eth0") << QStringLiteral("fe80::");
+    QTest::newRow("loopback") << QStringLiteral("::1") << QStringLiteral("::");
+}
+
+void TestRemoteTransport::pageClient()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, client);
+    QCOMPARE(RemoteTransport::pageClient(QHostAddress(peer)), QHostAddress(client));
 }
 
 void TestRemoteTransport::unfinishedHandshakeIsClosed()
