@@ -82,19 +82,31 @@ bool RemoteTransport::startHttpListener(int port)
 
 bool RemoteTransport::startWebSocketListener(int port)
 {
-    if (port < 2 || port > 65535) {
-        m_lastError = listenError("WebSocket listener", port, QStringLiteral("the port is out of range"));
+    // A server is both listeners or neither: pages that cannot connect, or a socket that no
+    // page announces, would only look like a server that works.
+    if (!m_httpListener) {
+        if (m_lastError.isEmpty())
+            m_lastError =
+                listenError("WebSocket listener", port, QStringLiteral("the page listener is not running"));
         emit listenersChanged();
         return false;
     }
+    const auto fail = [this, port](const QString& reason) {
+        m_lastError = listenError("WebSocket listener", port, reason);
+        m_httpListener->close();
+        delete m_httpListener.data();
+        emit listenersChanged();
+        return false;
+    };
+    if (port < 2 || port > 65535)
+        return fail(QStringLiteral("the port is out of range"));
     // A listener of our own hands each connection to Qt's handshake, so that the TCP
     // connection under an admitted WebSocket is known and can take frames built once.
     auto* listener = new QTcpServer(this);
     if (!listener->listen(QHostAddress::Any, quint16(port))) {
-        m_lastError = listenError("WebSocket listener", port, listener->errorString());
+        const QString reason = listener->errorString();
         delete listener;
-        emit listenersChanged();
-        return false;
+        return fail(reason);
     }
     auto* handshakes = new QWebSocketServer(QString(), QWebSocketServer::NonSecureMode, listener);
     connect(handshakes, &QWebSocketServer::originAuthenticationRequired, this, &RemoteTransport::checkOrigin);
@@ -103,8 +115,7 @@ bool RemoteTransport::startWebSocketListener(int port)
     resumeAfterAcceptErrors(listener);
     m_wsListener = listener;
     m_handshakes = handshakes;
-    if (m_httpListener)
-        m_lastError.clear();
+    m_lastError.clear();
     emit listenersChanged();
     return true;
 }

@@ -45,7 +45,8 @@ public:
     explicit RemoteTransport(Options options, QObject* parent = nullptr);
     ~RemoteTransport() override;
 
-    // Each returns false and sets lastError when the listener cannot be made.
+    // Each returns false and sets lastError when the listener cannot be made. The WebSocket
+    // listener starts only beside the page listener, and when it cannot, that one closes too.
     bool startHttpListener(int port);
     bool startWebSocketListener(int port);
     // Closes both listeners; admitted connections are their receiver's to close.

@@ -70,6 +70,7 @@ private slots:
     void everyRequestGetsThePage();
     void directorPageIsNotCachedAndHoldsNoToken();
     void connectAndCloseIsHarmless();
+    void takenPortLeavesServerNotRunning_data();
     void takenPortLeavesServerNotRunning();
     void highestPortUsesTheLastWebSocketPort();
     void stopTwiceIsStopOnce();
@@ -160,13 +161,21 @@ void TestRemoteTransport::connectAndCloseIsHarmless()
     QVERIFY(fetch(port, "GET /").answer.startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+void TestRemoteTransport::takenPortLeavesServerNotRunning_data()
+{
+    QTest::addColumn<int>("taken");
+    QTest::newRow("page port") << 0;
+    QTest::newRow("WebSocket port") << 1;
+}
+
 void TestRemoteTransport::takenPortLeavesServerNotRunning()
 {
+    QFETCH(int, taken);
     TestSettings settings;
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     QTcpServer squatter;
-    QVERIFY(squatter.listen(QHostAddress::Any, quint16(port)));
+    QVERIFY(squatter.listen(QHostAddress::Any, quint16(port + taken)));
 
     BrowserServer server(*settings);
     QSignalSpy changed(&server, &BrowserServer::listenersChanged);
@@ -174,9 +183,13 @@ void TestRemoteTransport::takenPortLeavesServerNotRunning()
     server.startHttpListener();
     server.startWebSocketListener();
     QVERIFY(!server.hasHttpListener());
-    QVERIFY(server.hasWebSocketListener());
-    QVERIFY(server.lastError().contains(QString::number(port)));
+    QVERIFY(!server.hasWebSocketListener());
+    QVERIFY(server.lastError().contains(QString::number(port + taken)));
     QVERIFY(changed.count() >= 1);
+    // Nothing of it is left listening on the port that was free.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any, quint16(port + 1 - taken)));
+    other.close();
 
     // Switching on again once the port is free restarts both.
     squatter.close();
