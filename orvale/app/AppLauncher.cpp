@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -114,6 +115,8 @@ int runApplication(const AppShell::Factories& factories)
             // Where a test clicks the buttons of a question: "x,y" on the screen by label.
             QVariantMap buttons;
             if (const QWidget* modal = QApplication::activeModalWidget()) {
+                if (const auto* box = qobject_cast<const QMessageBox*>(modal))
+                    state.insert(QStringLiteral("modalText"), box->text());
                 for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
                     if (!button->isVisible())
                         continue;
