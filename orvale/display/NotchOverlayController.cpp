@@ -135,6 +135,7 @@ void NotchOverlayController::updateContent(const QString& text, bool hasNextPage
     m_speechRecognizer->setShouldDismiss(false);
     m_speechRecognizer->setShouldAdvancePage(false);
     m_speechRecognizer->setLastSpokenText(QString());
+    m_overlayContent.beginPage();
     m_overlayContent.setWords(words);
     m_overlayContent.setTotalCharCount(totalCharCount(words));
     m_overlayContent.setHasNextPage(hasNextPage);
