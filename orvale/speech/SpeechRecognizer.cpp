@@ -157,6 +157,8 @@ void SpeechRecognizer::start(const QString& text)
     stopAudioEngine();
     loadText(text);
     setRecognizedCharCount(0);
+    // A new reading has heard nothing yet.
+    setLastSpokenText(QString());
     m_matchStartOffset = 0;
     m_restartPolicy.reset();
     m_recentMatchPositions.clear();
@@ -211,6 +213,13 @@ void SpeechRecognizer::cleanupRecognition()
 
 void SpeechRecognizer::stopAudioEngine()
 {
+    // No sound is drawn that is not heard: the waveform goes flat, and levels still on their way
+    // from the stopped capture are dropped.
+    ++m_levelGeneration;
+    if (m_audioLevels != QVector<double>(levelCount, 0.0)) {
+        m_audioLevels.fill(0.0, levelCount);
+        emit audioLevelsChanged();
+    }
     if (!m_audioEngine)
         return;
     if (m_audioEngine->isRunning())
@@ -311,12 +320,18 @@ void SpeechRecognizer::beginRecognition()
                                             &SpeechRecognizer::audioConfigurationChanged);
 
     m_audioEngine->removeTap();
-    m_audioEngine->installTap(tapFrames, tapFormat, [this](const AudioBuffer& buffer) {
-        appendAudioBuffer(buffer);
-        if (const auto level = levelOf(buffer))
-            QMetaObject::invokeMethod(
-                this, [this, value = *level]() { pushAudioLevel(value); }, Qt::QueuedConnection);
-    });
+    m_audioEngine->installTap(tapFrames, tapFormat,
+                              [this, generation = m_levelGeneration](const AudioBuffer& buffer) {
+                                  appendAudioBuffer(buffer);
+                                  if (const auto level = levelOf(buffer))
+                                      QMetaObject::invokeMethod(
+                                          this,
+                                          [this, generation, value = *level]() {
+                                              if (generation == m_levelGeneration)
+                                                  pushAudioLevel(value);
+                                          },
+                                          Qt::QueuedConnection);
+                              });
 
     m_recognitionTask = startTask(m_recognitionRequest);
 
