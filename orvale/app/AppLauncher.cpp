@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -104,6 +105,22 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
+            QWidget* overlay = service.overlayController().panel();
+            state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
+            state.insert(QStringLiteral("overlayWindowId"),
+                         qulonglong(overlay ? overlay->internalWinId() : 0));
+            // The X windows of the main window and of its sheets, by class.
+            if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
+                state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
+                QVariantMap sheets;
+                for (const QDialog* sheet :
+                     window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (sheet->isVisible())
+                        sheets.insert(QString::fromLatin1(sheet->metaObject()->className()),
+                                      qulonglong(sheet->internalWinId()));
+                }
+                state.insert(QStringLiteral("sheets"), sheets);
+            }
             state.insert(QStringLiteral("onboardingVisible"),
                          shell && shell->onboardingSheet() && shell->onboardingSheet()->isVisible());
             const QWidget* focus = QApplication::focusWidget();
@@ -115,6 +132,8 @@ int runApplication(const AppShell::Factories& factories)
             // Where a test clicks the buttons of a question: "x,y" on the screen by label.
             QVariantMap buttons;
             if (const QWidget* modal = QApplication::activeModalWidget()) {
+                if (const auto* box = qobject_cast<const QMessageBox*>(modal))
+                    state.insert(QStringLiteral("modalText"), box->text());
                 for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
                     if (!button->isVisible())
                         continue;
