@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/core/TimedWordProgress.h"
 #include "orvale/remote/BrowserState.h"
 #include "orvale/remote/RemoteServer.h"
 
@@ -49,8 +50,8 @@ private:
     void init();
     int configuredPort() const override;
     void acceptWebSocket(quint64 id);
-    const QVector<qint64>& wordLengths();
+    // timerWordProgress moved on by one tick at the scroll speed.
+    double advancedWordProgress(double scrollSpeed);
 
-    QStringList m_lengthsFor;
-    QVector<qint64> m_wordLengths;
+    TimedWordProgress m_progressRule;
 };
