@@ -129,10 +129,12 @@ QString textAfterOffset(qint64 offset, const QString& text)
 
 void SpeechMatcher::Remaining::prepare(const QString& text, qint64 from)
 {
-    if (text == source && from == offset)
+    if (from == offset &&
+        ((text.constData() == source.constData() && text.size() == source.size()) || text == source))
         return;
     source = text;
     offset = from;
+    total = graphemeCount(text);
     const QString remaining = textAfterOffset(from, text);
     clusters = clustersOf(remaining.toLower());
     isWordChar.resize(clusters.size());
@@ -170,30 +172,50 @@ void SpeechMatcher::Remaining::prepare(const QString& text, qint64 from)
             speakable.append(words.size());
         words.append(word);
     }
+    speakableEnds.clear();
+    occurrences.clear();
+    speakableEnds.reserve(speakable.size());
+    for (qsizetype e = 0; e < speakable.size(); ++e) {
+        const SourceWord& w = words[speakable[e]];
+        speakableEnds.append(w.offset + w.length);
+        occurrences[keys[speakable[e]].join(QString())].append(e);
+    }
+}
+
+qsizetype SpeechMatcher::Remaining::firstEndingAfter(qint64 at) const
+{
+    return std::upper_bound(speakableEnds.begin(), speakableEnds.end(), at) - speakableEnds.begin();
+}
+
+qsizetype SpeechMatcher::Remaining::firstWordFrom(qint64 at) const
+{
+    return std::lower_bound(words.begin(), words.end(), at,
+                            [](const SourceWord& w, qint64 a) { return w.offset < a; }) -
+           words.begin();
 }
 
 qint64 SpeechMatcher::charLevelMatch(const MatchState& state, const QString& spoken)
 {
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    return charMatch(m_task, spoken);
+    return charMatch(m_task, 0, spoken);
 }
 
 qint64 SpeechMatcher::wordLevelMatch(const MatchState& state, const QString& spoken)
 {
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    return wordMatch(m_task, spoken);
+    return wordMatch(m_task, 0, spoken);
 }
 
-qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
+qint64 SpeechMatcher::charMatch(const Remaining& r, qint64 from, const QString& spoken) const
 {
     const QStringList& src = r.clusters;
-    if (src.isEmpty())
+    if (from >= src.size())
         return 0;
     const QStringList sp = clustersOf(normalizedForMatching(spoken));
     QVector<bool> spWord(sp.size());
     for (qsizetype k = 0; k < sp.size(); ++k)
         spWord[k] = isWordCluster(sp[k]);
-    qsizetype i = 0, j = 0;
+    qsizetype i = from, j = 0;
     qint64 last = 0;
     while (j < sp.size() && i < src.size()) {
         if (!r.isWordChar[i]) {
@@ -207,7 +229,7 @@ qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
         if (src[i] == sp[j]) {
             ++i;
             ++j;
-            last = i;
+            last = i - from;
             continue;
         }
         bool moved = false;
@@ -232,10 +254,11 @@ qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
     return last;
 }
 
-qint64 SpeechMatcher::wordMatch(const Remaining& r, const QString& spoken) const
+qint64 SpeechMatcher::wordMatch(const Remaining& r, qint64 from, const QString& spoken) const
 {
     const qsizetype count = r.words.size();
-    if (count == 0)
+    qsizetype d = r.firstWordFrom(from);
+    if (d >= count)
         return 0;
     QVector<QStringList> spokenKeys;
     for (const QString& w : splitAtSpace(spoken.toLower()))
@@ -244,8 +267,8 @@ qint64 SpeechMatcher::wordMatch(const Remaining& r, const QString& spoken) const
 
     // The position counts from the start of the remaining text, so a leading space that a restart
     // left in it is counted too.
-    qint64 pos = m_rules == MatcherRules::resynchronising ? r.leadingSpaces : 0;
-    qsizetype d = 0, s = 0;
+    qint64 pos = m_rules == MatcherRules::resynchronising ? r.words[d].offset - from : 0;
+    qsizetype s = 0;
     auto pass = [&]() {
         pos += r.words[d].length + (d + 1 < count ? 1 : 0);
         ++d;
@@ -348,11 +371,7 @@ SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, q
 
 SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, qint64 here) const
 {
-    const QVector<qsizetype>& spoken_ = m_task.speakable;
-    qsizetype first = 0;
-    while (first < spoken_.size() &&
-           m_task.words[spoken_[first]].offset + m_task.words[spoken_[first]].length <= here)
-        ++first;
+    const qsizetype first = m_task.firstEndingAfter(here);
     return findAnchor(tail, first - tailAnchorWords, first + tailAnchorWindowWords);
 }
 
@@ -364,11 +383,8 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
     if (pair.isEmpty() || std::max(pair[0].key.size(), pair[1].key.size()) < pairAnchorLongestWord)
         return {};
     const QVector<qsizetype>& spoken_ = m_task.speakable;
-    for (qsizetype e = 1; e < spoken_.size(); ++e) {
-        const SourceWord& last = m_task.words[spoken_[e]];
-        const qint64 end = last.offset + last.length;
-        if (end <= here)
-            continue;
+    for (qsizetype e = std::max<qsizetype>(1, m_task.firstEndingAfter(here)); e < spoken_.size(); ++e) {
+        const qint64 end = m_task.speakableEnds[e];
         if (end - here > pairAnchorLimit)
             break;
         if (m_task.keys[spoken_[e]] == pair[1].key && m_task.keys[spoken_[e - 1]] == pair[0].key)
@@ -381,16 +397,8 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
 // An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
 SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
 {
-    const QVector<qsizetype>& spoken_ = m_task.speakable;
-    auto endOf = [&](qsizetype e) {
-        return m_task.words[spoken_[e]].offset + m_task.words[spoken_[e]].length;
-    };
-    qsizetype first = 0;
-    while (first < spoken_.size() && endOf(first) <= from)
-        ++first;
-    qsizetype last = first - 1;
-    while (last + 1 < spoken_.size() && endOf(last + 1) <= to)
-        ++last;
+    const qsizetype first = m_task.firstEndingAfter(from);
+    const qsizetype last = m_task.firstEndingAfter(to) - 1;
     return last < first ? Anchor{} : findAnchor(tail, first, last);
 }
 
@@ -410,9 +418,14 @@ qint64 SpeechMatcher::combine(qint64 charResult, qint64 wordResult)
 
 qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 window)
 {
+    return takeCandidate(state, target, window, graphemeCount(state.sourceText));
+}
+
+qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 window, qint64 total)
+{
     if (target <= state.recognizedCharCount)
         return state.recognizedCharCount;
-    const qint64 pos = std::min(target, graphemeCount(state.sourceText));
+    const qint64 pos = std::min(target, total);
     state.recentMatchPositions.append(pos);
     while (state.recentMatchPositions.size() > recentPositionLimit)
         state.recentMatchPositions.removeFirst();
@@ -464,25 +477,14 @@ void SpeechMatcher::rebase(const MatchState& state, const Anchor& anchor)
 
 qint64 SpeechMatcher::afterWords(qint64 from, int count) const
 {
-    const qint64 start = m_task.offset;
-    for (qsizetype d : m_task.speakable) {
-        const SourceWord& w = m_task.words[d];
-        if (start + w.offset + w.length > from && --count < 0)
-            return start + w.offset;
-    }
-    return graphemeCount(m_task.source);
+    const qsizetype e = m_task.firstEndingAfter(from - m_task.offset) + count;
+    return e < m_task.speakable.size() ? m_task.offset + m_task.words[m_task.speakable[e]].offset
+                                       : m_task.total;
 }
 
 qsizetype SpeechMatcher::wordsAfter(qint64 from) const
 {
-    const qint64 start = m_task.offset;
-    qsizetype count = 0;
-    for (qsizetype d : m_task.speakable) {
-        const SourceWord& w = m_task.words[d];
-        if (start + w.offset + w.length > from)
-            ++count;
-    }
-    return count;
+    return m_task.speakable.size() - m_task.firstEndingAfter(from - m_task.offset);
 }
 
 bool SpeechMatcher::endsOnLastWord(const QStringList& spokenWords) const
@@ -511,7 +513,7 @@ void SpeechMatcher::noteJump(qint64 from, qint64 to, qsizetype spokenCount)
 
 qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCount)
 {
-    pos = std::min(pos, graphemeCount(state.sourceText));
+    pos = std::min(pos, m_task.total);
     noteJump(state.recognizedCharCount, pos, spokenCount);
     state.recentMatchPositions.append(pos);
     while (state.recentMatchPositions.size() > recentPositionLimit)
@@ -535,9 +537,10 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         m_baseSpokenWords = 0;
     }
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    m_base.prepare(state.sourceText, m_baseOffset);
+    const qint64 from = m_baseOffset - state.matchStartOffset;
     const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
-    qint64 target = m_baseOffset + combine(charMatch(m_base, sinceBase), wordMatch(m_base, sinceBase));
+    qint64 target =
+        m_baseOffset + combine(charMatch(m_task, from, sinceBase), wordMatch(m_task, from, sinceBase));
 
     const QVector<TailWord> tail = newestWords(spokenWords, tailAnchorWords);
     const qint64 start = state.matchStartOffset;
@@ -581,9 +584,9 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     const qsizetype heardSince = spokenWords.size() - m_lastAnchoredSpokenWords;
     if (wordsLeft > 0 && ((wordsLeft <= alignmentLeadWords && heardSince >= wordsLeft) ||
                           (wordsLeft <= lastWordReach && heardSince >= 1 && endsOnLastWord(spokenWords))))
-        target = graphemeCount(state.sourceText);
+        target = m_task.total;
     const qint64 before = state.recognizedCharCount;
-    const qint64 pos = takeCandidate(state, target, followingConfirmWindow);
+    const qint64 pos = takeCandidate(state, target, followingConfirmWindow, m_task.total);
     noteJump(before, pos, spokenWords.size());
     return pos;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -92,9 +93,16 @@ private:
         QVector<bool> isWordChar;
         QVector<SourceWord> words;
         QVector<QStringList> keys;
-        QVector<qsizetype> speakable; // indices of words that are not skip words
+        QVector<qsizetype> speakable;  // indices of words that are not skip words
+        QVector<qint64> speakableEnds; // where each speakable word ends
+        // Each key's speakable words, in order: where a phrase may lie, without a scan.
+        QHash<QString, QVector<qsizetype>> occurrences;
         qint64 leadingSpaces = 0;
+        qint64 total = 0; // characters of the whole text
         void prepare(const QString& text, qint64 from);
+        // The first speakable word that ends after `at`; the first word that starts at or after it.
+        qsizetype firstEndingAfter(qint64 at) const;
+        qsizetype firstWordFrom(qint64 at) const;
     };
     struct TailWord {
         QStringList key;
@@ -114,8 +122,10 @@ private:
         bool movesOn(qint64 target);
     };
 
-    qint64 charMatch(const Remaining& r, const QString& spoken) const;
-    qint64 wordMatch(const Remaining& r, const QString& spoken) const;
+    // The alignments from `from` in r's text; the result counts from there.
+    qint64 charMatch(const Remaining& r, qint64 from, const QString& spoken) const;
+    qint64 wordMatch(const Remaining& r, qint64 from, const QString& spoken) const;
+    static qint64 takeCandidate(MatchState& state, qint64 target, qint64 window, qint64 total);
     // The newest `count` spoken words that hold letters or numbers; none when there are fewer.
     static QVector<TailWord> newestWords(const QStringList& spokenWords, int count);
     Anchor findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd, qsizetype toEnd) const;
@@ -136,8 +146,7 @@ private:
     bool endsOnLastWord(const QStringList& spokenWords) const;
 
     MatcherRules m_rules;
-    Remaining m_task; // from matchStartOffset: the public alignments and the tail anchor
-    Remaining m_base; // from where the alignments last resynchronised
+    Remaining m_task; // from matchStartOffset
     QString m_taskSource;
     qint64 m_taskOffset = -1;
     // The alignments run from baseOffset with the spoken words after the first baseSpokenWords,
