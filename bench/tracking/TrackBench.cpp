@@ -113,6 +113,7 @@ int main(int argc, char** argv)
     };
     std::vector<double> newPlaces;
     std::vector<Interval> excluded;
+    std::vector<Interval> gaps;
     const double settleSeconds = 5.0;
     if (parser.isSet("events")) {
         QFile eventsFile(parser.value("events"));
@@ -126,8 +127,10 @@ int main(int argc, char** argv)
                 newPlaces.push_back(f[1].toDouble());
                 excluded.push_back({f[1].toDouble(), f[1].toDouble() + settleSeconds});
             } else if (f.size() >= 3) {
-                if (f[0] == QLatin1String("gap"))
+                if (f[0] == QLatin1String("gap")) {
                     newPlaces.push_back(f[2].toDouble());
+                    gaps.push_back({f[1].toDouble(), f[2].toDouble()});
+                }
                 excluded.push_back({f[1].toDouble(), f[2].toDouble() + settleSeconds});
             }
         }
@@ -275,7 +278,10 @@ int main(int argc, char** argv)
         std::vector<double> lags;
         int missed = 0;
         for (int i = 0; i < words.size(); ++i) {
-            if (truth[i].end < 0)
+            // A word said while the sound was lost was never heard: it has no lag.
+            if (truth[i].end < 0 || std::any_of(gaps.begin(), gaps.end(), [&](const Interval& g) {
+                    return truth[i].end >= g.from && truth[i].end <= g.to;
+                }))
                 continue;
             const qint64 end = offsets[i] + graphemeCount(words[i]);
             const auto passed =

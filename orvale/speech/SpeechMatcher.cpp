@@ -3,6 +3,7 @@
 #include "orvale/core/TextRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -380,7 +381,16 @@ SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, 
 SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, qint64 here) const
 {
     const QVector<TailWord> pair = newestWords(spokenWords, 2);
-    if (pair.isEmpty() || std::max(pair[0].key.size(), pair[1].key.size()) < pairAnchorLongestWord)
+    if (pair.isEmpty())
+        return {};
+    // The long word must be the page's only one: a repeated one ("the first ... the first")
+    // pulls the position on to its next place whenever the decoder guesses it.
+    const bool distinctive = std::any_of(pair.begin(), pair.end(), [&](const TailWord& w) {
+        const auto found = m_task.occurrences.constFind(w.key.join(QString()));
+        return w.key.size() >= pairAnchorLongestWord && found != m_task.occurrences.cend() &&
+               found->size() == 1;
+    });
+    if (!distinctive)
         return {};
     const QVector<qsizetype>& spoken_ = m_task.speakable;
     for (qsizetype e = std::max<qsizetype>(1, m_task.firstEndingAfter(here)); e < spoken_.size(); ++e) {
@@ -392,6 +402,115 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
                 .end = end, .start = m_task.words[spoken_[e - 1]].offset, .spokenIndex = pair[0].spokenIndex};
     }
     return {};
+}
+
+// Beyond the near window the newest spoken words must line up, in order, at one place only, and
+// the farther that place, the more of them and the rarer on the page: a far place is otherwise
+// soon found by chance in a long page. The rarest of the newest words names the places to try.
+SpeechMatcher::Anchor SpeechMatcher::farAhead(const QStringList& spokenWords, qint64 here) const
+{
+    QVector<TailWord> tail;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < farAnchorMaxWords; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        if (!key.isEmpty())
+            tail.prepend({key, i});
+    }
+    const qsizetype n = tail.size();
+    const QVector<qsizetype>& speakable = m_task.speakable;
+    const qsizetype first = m_task.firstEndingAfter(here);
+    const qsizetype nearEnd = first + tailAnchorWindowWords;
+    if (n < farAnchorWords || nearEnd >= speakable.size())
+        return {};
+    const double pageWords = double(speakable.size());
+    auto occurrencesOf = [&](const QStringList& key) -> const QVector<qsizetype>* {
+        const auto found = m_task.occurrences.constFind(key.join(QString()));
+        return found == m_task.occurrences.cend() ? nullptr : &found.value();
+    };
+    const QVector<qsizetype>* rarest = nullptr;
+    qsizetype rarestBack = 0;
+    for (qsizetype back = 0; back < farAnchorWords; ++back) {
+        const QVector<qsizetype>* at = occurrencesOf(tail[n - 1 - back].key);
+        if (!at)
+            return {};
+        if (!rarest || at->size() < rarest->size()) {
+            rarest = at;
+            rarestBack = back;
+        }
+    }
+    auto agrees = [](const QStringList& a, const QStringList& b) {
+        return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
+    };
+    Anchor best;
+    int bestWords = 0;
+    bool ambiguous = false;
+    qsizetype tried = -1;
+    const auto from = std::lower_bound(rarest->begin(), rarest->end(), nearEnd - rarestBack);
+    for (auto o = from; o != rarest->end(); ++o) {
+        for (qsizetype e = *o + rarestBack; e <= *o + rarestBack + maxTailGapWords; ++e) {
+            if (e <= tried || e <= nearEnd || e >= speakable.size())
+                continue;
+            tried = e;
+            // Walk back from e: the spoken words in order, one page word passed over at most.
+            qsizetype at = e;
+            int gaps = 0, matched = 0;
+            double bits = 0;
+            qsizetype firstMatched = e;
+            for (qsizetype t = n - 1; t >= 0 && at >= 0; --t) {
+                bool ok = false;
+                for (int skip = 0; skip <= (t == n - 1 ? 0 : maxTailGapWords - gaps) && at - skip >= 0;
+                     ++skip) {
+                    const QStringList& key = m_task.keys[speakable[at - skip]];
+                    if (agrees(key, tail[t].key)) {
+                        const QVector<qsizetype>* seen = occurrencesOf(key);
+                        bits += std::log2(pageWords / double(seen ? seen->size() : 1));
+                        gaps += skip;
+                        firstMatched = at - skip;
+                        at -= skip + 1;
+                        ok = true;
+                        break;
+                    }
+                }
+                if (!ok)
+                    break;
+                ++matched;
+            }
+            const double ahead = double(e - first + 1);
+            const int wordsNeeded =
+                farAnchorWords +
+                int(std::floor(std::log(ahead / tailAnchorWindowWords) / std::log(farWordsGrowth)));
+            if (matched < wordsNeeded || bits < std::log2(ahead) + farAnchorMarginBits)
+                continue;
+            if (matched > bestWords) {
+                const SourceWord& last = m_task.words[speakable[e]];
+                best = {.end = last.offset + last.length,
+                        .start = m_task.words[speakable[firstMatched]].offset,
+                        .spokenIndex = tail[n - matched].spokenIndex};
+                bestWords = matched;
+                ambiguous = false;
+            } else if (matched == bestWords) {
+                ambiguous = true;
+            }
+        }
+    }
+    return ambiguous ? Anchor{} : best;
+}
+
+// A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
+// "cake. On the" ahead) lines the newest words up at the next place the repeated word leads to.
+// When the anchor's first word is one of the two words just read, the reader is still here.
+bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords,
+                                           qint64 here) const
+{
+    if (anchor.start < here || anchor.spokenIndex >= spokenWords.size())
+        return false;
+    const QStringList said = clustersOf(matchKey(spokenWords[anchor.spokenIndex]));
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    for (qsizetype e = justRead; e >= 0 && e >= justRead - 1; --e) {
+        const QStringList& key = m_task.keys[m_task.speakable[e]];
+        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+            return true;
+    }
+    return false;
 }
 
 // An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
@@ -550,6 +669,10 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     Anchor ahead = anchorAhead(tail, here - start);
     if (ahead.end < 0)
         ahead = pairAhead(spokenWords, here - start);
+    if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here - start))
+        ahead = {};
+    if (ahead.end < 0)
+        ahead = farAhead(spokenWords, here - start);
     if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
         const qint64 anchorTarget = start + ahead.end;
         // Page words heard during an ad-lib anchor once and then stop matching; a reader who

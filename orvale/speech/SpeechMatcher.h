@@ -66,7 +66,8 @@ public:
     static constexpr int takeBackWatchWords = 20;
     // Where no three words line up, the newest two, exactly and in order, place the reader when
     // they lie this close ahead and one of them holds at least pairAnchorLongestWord letters and
-    // numbers: pairs of short words ("and the") recur all over a page and are heard in passing.
+    // numbers and occurs nowhere else on the page: pairs of short words ("and the") recur all
+    // over a page and are heard in passing.
     static constexpr qint64 pairAnchorLimit = 40;
     static constexpr int pairAnchorLongestWord = 5;
     // The alignments alone may lead the newest place where the tail anchored by this many words:
@@ -76,6 +77,15 @@ public:
     // anchored at most this many words before the end; words shorter than this are heard in passing.
     static constexpr int lastWordReach = 4;
     static constexpr int lastWordLetters = 4;
+    // Beyond the tail anchor's window the reader is found anywhere ahead by at least farAnchorWords
+    // of the newest words (of the newest farAnchorMaxWords) in order, one more each time the
+    // distance grows farWordsGrowth-fold past the window; and their rarity on the page, in bits,
+    // must pass the bits of the distance by farAnchorMarginBits: a phrase that chance could place
+    // that far is no evidence.
+    static constexpr int farAnchorWords = 4;
+    static constexpr int farAnchorMaxWords = 10;
+    static constexpr double farWordsGrowth = 4.0;
+    static constexpr double farAnchorMarginBits = 8.0;
 
 private:
     struct SourceWord {
@@ -131,6 +141,8 @@ private:
     Anchor findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd, qsizetype toEnd) const;
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
+    Anchor farAhead(const QStringList& spokenWords, qint64 here) const;
+    bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
     void rebase(const MatchState& state, const Anchor& anchor);
