@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <vector>
@@ -59,6 +60,7 @@ struct Timing {
     double medianMicros = 0;
     double p90Micros = 0;
     double meanMicros = 0;
+    bool followed = false; // whether the position followed the skip to the last word read
 };
 
 Timing timeReading(const QStringList& words)
@@ -84,8 +86,10 @@ Timing timeReading(const QStringList& words)
     };
     read(0, 200);
     read(350, 150);
+    const qint64 lastRead = wordOffsets(words)[499] + graphemeCount(words[499]);
     std::sort(micros.begin(), micros.end());
     Timing t;
+    t.followed = std::abs(state.recognizedCharCount - lastRead) <= 2 + words[499].size();
     t.medianMicros = micros[micros.size() / 2];
     t.p90Micros = micros[micros.size() * 9 / 10];
     for (double m : micros)
@@ -113,10 +117,11 @@ int main(int argc, char** argv)
         }
         sentences += sentencesOf(QString::fromUtf8(file.readAll()));
     }
-    std::printf("%-8s %12s %12s %12s\n", "words", "median us", "p90 us", "mean us");
+    std::printf("%-8s %12s %12s %12s %9s\n", "words", "median us", "p90 us", "mean us", "followed");
     for (int count : {500, 5000, 20000}) {
         const Timing t = timeReading(pageOf(sentences, count, 26));
-        std::printf("%-8d %12.1f %12.1f %12.1f\n", count, t.medianMicros, t.p90Micros, t.meanMicros);
+        std::printf("%-8d %12.1f %12.1f %12.1f %9s\n", count, t.medianMicros, t.p90Micros, t.meanMicros,
+                    t.followed ? "yes" : "no");
     }
     return 0;
 }
