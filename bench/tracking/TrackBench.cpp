@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -243,7 +244,21 @@ int main(int argc, char** argv)
                 n = i + 1;
         return n;
     };
-    auto wordsSpoken = [&](double time) { return wordsSaid(time, &WordTime::end); };
+    // Where the reader is: after the word whose reading ended last, so that a word read twice counts
+    // from its first reading and a reader who goes back is placed where they went back to.
+    std::vector<std::pair<double, int>> readings; // end, words up to and including the word
+    for (int i = 0; i < words.size(); ++i) {
+        if (truth[i].end < 0)
+            continue;
+        readings.emplace_back(truth[i].firstEnd, i + 1);
+        if (truth[i].firstEnd != truth[i].end)
+            readings.emplace_back(truth[i].end, i + 1);
+    }
+    std::sort(readings.begin(), readings.end());
+    auto wordsSpoken = [&](double time) {
+        const auto after = std::upper_bound(readings.begin(), readings.end(), std::make_pair(time, INT_MAX));
+        return after == readings.begin() ? 0 : std::prev(after)->second;
+    };
     // Overshoot is dated by a word's first reading: a reader who goes back over a phrase has
     // still said its words once, and a position left there is not ahead of them.
     auto wordsFirstSpoken = [&](double time) { return wordsSaid(time, &WordTime::firstEnd); };
@@ -266,6 +281,9 @@ int main(int argc, char** argv)
             const int diff = wordsRead(s.count) - wordsSpoken(s.t);
             overshootLast = std::max(overshootLast, diff);
             overshoot = std::max(overshoot, wordsRead(s.count) - wordsFirstSpoken(s.t));
+            if (parser.isSet("show-deviations") && wordsRead(s.count) - wordsFirstSpoken(s.t) > 3)
+                std::printf("  at %.1f s: read %d words, first said %d\n", s.t, wordsRead(s.count),
+                            wordsFirstSpoken(s.t));
             if (isExcluded(s.t))
                 continue;
             errorSum += std::abs(diff);

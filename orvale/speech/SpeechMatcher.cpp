@@ -513,6 +513,17 @@ bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringLi
     return false;
 }
 
+// A reader who goes back over a sentence says words that line up behind the position and not at
+// it; the alignments, which match loosely, would creep on through the words ahead meanwhile.
+bool SpeechMatcher::goneBack(const QVector<TailWord>& tail, qint64 here) const
+{
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    if (tail.isEmpty() || justRead - goneBackWords < 0)
+        return false;
+    return findAnchor(tail, justRead - goneBackWindowWords, justRead - goneBackWords).end >= 0 &&
+           findAnchor(tail, justRead - goneBackWords + 1, justRead + alignmentLeadWords).end < 0;
+}
+
 // An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
 SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
 {
@@ -584,6 +595,7 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_ahead = {};
     m_behind = {};
     m_jumpFrom = -1;
+    m_goneBack = false;
 }
 
 // The alignments start again at the anchored words, so that they follow the reader from there
@@ -673,6 +685,11 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         ahead = {};
     if (ahead.end < 0)
         ahead = farAhead(spokenWords, here - start);
+    // Gone back until the newest words line up at the position or ahead of it again.
+    if (goneBack(tail, here - start))
+        m_goneBack = true;
+    else if (ahead.end >= 0)
+        m_goneBack = false;
     if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
         const qint64 anchorTarget = start + ahead.end;
         // Page words heard during an ad-lib anchor once and then stop matching; a reader who
@@ -700,6 +717,8 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         }
     }
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
+    if (m_goneBack && target > here)
+        target = here;
     // The page's last words, misheard, would never finish it: once the reader is anchored a word
     // or two before the end, as many words heard since finish the page; so does the last word
     // itself, heard exactly, from a little further back.

@@ -76,6 +76,11 @@ public:
     // The page's last word, heard exactly as the newest word, finishes the page once the reader is
     // anchored at most this many words before the end; words shorter than this are heard in passing.
     static constexpr int lastWordReach = 4;
+    // Once the newest words line up this many words or more behind the last word read, within
+    // goneBackWindowWords, and not at it, the reader has gone back: the alignments stand still
+    // until the newest words line up at the position or ahead of it again.
+    static constexpr int goneBackWords = 3;
+    static constexpr int goneBackWindowWords = 120;
     static constexpr int lastWordLetters = 4;
     // Beyond the tail anchor's window the reader is found anywhere ahead by at least farAnchorWords
     // of the newest words (of the newest farAnchorMaxWords) in order, one more each time the
@@ -142,6 +147,7 @@ private:
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
     Anchor farAhead(const QStringList& spokenWords, qint64 here) const;
+    bool goneBack(const QVector<TailWord>& tail, qint64 here) const;
     bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
@@ -173,6 +179,7 @@ private:
     qint64 m_jumpFrom = -1;
     qint64 m_jumpTo = -1;
     qsizetype m_jumpSpokenWords = 0;
+    bool m_goneBack = false;
 };
 
 QString normalizedForMatching(const QString& text);

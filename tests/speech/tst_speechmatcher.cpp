@@ -47,6 +47,8 @@ private slots:
     void farPlace();
     void noRunAhead_data();
     void noRunAhead();
+    void goingBackHoldsThePosition_data();
+    void goingBackHoldsThePosition();
 };
 
 // Seventy words of which no two are fuzzy matches, so a phrase lines up in one place only.
@@ -820,6 +822,44 @@ void SpeechMatcherTest::noRunAhead()
             state.recognizedCharCount <= limit,
             qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
     }
+}
+
+void SpeechMatcherTest::goingBackHoldsThePosition_data()
+{
+    // Word numbers of distinctWords() said one after another; "-" is a word the decoder made up.
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("readTo"); // the furthest word the reader has said
+    QStringList reread;
+    for (int i = 0; i <= 30; ++i)
+        reread.append(QString::number(i));
+    for (int i = 12; i <= 26; ++i) {
+        reread.append(QString::number(i));
+        if (i % 4 == 2 && i > 14)
+            reread.append(QStringLiteral("-"));
+    }
+    QTest::newRow("a paragraph read again with misheard words") << reread << 30;
+}
+
+// A reader who goes back over a paragraph is not followed back, but the position does not creep on
+// into words not yet read either.
+void SpeechMatcherTest::goingBackHoldsThePosition()
+{
+    QFETCH(QStringList, said);
+    QFETCH(int, readTo);
+    const QStringList& words = distinctWords();
+    const QString text = words.join(' ');
+    const QVector<qint64> offsets = wordOffsets(words);
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& n : said) {
+        spoken.append(n == QLatin1String("-") ? QStringLiteral("yes") : words[n.toInt()]);
+        matcher.processSpokenText(state, spoken.join(' '));
+        QVERIFY2(
+            state.recognizedCharCount <= offsets[readTo + 1] + words[readTo + 1].size(),
+            qPrintable(QStringLiteral("%1 after %2").arg(state.recognizedCharCount).arg(spoken.join(' '))));
+    }
+    QVERIFY(state.recognizedCharCount >= offsets[readTo]);
 }
 
 QTEST_GUILESS_MAIN(SpeechMatcherTest)
