@@ -524,6 +524,24 @@ bool SpeechMatcher::goneBack(const QVector<TailWord>& tail, qint64 here) const
            findAnchor(tail, justRead - goneBackWords + 1, justRead + alignmentLeadWords).end < 0;
 }
 
+// Whether the spoken word before the anchor is one of the last words read: the reader was at the
+// position a moment ago, so an anchor well ahead of it is a skip (or the decoder guessing the
+// page's next words) rather than words misheard on the way.
+bool SpeechMatcher::followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords,
+                                         qint64 here) const
+{
+    if (anchor.spokenIndex <= 0 || anchor.spokenIndex > spokenWords.size())
+        return false;
+    const QStringList said = clustersOf(matchKey(spokenWords[anchor.spokenIndex - 1]));
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    for (qsizetype e = justRead; e >= 0 && e > justRead - maxLeadWords; --e) {
+        const QStringList& key = m_task.keys[m_task.speakable[e]];
+        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+            return true;
+    }
+    return false;
+}
+
 // An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
 SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
 {
@@ -694,7 +712,11 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         const qint64 anchorTarget = start + ahead.end;
         // Page words heard during an ad-lib anchor once and then stop matching; a reader who
         // is really there goes on, so a far anchored place must move on with the next words.
-        if (anchorTarget - here <= nearAnchorLimit || m_ahead.movesOn(anchorTarget)) {
+        const bool atOnce =
+            anchorTarget - here <= nearAnchorLimit &&
+            !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(here - start) > maxLeadWords &&
+              followsWordsJustRead(ahead, spokenWords, here - start));
+        if (atOnce || m_ahead.movesOn(anchorTarget)) {
             rebase(state, ahead);
             anchoredAt(anchorTarget, spokenWords.size());
             return moveTo(state, anchorTarget, spokenWords.size());

@@ -61,6 +61,10 @@ public:
     // A tail anchor this close ahead of the position is taken at once: after a few misheard words
     // the reader is rarely anywhere else, and the risk is a few words at most.
     static constexpr qint64 nearAnchorLimit = 50;
+    // ... unless it passes over more than maxLeadWords page words right after words just read at
+    // the position: that is a skip, or the decoder guessing the page's next words, and waits to
+    // move on with the next words as a far anchor does. The position leads the reader by no more.
+    static constexpr int maxLeadWords = 3;
     // After a jump, this many further spoken words may show that the reader is still behind it;
     // the anchored place behind must move on as often as a far jump's must.
     static constexpr int takeBackWatchWords = 20;
@@ -148,6 +152,7 @@ private:
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
     Anchor farAhead(const QStringList& spokenWords, qint64 here) const;
     bool goneBack(const QVector<TailWord>& tail, qint64 here) const;
+    bool followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);

@@ -802,6 +802,10 @@ void SpeechMatcherTest::noRunAhead_data()
                        "the bakery sells bread for 3 a loaf and cakes for",
                        "the bakery sells bread for 3 a loaf and cakes on the"}
         << 11;
+    QTest::newRow("the page's next words guessed right after a word just read")
+        << QStringLiteral(
+               "The villagers fed us fish soup, dried mutton and a sticky dark cake made with syrup.")
+        << QStringList{"the", "the villagers", "the villagers and a sticky"} << 3;
 }
 
 // However the decoder guesses the words after a number or a repeated phrase, the position never
