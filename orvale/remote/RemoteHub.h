@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWebSocketProtocol>
 
 class QTcpSocket;
 class QWebSocket;
@@ -62,6 +63,10 @@ public:
     void broadcast(const QByteArray& message);
     // Closes the connection and forgets it.
     void drop(ConnectionId id);
+    // Forgets the connection and ends it with a close frame that tells the peer why.
+    void close(ConnectionId id, QWebSocketProtocol::CloseCode code);
+    // How long a peer has to answer that close frame before it is cut off.
+    static constexpr int closeGraceMs = 2'000;
 
     // A WebSocket text frame as a server sends it: FIN, no mask.
     static QByteArray textFrame(const QByteArray& message);
@@ -85,6 +90,9 @@ private:
     void admit(QWebSocket* socket, QTcpSocket* wire);
     const Connection* find(ConnectionId id) const;
     void write(const Connection& connection, const QByteArray& frame, qint64 messageSize);
+    // Drops the connection when its unsent data passed the limit; tells whether it is kept.
+    bool enforceUnsentLimit(const Connection& connection, qint64 messageSize);
+    static qint64 readLimit(quint64 maxFrame);
 
     Options m_options;
     RemoteTransport* m_transport = nullptr;

@@ -4,6 +4,7 @@
 // give up is listened to again once it is plugged back in; a reader who reads on through 25 s of
 // a lost microphone is found again and the page ends.
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "support/WindowManagerProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -90,7 +91,7 @@ private:
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;
     QString m_name;
-    QProcess m_windowManager;
+    WindowManagerProcess m_windowManager;
     QProcess m_soundServer;
     QProcess m_app;
     QString m_fifo;
@@ -141,14 +142,8 @@ void ReadingJourneyTest::initTestCase()
     m_environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
 
     // A window manager as on a desktop, when one is installed.
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (!openbox.isEmpty()) {
-        m_windowManager.setProcessEnvironment(m_environment);
-        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-        m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-        m_windowManager.start(openbox, {});
-        QVERIFY(m_windowManager.waitForStarted());
-    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
 
     // The microphone: a pipe source fed by this test, the only source of a private server.
     m_fifo = runtime + QStringLiteral("/mic.fifo");
@@ -245,7 +240,7 @@ void ReadingJourneyTest::cleanupTestCase()
     stop(m_app);
     stopWriter();
     stop(m_soundServer);
-    stop(m_windowManager);
+    m_windowManager.stop();
 }
 
 QVariantMap ReadingJourneyTest::probe()

@@ -2,6 +2,7 @@
 // drag-and-drop protocol: the real binary, a window manager, and the pointer moved by xdotool.
 #include "app/NotesFixtures.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "support/WindowManagerProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -33,8 +34,9 @@ struct Geometry {
 Geometry windowGeometry(const QString& window)
 {
     Geometry g;
-    for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                   .split(QLatin1Char('\n'))) {
+    for (const QString& line :
+         xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+             .split(QLatin1Char('\n'))) {
         const QString value = line.section(QLatin1Char('='), 1);
         if (line.startsWith(QLatin1String("X=")))
             g.x = value.toInt();
@@ -73,7 +75,7 @@ private:
 
     QTemporaryDir m_home;
     QString m_name;
-    QProcess m_windowManager;
+    WindowManagerProcess m_windowManager;
     QProcess m_app;
 };
 
@@ -86,8 +88,7 @@ void DropJourneyTest::initTestCase()
     for (const char* tool : {"xdotool", "openbox"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
 
-    m_windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted());
+    QVERIFY2(m_windowManager.start(), "openbox did not take over the screen");
 
     const QString config = m_home.filePath(QStringLiteral("config/orvale"));
     QVERIFY(QDir().mkpath(config));
@@ -113,14 +114,14 @@ void DropJourneyTest::initTestCase()
 void DropJourneyTest::cleanupTestCase()
 {
     stop(m_app);
-    stop(m_windowManager);
+    m_windowManager.stop();
 }
 
 QVariantMap DropJourneyTest::probe()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
-                                                       QStringLiteral("org.orvale.Orvale1.Probe"),
-                                                       QStringLiteral("State"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
+                                       QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
     const QDBusReply<QVariantMap> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     return reply.isValid() ? reply.value() : QVariantMap();
 }
@@ -142,13 +143,14 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     source.setProcessEnvironment(environment);
-    source.start(qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/tests/window/orvale-test-dragsource"),
+    source.start(qEnvironmentVariable("ORVALE_BINARY_DIR") +
+                     QStringLiteral("/tests/window/orvale-test-dragsource"),
                  {deck});
     QVERIFY(source.waitForStarted());
-    const QString sourceWindow = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                          QStringLiteral("^orvale-drag-source$")})
-                                     .section(QLatin1Char('\n'), 0, 0);
+    const QString sourceWindow =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^orvale-drag-source$")})
+            .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!sourceWindow.isEmpty());
     const QString appWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                        QStringLiteral("--pid"), QString::number(m_app.processId())})
@@ -175,7 +177,8 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
 
     QVERIFY(source.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(source.readAllStandardOutput()).trimmed(), QStringLiteral("taken"));
-    const QStringList notes{QStringLiteral("Welcome everyone to the launch"), QStringLiteral("Here are the numbers")};
+    const QStringList notes{QStringLiteral("Welcome everyone to the launch"),
+                            QStringLiteral("Here are the numbers")};
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), notes, 10000);
     QCOMPARE(probe().value(QStringLiteral("unsaved")).toBool(), false);
 }
