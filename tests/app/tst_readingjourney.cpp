@@ -2,7 +2,8 @@
 // from a link, move to the next page with the overlay's button, close it with Esc. Nothing may
 // capture once the prompter is gone. And a microphone unplugged long enough for the reading to
 // give up is listened to again once it is plugged back in; a reader who reads on through 25 s of
-// a lost microphone is found again and the page ends.
+// a lost microphone is found again and the page ends; so is a reader who pauses listening with
+// the microphone button, reads on and resumes it.
 #include "orvale/platform/dbus/DesktopInstance.h"
 #include "support/WindowManagerProcess.h"
 
@@ -71,6 +72,7 @@ private slots:
     void closingAfterAPageMoveLeavesNoCaptureStream();
     void microphoneBackAfterGivingUpIsUsed();
     void readerFoundAgainAfterTheMicrophoneIsBack();
+    void readerFoundAgainAfterPausingWithTheMicrophoneButton();
 
 private:
     void startWriter();
@@ -86,6 +88,8 @@ private:
     QString run(const QString& program, const QStringList& arguments);
     QStringList captureStreams();
     std::optional<WindowGeometry> overlayWindow();
+    // Clicks the bottom bar's microphone button until listening is as wanted.
+    bool clickMicrophoneUntil(bool listening);
     void stop(QProcess& process);
 
     QTemporaryDir m_root;
@@ -439,6 +443,63 @@ void ReadingJourneyTest::readerFoundAgainAfterTheMicrophoneIsBack()
     QVERIFY(overlayWindow().has_value());
     // The page done, the prompter closes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 40000);
+    QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);
+    m_speaking = false;
+}
+
+bool ReadingJourneyTest::clickMicrophoneUntil(bool listening)
+{
+    const std::optional<WindowGeometry> overlay = overlayWindow();
+    if (!overlay)
+        return false;
+    // Second from the right in the bottom bar, on the button whether or not the resize grip
+    // under the bar has slid in and lifted it.
+    const QString x = QString::number(overlay->x + overlay->width - 72);
+    const QString y = QString::number(overlay->y + overlay->height - 30);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("1")});
+        if (QTest::qWaitFor(
+                [this, listening] {
+                    return probe().value(QStringLiteral("listening")).toBool() == listening;
+                },
+                500))
+            return true;
+    }
+    return false;
+}
+
+// 6 s into the reading the reader pauses listening with the microphone button and reads on for
+// 8 s, then resumes with the same button: the microphone is let go meanwhile, taken again, the
+// reader is found again and the prompter closes at the page's end.
+void ReadingJourneyTest::readerFoundAgainAfterPausingWithTheMicrophoneButton()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+        QSKIP("espeak-ng and sox render the reading");
+    stopWriter();
+    m_speech = render(longPage);
+    QVERIFY(m_speech.size() > 16000 * 45);
+    m_speechAt = 0;
+    m_speaking = false;
+    startWriter();
+    openReading(longPage);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(overlayWindow().has_value(), 10000);
+    m_speaking = true;
+    QVERIFY(QTest::qWaitFor([this] { return readingSeconds() >= 6; }, 20000));
+
+    QVERIFY2(clickMicrophoneUntil(false), "the microphone button did not pause listening");
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), QStringList(), 5000);
+    const double pausedAt = readingSeconds();
+    QVERIFY(QTest::qWaitFor([this, pausedAt] { return readingSeconds() >= pausedAt + 8; }, 20000));
+    QVERIFY(!probe().value(QStringLiteral("listening")).toBool());
+
+    QVERIFY2(clickMicrophoneUntil(true), "the microphone button did not resume listening");
+    QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 5000);
+    // The page done, the prompter closes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 60000);
     QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);
     m_speaking = false;
 }
