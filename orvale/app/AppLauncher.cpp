@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMainWindow>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -52,6 +53,13 @@ int forward(DesktopInstance& instance, const LaunchArguments& arguments)
         return 1;
     }
     return 0;
+}
+
+// The native window's id as xdotool prints it, empty until the window is on the screen.
+QString exposedWindowId(const QWidget* widget)
+{
+    const QWindow* window = widget ? widget->windowHandle() : nullptr;
+    return window && window->isExposed() ? QString::number(window->winId()) : QString();
 }
 
 } // namespace
@@ -97,6 +105,9 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("launchedExternally"), service.launchedExternally());
             state.insert(QStringLiteral("mainWindowVisible"),
                          shell && shell->mainWindow() && shell->mainWindow()->isVisible());
+            // The X window a test drives, once the window manager shows it on the screen.
+            const QWidget* main = shell ? shell->mainWindow() : nullptr;
+            state.insert(QStringLiteral("mainWindowId"), exposedWindowId(main));
             state.insert(QStringLiteral("overlayWords"),
                          service.overlayController().overlayContent().words());
             state.insert(QStringLiteral("listening"),
@@ -111,6 +122,7 @@ int runApplication(const AppShell::Factories& factories)
             const QWidget* active = QApplication::activeWindow();
             state.insert(QStringLiteral("activeWindowClass"),
                          QString::fromLatin1(active ? active->metaObject()->className() : ""));
+            state.insert(QStringLiteral("activeWindowId"), exposedWindowId(active));
             // Where a test clicks the buttons of a question: "x,y" on the screen by label.
             QVariantMap buttons;
             if (const QWidget* modal = QApplication::activeModalWidget()) {
@@ -123,9 +135,19 @@ int runApplication(const AppShell::Factories& factories)
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
             // The text size the shown prompter draws with.
-            if (QWidget* panel = service.overlayController().panel())
+            if (QWidget* panel = service.overlayController().panel()) {
                 if (const auto* text = panel->findChild<SpeechScrollView*>())
                     state.insert(QStringLiteral("overlayTextPixelSize"), text->font().pixelSize());
+                // Where the shown prompter is on the screen: "x,y,width,height".
+                if (!exposedWindowId(panel).isEmpty()) {
+                    const QRect frame = panel->frameGeometry();
+                    state.insert(QStringLiteral("overlayGeometry"), QStringLiteral("%1,%2,%3,%4")
+                                                                        .arg(frame.x())
+                                                                        .arg(frame.y())
+                                                                        .arg(frame.width())
+                                                                        .arg(frame.height()));
+                }
+            }
             return state;
         });
     }

@@ -116,19 +116,20 @@ QString TestSettingsJourney::xdotool(const QStringList& arguments, int timeoutMs
 
 void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
 {
-    const QString pid = QString::number(m_app.processId());
     QString main;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(main =
-              xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "orvale$"}).split(u'\n').value(0))
-             .isEmpty(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(main = probe().value(QStringLiteral("mainWindowId")).toString()).isEmpty(),
+                             10000);
+    QCOMPARE(xdotool({"getwindowname", main}), QStringLiteral("Untitled \u2014 orvale"));
     xdotool({"windowactivate", "--sync", main});
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowId")).toString(), main, 10000);
     xdotool({"key", "--clearmodifiers", "ctrl+comma"});
     // The sheet is modal, so it is the active window once it is up.
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
+                              QStringLiteral("SettingsView"), 10000);
     QString sheet;
-    QTRY_VERIFY_WITH_TIMEOUT(!(sheet = xdotool({"getactivewindow"})).isEmpty() && sheet != main, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getwindowname", sheet}) == QLatin1String("Settings"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(sheet = probe().value(QStringLiteral("activeWindowId")).toString()).isEmpty(),
+                             5000);
+    QCOMPARE(xdotool({"getwindowname", sheet}), QStringLiteral("Settings"));
 
     // The sheet opens on Appearance; the fourth size card ("XL") sits at the right end of the
     // second row of cards: sidebar 156, page padding 16, four cards 72 wide and 8 apart.
@@ -142,6 +143,7 @@ void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
 
     // Return reaches Done wherever the focus is.
     xdotool({"key", "--window", sheet, "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowId")).toString(), main, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), main, 5000);
     QCOMPARE(stored(), QStringLiteral("xl"));
 

@@ -152,10 +152,9 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
                  QStringLiteral("--name"), QStringLiteral("^orvale-drag-source$")})
             .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!sourceWindow.isEmpty());
-    const QString appWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--pid"), QString::number(m_app.processId())})
-                                  .section(QLatin1Char('\n'), -1);
-    QVERIFY(!appWindow.isEmpty());
+    QString appWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(appWindow = probe().value(QStringLiteral("mainWindowId")).toString()).isEmpty(), 10000);
 
     const Geometry from = windowGeometry(sourceWindow);
     const Geometry to = windowGeometry(appWindow);
