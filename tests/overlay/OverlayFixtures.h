@@ -53,7 +53,7 @@ public:
 
     static ScreenInfo screen(quint32 id, const QRectF& frame, double topBar = 0)
     {
-        return ScreenInfo{id, frame, frame.adjusted(0, topBar, 0, 0)};
+        return ScreenInfo{id, frame, frame.adjusted(0, topBar, 0, 0), QString()};
     }
 
     QList<ScreenInfo> list;
