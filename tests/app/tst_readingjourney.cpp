@@ -117,7 +117,7 @@ void ReadingJourneyTest::initTestCase()
 
     // A window manager as on a desktop, when one is installed.
     if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
+        QVERIFY2(m_windowManager.start(m_environment), qPrintable(m_windowManager.error()));
 
     // The microphone: a pipe source fed by this test, the only source of a private server.
     m_fifo = runtime + QStringLiteral("/mic.fifo");

@@ -100,7 +100,7 @@ void TestRemoteJourney::initTestCase()
     m_name = QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid());
     environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
 
-    QVERIFY2(m_windowManager.start(environment), "openbox did not take over the screen");
+    QVERIFY2(m_windowManager.start(environment), qPrintable(m_windowManager.error()));
 
     m_app.setProcessEnvironment(environment);
     m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -49,7 +49,7 @@ void TestSettingsJourney::initTestCase()
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
+    QVERIFY2(m_windowManager.start(m_environment), qPrintable(m_windowManager.error()));
 
     m_name = QStringLiteral("org.orvale.OrvaleTest.Settings%1").arg(QCoreApplication::applicationPid());
     m_environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));

@@ -88,7 +88,7 @@ void DropJourneyTest::initTestCase()
     for (const char* tool : {"xdotool", "openbox"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
 
-    QVERIFY2(m_windowManager.start(), "openbox did not take over the screen");
+    QVERIFY2(m_windowManager.start(), qPrintable(m_windowManager.error()));
 
     const QString config = m_home.filePath(QStringLiteral("config/orvale"));
     QVERIFY(QDir().mkpath(config));
