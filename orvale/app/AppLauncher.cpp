@@ -57,11 +57,11 @@ int forward(DesktopInstance& instance, const LaunchArguments& arguments)
     return 0;
 }
 
-// The native window's id as xdotool prints it, empty until the window is on the screen.
-QString exposedWindowId(const QWidget* widget)
+// The native window's id, 0 until the window manager has shown it on the screen.
+qulonglong exposedWindowId(const QWidget* widget)
 {
     const QWindow* window = widget ? widget->windowHandle() : nullptr;
-    return window && window->isExposed() ? QString::number(window->winId()) : QString();
+    return window && window->isExposed() ? qulonglong(window->winId()) : 0;
 }
 
 } // namespace
@@ -107,9 +107,6 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("launchedExternally"), service.launchedExternally());
             state.insert(QStringLiteral("mainWindowVisible"),
                          shell && shell->mainWindow() && shell->mainWindow()->isVisible());
-            // The X window a test drives, once the window manager shows it on the screen.
-            const QWidget* main = shell ? shell->mainWindow() : nullptr;
-            state.insert(QStringLiteral("mainWindowId"), exposedWindowId(main));
             state.insert(QStringLiteral("overlayWords"),
                          service.overlayController().overlayContent().words());
             state.insert(QStringLiteral("listening"),
@@ -120,9 +117,10 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
             state.insert(QStringLiteral("overlayWindowId"),
                          qulonglong(overlay ? overlay->internalWinId() : 0));
-            // The X windows of the main window and of its sheets, by class.
+            // The X windows of the main window and of its sheets, by class; the main window's
+            // once the window manager shows it on the screen.
             if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
-                state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
+                state.insert(QStringLiteral("mainWindowId"), exposedWindowId(window));
                 QVariantMap sheets;
                 for (const QDialog* sheet :
                      window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -188,7 +186,7 @@ int runApplication(const AppShell::Factories& factories)
                     state.insert(QStringLiteral("overlayTextVisible"), text->isVisible());
                 }
                 // Where the shown prompter is on the screen: "x,y,width,height".
-                if (!exposedWindowId(panel).isEmpty()) {
+                if (exposedWindowId(panel) != 0) {
                     const QRect frame = panel->frameGeometry();
                     state.insert(QStringLiteral("overlayGeometry"), QStringLiteral("%1,%2,%3,%4")
                                                                         .arg(frame.x())

@@ -42,6 +42,8 @@ private:
     QString xdotool(const QStringList& arguments) { return run(m_xdotool, arguments); }
     // The program's state through its test probe on the session bus.
     QVariantMap probe();
+    // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
+    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
     QPoint windowOrigin(const QString& window);
     // At a point of the window's own area.
     void click(const QString& window, const QPoint& point);
@@ -166,16 +168,15 @@ QStringList TestRemoteJourney::qrCodesIn(const QString& window)
 void TestRemoteJourney::viewerServerFromTheSheet()
 {
     QString main;
-    QTRY_VERIFY_WITH_TIMEOUT(!(main = probe().value(QStringLiteral("mainWindowId")).toString()).isEmpty(),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT((main = windowId(QStringLiteral("mainWindowId"))) != QLatin1String("0"), 20000);
     QCOMPARE(xdotool({QStringLiteral("getwindowname"), main}), QStringLiteral("Untitled \u2014 orvale"));
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
-    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowId")).toString(), main, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowId(QStringLiteral("activeWindowId")), main, 10000);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
                               QStringLiteral("SettingsView"), 20000);
     QString sheet;
-    QTRY_VERIFY_WITH_TIMEOUT(!(sheet = probe().value(QStringLiteral("activeWindowId")).toString()).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = windowId(QStringLiteral("activeWindowId"))) != QLatin1String("0"),
                              5000);
     QCOMPARE(xdotool({QStringLiteral("getwindowname"), sheet}), QStringLiteral("Settings"));
     QTest::qWait(300);

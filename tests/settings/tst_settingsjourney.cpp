@@ -23,6 +23,8 @@ private slots:
 
 private:
     QVariantMap probe();
+    // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
+    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
     QString xdotool(const QStringList& arguments, int timeoutMs = 15000);
     static void stop(QProcess& process);
 
@@ -117,17 +119,16 @@ QString TestSettingsJourney::xdotool(const QStringList& arguments, int timeoutMs
 void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
 {
     QString main;
-    QTRY_VERIFY_WITH_TIMEOUT(!(main = probe().value(QStringLiteral("mainWindowId")).toString()).isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT((main = windowId(QStringLiteral("mainWindowId"))) != QLatin1String("0"), 10000);
     QCOMPARE(xdotool({"getwindowname", main}), QStringLiteral("Untitled \u2014 orvale"));
     xdotool({"windowactivate", "--sync", main});
-    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowId")).toString(), main, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowId(QStringLiteral("activeWindowId")), main, 10000);
     xdotool({"key", "--clearmodifiers", "ctrl+comma"});
     // The sheet is modal, so it is the active window once it is up.
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
                               QStringLiteral("SettingsView"), 10000);
     QString sheet;
-    QTRY_VERIFY_WITH_TIMEOUT(!(sheet = probe().value(QStringLiteral("activeWindowId")).toString()).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = windowId(QStringLiteral("activeWindowId"))) != QLatin1String("0"),
                              5000);
     QCOMPARE(xdotool({"getwindowname", sheet}), QStringLiteral("Settings"));
 
@@ -143,7 +144,7 @@ void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
 
     // Return reaches Done wherever the focus is.
     xdotool({"key", "--window", sheet, "Return"});
-    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowId")).toString(), main, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowId(QStringLiteral("activeWindowId")), main, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), main, 5000);
     QCOMPARE(stored(), QStringLiteral("xl"));
 

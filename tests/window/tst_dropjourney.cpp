@@ -72,6 +72,8 @@ private slots:
 
 private:
     QVariantMap probe();
+    // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
+    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
 
     QTemporaryDir m_home;
     QString m_name;
@@ -153,8 +155,8 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
             .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!sourceWindow.isEmpty());
     QString appWindow;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(appWindow = probe().value(QStringLiteral("mainWindowId")).toString()).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((appWindow = windowId(QStringLiteral("mainWindowId"))) != QLatin1String("0"),
+                             10000);
 
     const Geometry from = windowGeometry(sourceWindow);
     const Geometry to = windowGeometry(appWindow);
