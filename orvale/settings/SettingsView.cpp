@@ -7,6 +7,7 @@
 #include "orvale/settings/AppearancePage.h"
 #include "orvale/settings/DirectorPage.h"
 #include "orvale/settings/ExternalPage.h"
+#include "orvale/settings/FooterButton.h"
 #include "orvale/settings/GuidancePage.h"
 #include "orvale/settings/PreviewControl.h"
 #include "orvale/settings/RemotePage.h"
@@ -131,7 +132,7 @@ QWidget* SettingsView::buildFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(12, 12, 12, 12);
-    m_reset = new QPushButton(tr("Reset All"), footer);
+    m_reset = new FooterButton(tr("Reset All"), footer);
     m_reset->setFlat(true);
     m_reset->setAutoDefault(false);
     SettingsRows::setTone(m_reset, SettingsRows::Tone::secondary);
@@ -141,7 +142,7 @@ QWidget* SettingsView::buildFooter()
     connect(m_reset, &QPushButton::clicked, this, &SettingsView::requestResetAll);
     row->addWidget(m_reset);
     row->addStretch(1);
-    m_done = new QPushButton(tr("Done"), footer);
+    m_done = new FooterButton(tr("Done"), footer);
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(m_done);
@@ -175,6 +176,8 @@ void SettingsView::addPage(SettingsTab tab, QWidget* page, Wrap wrap, std::funct
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tab goes to the page's controls, not to a frame that shows no focus.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidget(page);
         scroll->viewport()->setAutoFillBackground(false);
         page->setAutoFillBackground(false);
