@@ -1,6 +1,7 @@
 #include "orvale/app/AppShell.h"
 
 #include "orvale/app/Pasteboard.h"
+#include "orvale/app/Prompts.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/AppSignals.h"
@@ -36,10 +37,16 @@ AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterS
     m_requestRetry.setSingleShot(true);
     m_requestRetry.setInterval(100);
     connect(&m_requestRetry, &QTimer::timeout, this, &AppShell::runRequests);
+    // Told on the next turn: a write can come from inside a control's event.
+    m_defaults.setStoreFailureHandler([this](const QString& description) {
+        QMetaObject::invokeMethod(
+            this, [this, description] { tellSettingsNotStored(description); }, Qt::QueuedConnection);
+    });
 }
 
 AppShell::~AppShell()
 {
+    m_defaults.setStoreFailureHandler({});
     delete m_mainWindow;
 }
 
@@ -75,6 +82,16 @@ void AppShell::launch(const LaunchArguments& arguments)
         openURLs(arguments.urls);
     if (arguments.readClipboard)
         readClipboard();
+}
+
+void AppShell::tellSettingsNotStored(const QString& description)
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && m_mainWindow && m_mainWindow->isVisible())
+        parent = m_mainWindow;
+    m_service.prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Settings can't be saved"),
+                              QStringLiteral("Changes to settings last only until orvale quits.\n\n") +
+                                  description);
 }
 
 void AppShell::createMainWindow()

@@ -82,6 +82,7 @@ private:
     void configureWindows();
     void startServers();
     void presentOnboarding();
+    void tellSettingsNotStored(const QString& description);
     void bringMainWindowsForward(const QString& activationToken);
     void save();
     void runRequests();
