@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "orvale/settings/GuidancePage.h"
+#include "orvale/settings/ServerControls.h"
 #include "orvale/settings/SettingsTabButton.h"
 #include "orvale/settings/TeleprompterPage.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace settingstest;
@@ -27,6 +29,8 @@ private slots:
     void pagesRefreshEachTimeTheyAppear();
     void newSheetStartsAfresh();
     void returnClosesFromAnyControl();
+    void returnInThePortFieldDoesNothingMore_data();
+    void returnInThePortFieldDoesNothingMore();
     void everyFocusableControlShowsItsFocus_data();
     void everyFocusableControlShowsItsFocus();
     void resetQuestionShowsItsTitleWhole();
@@ -391,6 +395,43 @@ void TestSettingsView::returnClosesFromAnyControl()
         }
     }
     QVERIFY(checked > 20);
+}
+
+void TestSettingsView::returnInThePortFieldDoesNothingMore_data()
+{
+    QTest::addColumn<SettingsTab>("tab");
+    QTest::newRow("remote") << SettingsTab::browser;
+    QTest::newRow("director") << SettingsTab::director;
+}
+
+void TestSettingsView::returnInThePortFieldDoesNothingMore()
+{
+    QFETCH(SettingsTab, tab);
+    Fixture f;
+    // The controls show while their server is switched on.
+    if (tab == SettingsTab::browser) {
+        f.settings.setBrowserServerPort(quint16(freePortPair()));
+        f.settings.setBrowserServerEnabled(true);
+    } else {
+        f.settings.setDirectorServerPort(quint16(freePortPair()));
+        f.settings.setDirectorModeEnabled(true);
+    }
+    auto sheet = f.sheet();
+    sheet->show();
+    sheet->selectTab(tab);
+    auto* controls = sheet->page(tab)->findChild<ServerControls*>();
+    QVERIFY(controls);
+    QTest::mouseClick(controls->advancedButton(), Qt::LeftButton);
+    QLineEdit* field = controls->portField();
+    QTRY_VERIFY(field->isVisible());
+    field->setFocus(Qt::TabFocusReason);
+    QSignalSpy accepted(sheet.get(), &QDialog::accepted);
+    f.backend->writes.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter);
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(f.backend->writes, QStringList());
 }
 
 void TestSettingsView::closingDismissesThePreview()
