@@ -158,7 +158,8 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayPageCount"), content.pageCount());
             state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
             state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
-            QWidget* panel = overlay;
+            QWidget* panel = service.overlayController().panel();
+            state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
             // The text size the shown prompter draws with, and where it draws the word at the
             // reading position within its text area.
             if (panel) {
