@@ -6,6 +6,7 @@
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "orvale/remote/DirectorServer.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -64,12 +66,13 @@ void connectDesktopInstance(DesktopInstance& instance, AppShell& shell)
     QObject::connect(&instance, &DesktopInstance::activateRequested, &shell, [&shell](const QString& token) {
         shell.queueRequest([&shell, token] { shell.reopen(token); });
     });
-    QObject::connect(&instance, &DesktopInstance::openRequested, &shell, [&shell](const QStringList& uris) {
-        QList<QUrl> urls;
-        for (const QString& uri : uris)
-            urls.append(QUrl(uri));
-        shell.queueRequest([&shell, urls] { shell.openURLs(urls); });
-    });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &shell,
+                     [&shell](const QStringList& uris, const QString& token) {
+                         QList<QUrl> urls;
+                         for (const QString& uri : uris)
+                             urls.append(QUrl(uri));
+                         shell.queueRequest([&shell, urls, token] { shell.openURLs(urls, token); });
+                     });
     QObject::connect(&instance, &DesktopInstance::actionRequested, &shell, [&shell](const QString& action) {
         if (action == readClipboardAction)
             shell.readClipboard();
@@ -122,6 +125,12 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
+            // What an alert says, as the person reads it.
+            if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
+                state.insert(QStringLiteral("modalText"),
+                             box->text() + QLatin1Char('\n') + box->informativeText());
+            // Test runs only: the token a director's page presents, as the copied address carries it.
+            state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
             // The text size the shown prompter draws with.
             if (QWidget* panel = service.overlayController().panel())
                 if (const auto* text = panel->findChild<SpeechScrollView*>())

@@ -7,10 +7,12 @@
 #include "orvale/core/TextRules.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -141,17 +143,38 @@ bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
     return true;
 }
 
+QString DocumentManager::withDocumentExtension(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1String(".orvale"), Qt::CaseInsensitive))
+        return path;
+    return path + QLatin1String(".orvale");
+}
+
+QString DocumentManager::panelFolder() const
+{
+    const QUrl file = m_script.currentFileURL();
+    if (file.isLocalFile()) {
+        const QFileInfo folder(QFileInfo(file.toLocalFile()).absolutePath());
+        if (folder.isDir())
+            return folder.absoluteFilePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 void DocumentManager::saveFileAs(QWidget* parent)
 {
-    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName))
-        saveFile(QUrl::fromLocalFile(*path), parent);
+    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder()))
+        saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }
 
 void DocumentManager::openDocument(QWidget* parent)
 {
     if (!confirmUnsavedChanges(parent))
         return;
-    const std::optional<QString> path = prompts().askOpenLocation(parent);
+    const std::optional<QString> path = prompts().askOpenLocation(parent, panelFolder());
     if (!path)
         return;
     const QString extension = QFileInfo(*path).suffix().toLower();
@@ -233,8 +256,8 @@ bool DocumentManager::confirmUnsavedChanges(QWidget* parent)
     const QUrl file = m_script.currentFileURL();
     if (file.isValid() && !file.isEmpty())
         return saveFile(file, parent);
-    const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName);
+    const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder());
     if (!path)
         return false;
-    return saveFile(QUrl::fromLocalFile(*path), parent);
+    return saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }

@@ -36,6 +36,13 @@ public:
     // True when the caller may go on replacing the pages.
     bool confirmUnsavedChanges(QWidget* parent = nullptr);
 
+    // The name a document is saved under: it always ends in ".orvale", in any case of letters,
+    // so that the Open panel and the file manager know it.
+    static QString withDocumentExtension(const QString& path);
+    // Where the Open and Save panels start: the current document's folder, else the user's
+    // documents folder (the home folder when there is none).
+    QString panelFolder() const;
+
     // Documents larger than this are refused rather than read whole.
     static constexpr qint64 maxDocumentBytes = 64 * 1024 * 1024;
 

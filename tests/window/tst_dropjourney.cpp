@@ -3,6 +3,7 @@
 #include "app/NotesFixtures.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -33,8 +34,9 @@ struct Geometry {
 Geometry windowGeometry(const QString& window)
 {
     Geometry g;
-    for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                   .split(QLatin1Char('\n'))) {
+    for (const QString& line :
+         xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+             .split(QLatin1Char('\n'))) {
         const QString value = line.section(QLatin1Char('='), 1);
         if (line.startsWith(QLatin1String("X=")))
             g.x = value.toInt();
@@ -118,9 +120,9 @@ void DropJourneyTest::cleanupTestCase()
 
 QVariantMap DropJourneyTest::probe()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
-                                                       QStringLiteral("org.orvale.Orvale1.Probe"),
-                                                       QStringLiteral("State"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
+                                       QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
     const QDBusReply<QVariantMap> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     return reply.isValid() ? reply.value() : QVariantMap();
 }
@@ -142,13 +144,14 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     source.setProcessEnvironment(environment);
-    source.start(qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/tests/window/orvale-test-dragsource"),
+    source.start(qEnvironmentVariable("ORVALE_BINARY_DIR") +
+                     QStringLiteral("/tests/window/orvale-test-dragsource"),
                  {deck});
     QVERIFY(source.waitForStarted());
-    const QString sourceWindow = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                          QStringLiteral("^orvale-drag-source$")})
-                                     .section(QLatin1Char('\n'), 0, 0);
+    const QString sourceWindow =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^orvale-drag-source$")})
+            .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!sourceWindow.isEmpty());
     const QString appWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                        QStringLiteral("--pid"), QString::number(m_app.processId())})
@@ -175,7 +178,20 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
 
     QVERIFY(source.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(source.readAllStandardOutput()).trimmed(), QStringLiteral("taken"));
-    const QStringList notes{QStringLiteral("Welcome everyone to the launch"), QStringLiteral("Here are the numbers")};
+    // The untouched welcome script is an unsaved change: the drop asks before replacing it.
+    QString discard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
+                        .value(QStringLiteral("Discard"))
+                        .toString())
+             .isEmpty(),
+        20000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
+             discard.section(QLatin1Char(','), 1, 1)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    const QStringList notes{QStringLiteral("Welcome everyone to the launch"),
+                            QStringLiteral("Here are the numbers")};
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), notes, 10000);
     QCOMPARE(probe().value(QStringLiteral("unsaved")).toBool(), false);
 }
