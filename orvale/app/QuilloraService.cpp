@@ -144,11 +144,8 @@ void QuilloraService::goToPage(qint64 index)
 
     SpeechRecognizer& recognizer = m_overlayController->speechRecognizer();
     const bool wasListening = recognizer.isListening();
-    if (wasListening) {
-        recognizer.setIsListening(false);
-        recognizer.cleanupRecognition();
-        recognizer.stopAudioEngine();
-    }
+    if (wasListening)
+        recognizer.pause();
 
     m_script.setCurrentPageIndex(index);
     m_script.markRead(index);

@@ -230,7 +230,9 @@ void DirectorServer::act(const Command& command, quint64 id)
         }
         return;
     }
-    m_hub->drop(id);
+    // Said in the close, so that a page can tell a refused token from a lost connection and
+    // stop retrying what can only be refused again.
+    m_hub->close(id, QWebSocketProtocol::CloseCodePolicyViolated);
 }
 
 void DirectorServer::startBroadcastTimer()

@@ -124,6 +124,26 @@ void RemoteHub::drop(ConnectionId id)
     emit connectionCountChanged();
 }
 
+void RemoteHub::close(ConnectionId id, QWebSocketProtocol::CloseCode code)
+{
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [id](const Connection& connection) { return connection.id == id; });
+    if (it == m_connections.end())
+        return;
+    const QPointer<QWebSocket> socket = it->socket;
+    m_connections.erase(it);
+    if (socket) {
+        socket->disconnect(this);
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(closeGraceMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        socket->close(code);
+    }
+    emit connectionCountChanged();
+}
+
 QByteArray RemoteHub::textFrame(const QByteArray& message)
 {
     const quint64 size = quint64(message.size());

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWebSocketProtocol>
 
 class QTcpSocket;
 class QWebSocket;
@@ -62,6 +63,10 @@ public:
     void broadcast(const QByteArray& message);
     // Closes the connection and forgets it.
     void drop(ConnectionId id);
+    // Forgets the connection and ends it with a close frame that tells the peer why.
+    void close(ConnectionId id, QWebSocketProtocol::CloseCode code);
+    // How long a peer has to answer that close frame before it is cut off.
+    static constexpr int closeGraceMs = 2'000;
 
     // A WebSocket text frame as a server sends it: FIN, no mask.
     static QByteArray textFrame(const QByteArray& message);

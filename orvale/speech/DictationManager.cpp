@@ -85,7 +85,7 @@ void DictationManager::setSuppressConfigChange(bool value)
 
 bool DictationManager::isAudioEngineRunning() const
 {
-    return m_audioEngine && m_audioEngine->isRunning();
+    return m_session.isCaptureRunning();
 }
 
 bool DictationManager::hasModelFor(const QString& localeId)
@@ -93,18 +93,6 @@ bool DictationManager::hasModelFor(const QString& localeId)
     if (!m_parts.speech)
         m_parts.speech = makeDictationSpeechBackend();
     return m_parts.speech->servesLocale(localeId);
-}
-
-std::optional<double> DictationManager::levelOf(const AudioBuffer& buffer)
-{
-    if (!buffer.channels || buffer.channelCount < 1 || !buffer.channels[0])
-        return std::nullopt;
-    const int n = std::max(0, buffer.frameLength);
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
-        sum += buffer.channels[0][i] * buffer.channels[0][i];
-    const float rms = std::sqrt(sum / float(std::max(n, 1)));
-    return double(std::min(rms * 5.0f, 1.0f));
 }
 
 void DictationManager::start()
@@ -133,71 +121,31 @@ void DictationManager::stop()
 
 void DictationManager::tearDownSession()
 {
-    if (m_configurationChangeObserver) {
-        QObject::disconnect(m_configurationChangeObserver);
-        m_configurationChangeObserver = {};
-    }
-    if (m_recognitionRequest)
-        m_recognitionRequest->endAudio();
-    m_recognitionRequest.reset();
-    if (m_recognitionTask)
-        m_recognitionTask->cancel();
-    m_recognitionTask.reset();
-    if (!m_audioEngine)
-        return;
-    if (m_audioEngine->isRunning())
-        m_audioEngine->stop();
-    m_audioEngine->removeTap();
+    m_session.close();
 }
 
 void DictationManager::startRecognitionSession()
 {
     ensureParts();
-    tearDownSession();
-    m_audioEngine.reset();
-    m_audioEngine = m_parts.audio->createCapture();
-
     NotchSettings& store = settings();
-    applySelectedMicrophone(
-        this, [this](bool value) { setSuppressConfigChange(value); }, store.selectedMicUID(), *m_audioEngine,
-        *m_parts.audio, *m_parts.scheduler);
-
-    m_speechRecognizer = m_parts.speech->create(store.speechLocale());
-    if (!m_speechRecognizer || !m_speechRecognizer->isAvailable()) {
+    if (!m_session.open(*m_parts.speech, *m_parts.audio, *m_parts.scheduler, store.selectedMicUID(),
+                        store.speechLocale(), [this](bool value) { setSuppressConfigChange(value); })) {
         setIsRecording(false);
         return;
     }
 
     // The general model alone: no page text, no hint words.
-    auto request = m_speechRecognizer->makeRequest();
+    auto request = m_session.engine()->makeRequest();
     request->setShouldReportPartialResults(true);
-    m_recognitionRequest = request;
-
-    const AudioFormat input = m_audioEngine->inputFormat();
-    if (!(input.sampleRate > 0) || input.channelCount < 1) {
+    m_session.setRequest(std::move(request));
+    if (!m_session.hasUsableInput()) {
         setIsRecording(false);
         return;
     }
-
-    m_configurationChangeObserver = connect(m_audioEngine.get(), &AudioCapture::configurationChanged, this,
-                                            &DictationManager::configurationChanged);
-
-    m_audioEngine->removeTap();
-    // The tap feeds the request of its own session, never a later one.
-    QPointer<DictationManager> self(this);
-    m_audioEngine->installTap(tapFrames, std::nullopt, [self, request](const AudioBuffer& buffer) {
-        request->append(buffer);
-        const auto level = levelOf(buffer);
-        if (!level)
-            return;
-        QMetaObject::invokeMethod(
-            self,
-            [self, value = *level]() {
-                if (self)
-                    self->pushAudioLevel(value);
-            },
-            Qt::QueuedConnection);
-    });
+    // A restart makes a new capture, so the tap feeds the request of its own session only.
+    m_session.installTap(
+        ListeningSession::TapChannels::device, [this]() { configurationChanged(); },
+        [this](double level) { pushAudioLevel(level); });
 
     if (m_onNewSegment)
         m_onNewSegment();
@@ -205,18 +153,17 @@ void DictationManager::startRecognitionSession()
     const qint64 generation = m_sessionGeneration;
     // Runs on the engine's thread. A cancelled task reports nothing more, and queued calls die
     // with this object.
-    m_recognitionTask = m_speechRecognizer->startTask(
-        request, [this, generation](std::optional<QString> text, std::optional<RecognitionError> error) {
-            if (text)
-                QMetaObject::invokeMethod(
-                    this, [this, generation, t = *text]() { handleText(generation, t); },
-                    Qt::QueuedConnection);
-            if (error)
-                QMetaObject::invokeMethod(
-                    this, [this]() { handleError(); }, Qt::QueuedConnection);
-        });
+    m_session.startTask([this, generation](std::optional<QString> text,
+                                           std::optional<RecognitionError> error) {
+        if (text)
+            QMetaObject::invokeMethod(
+                this, [this, generation, t = *text]() { handleText(generation, t); }, Qt::QueuedConnection);
+        if (error)
+            QMetaObject::invokeMethod(
+                this, [this]() { handleError(); }, Qt::QueuedConnection);
+    });
 
-    setIsRecording(m_audioEngine->prepareAndStart());
+    setIsRecording(m_session.startCapture());
 }
 
 void DictationManager::handleText(qint64 generation, const QString& text)
@@ -227,7 +174,7 @@ void DictationManager::handleText(qint64 generation, const QString& text)
 
 void DictationManager::handleError()
 {
-    if (m_recognitionRequest && m_isRecording)
+    if (m_session.hasRequest() && m_isRecording)
         restartSession();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMetaObject>
+#include "orvale/speech/ListeningSession.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -10,14 +11,9 @@
 #include <optional>
 
 class AudioBackend;
-class AudioCapture;
-struct AudioBuffer;
 class NotchSettings;
-class RecognitionRequest;
-class RecognitionTask;
 class Scheduler;
 class SpeechBackend;
-class SpeechEngine;
 
 // Dictation into the script editor: listens with the general model of the chosen language and
 // hands its client the whole transcription of the current segment each time it changes. A
@@ -44,7 +40,7 @@ public:
     Scheduler& scheduler();
 
     static constexpr int levelCount = 40;
-    static constexpr int tapFrames = 1024;
+    static constexpr int tapFrames = ListeningSession::tapFrames;
     static constexpr double restartDelaySeconds = 0.3;
 
     bool isRecording() const { return m_isRecording; }
@@ -59,7 +55,7 @@ public:
     bool suppressConfigChange() const { return m_suppressConfigChange; }
     void setSuppressConfigChange(bool value);
     qint64 sessionGeneration() const { return m_sessionGeneration; }
-    bool hasRecognitionRequest() const { return m_recognitionRequest != nullptr; }
+    bool hasRecognitionRequest() const { return m_session.hasRequest(); }
     bool isAudioEngineRunning() const;
 
     // Whether a model serves the locale; without one dictation cannot start.
@@ -70,9 +66,6 @@ public:
     void tearDownSession();
     void startRecognitionSession();
     void restartSession();
-
-    // The level of one tap buffer: channel 0's RMS times 5, at most 1; none without float data.
-    static std::optional<double> levelOf(const AudioBuffer& buffer);
 
 signals:
     void isRecordingChanged();
@@ -94,11 +87,7 @@ private:
     QVector<double> m_audioLevels = QVector<double>(levelCount, 0.0);
     std::function<void(const QString&)> m_onTextUpdate;
     std::function<void()> m_onNewSegment;
-    std::shared_ptr<SpeechEngine> m_speechRecognizer;
-    std::shared_ptr<RecognitionRequest> m_recognitionRequest;
-    std::unique_ptr<RecognitionTask> m_recognitionTask;
-    std::unique_ptr<AudioCapture> m_audioEngine;
-    QMetaObject::Connection m_configurationChangeObserver;
+    ListeningSession m_session;
     bool m_suppressConfigChange = false;
     qint64 m_sessionGeneration = 0;
     // Renewed by start and stop, so a permission answer meant for an earlier start does nothing.

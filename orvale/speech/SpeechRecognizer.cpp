@@ -30,23 +30,7 @@ SpeechRecognizer::~SpeechRecognizer()
 void SpeechRecognizer::tearDown()
 {
     cleanupRecognition();
-    if (m_audioEngine) {
-        m_audioEngine->stop();
-        m_audioEngine->removeTap();
-    }
-}
-
-void SpeechRecognizer::endRequestAndTask()
-{
-    {
-        std::lock_guard lock(m_requestLock);
-        if (m_recognitionRequest)
-            m_recognitionRequest->endAudio();
-        m_recognitionRequest.reset();
-    }
-    if (m_recognitionTask)
-        m_recognitionTask->cancel();
-    m_recognitionTask.reset();
+    m_session.stopCapture();
 }
 
 void SpeechRecognizer::ensureParts()
@@ -113,19 +97,7 @@ bool SpeechRecognizer::isSpeaking() const
 
 bool SpeechRecognizer::isAudioEngineRunning() const
 {
-    return m_audioEngine && m_audioEngine->isRunning();
-}
-
-std::optional<double> SpeechRecognizer::levelOf(const AudioBuffer& buffer)
-{
-    if (!buffer.channels || buffer.channelCount < 1 || !buffer.channels[0])
-        return std::nullopt;
-    const int n = std::max(0, buffer.frameLength);
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
-        sum += buffer.channels[0][i] * buffer.channels[0][i];
-    const float rms = std::sqrt(sum / float(std::max(n, 1)));
-    return double(std::min(rms * 5.0f, 1.0f));
+    return m_session.isCaptureRunning();
 }
 
 void SpeechRecognizer::loadText(const QString& text)
@@ -202,20 +174,19 @@ void SpeechRecognizer::cleanupRecognition()
 {
     m_pendingRestart.reset();
     m_preemptiveRestartTimer.reset();
-    if (m_configurationChangeObserver) {
-        QObject::disconnect(m_configurationChangeObserver);
-        m_configurationChangeObserver = {};
-    }
-    endRequestAndTask();
+    m_session.endRecognition();
 }
 
 void SpeechRecognizer::stopAudioEngine()
 {
-    if (!m_audioEngine)
-        return;
-    if (m_audioEngine->isRunning())
-        m_audioEngine->stop();
-    m_audioEngine->removeTap();
+    m_session.stopCapture();
+}
+
+void SpeechRecognizer::pause()
+{
+    setIsListening(false);
+    cleanupRecognition();
+    stopAudioEngine();
 }
 
 void SpeechRecognizer::scheduleRestart(double delaySeconds)
@@ -248,8 +219,8 @@ QStringList SpeechRecognizer::contextualWords() const
 
 std::shared_ptr<RecognitionRequest> SpeechRecognizer::makeRequest() const
 {
-    auto request =
-        m_speechRecognizer ? m_speechRecognizer->makeRequest() : std::make_shared<RecognitionRequest>();
+    SpeechEngine* engine = m_session.engine();
+    auto request = engine ? engine->makeRequest() : std::make_shared<RecognitionRequest>();
     request->setShouldReportPartialResults(true);
     const QStringList hints = contextualWords();
     if (!hints.isEmpty())
@@ -258,13 +229,12 @@ std::shared_ptr<RecognitionRequest> SpeechRecognizer::makeRequest() const
     return request;
 }
 
-std::unique_ptr<RecognitionTask>
-SpeechRecognizer::startTask(const std::shared_ptr<RecognitionRequest>& request)
+RecognitionHandler SpeechRecognizer::resultHandler()
 {
     const qint64 generation = m_sessionGeneration;
     // Runs on the engine's thread. A cancelled task reports nothing more, and the queued calls
     // die with this object, so neither outlives the recogniser.
-    auto handler = [this, generation](std::optional<QString> text, std::optional<RecognitionError> error) {
+    return [this, generation](std::optional<QString> text, std::optional<RecognitionError> error) {
         if (text)
             QMetaObject::invokeMethod(
                 this, [this, generation, t = *text]() { handleResult(generation, t); }, Qt::QueuedConnection);
@@ -272,9 +242,6 @@ SpeechRecognizer::startTask(const std::shared_ptr<RecognitionRequest>& request)
             QMetaObject::invokeMethod(
                 this, [this, code = error->code]() { handleError(code); }, Qt::QueuedConnection);
     };
-    auto task = m_speechRecognizer->startTask(request, std::move(handler));
-    emit recognitionTaskStarted();
-    return task;
 }
 
 void SpeechRecognizer::beginRecognition()
@@ -283,44 +250,26 @@ void SpeechRecognizer::beginRecognition()
     stopWaitingForInput();
     cleanupRecognition();
     stopAudioEngine();
-    m_audioEngine.reset();
-    m_audioEngine = m_parts.audio->createCapture();
 
     NotchSettings& store = settings();
-    applySelectedMicrophone(
-        this, [this](bool value) { setSuppressConfigChange(value); }, store.selectedMicUID(), *m_audioEngine,
-        *m_parts.audio, *m_parts.scheduler);
-
-    m_speechRecognizer = m_parts.speech->create(store.speechLocale());
-    if (!m_speechRecognizer || !m_speechRecognizer->isAvailable()) {
+    if (!m_session.open(*m_parts.speech, *m_parts.audio, *m_parts.scheduler, store.selectedMicUID(),
+                        store.speechLocale(), [this](bool value) { setSuppressConfigChange(value); })) {
         setIsListening(false);
         return;
     }
 
-    m_recognitionRequest = makeRequest();
-
-    const AudioFormat input = m_audioEngine->inputFormat();
-    if (!(input.sampleRate > 0) || input.channelCount < 1) {
+    m_session.setRequest(makeRequest());
+    if (!m_session.hasUsableInput()) {
         failBegin();
         return;
     }
-    const std::optional<AudioFormat> tapFormat =
-        input.channelCount == 1 ? std::optional<AudioFormat>(input) : m_audioEngine->monoFormat(input);
+    m_session.installTap(
+        ListeningSession::TapChannels::mono, [this]() { audioConfigurationChanged(); },
+        [this](double level) { pushAudioLevel(level); });
+    m_session.startTask(resultHandler());
+    emit recognitionTaskStarted();
 
-    m_configurationChangeObserver = connect(m_audioEngine.get(), &AudioCapture::configurationChanged, this,
-                                            &SpeechRecognizer::audioConfigurationChanged);
-
-    m_audioEngine->removeTap();
-    m_audioEngine->installTap(tapFrames, tapFormat, [this](const AudioBuffer& buffer) {
-        appendAudioBuffer(buffer);
-        if (const auto level = levelOf(buffer))
-            QMetaObject::invokeMethod(
-                this, [this, value = *level]() { pushAudioLevel(value); }, Qt::QueuedConnection);
-    });
-
-    m_recognitionTask = startTask(m_recognitionRequest);
-
-    if (m_audioEngine->prepareAndStart()) {
+    if (m_session.startCapture()) {
         setIsListening(true);
         armPreemptiveTimer();
         return;
@@ -394,9 +343,7 @@ void SpeechRecognizer::restartRecognition()
 
 void SpeechRecognizer::appendAudioBuffer(const AudioBuffer& buffer)
 {
-    std::lock_guard lock(m_requestLock);
-    if (m_recognitionRequest)
-        m_recognitionRequest->append(buffer);
+    m_session.append(buffer);
 }
 
 void SpeechRecognizer::softRestart()
@@ -404,14 +351,8 @@ void SpeechRecognizer::softRestart()
     m_matchStartOffset = m_recognizedCharCount;
     m_recentMatchPositions.clear();
     m_pendingRestart.reset();
-    auto request = makeRequest();
-    endRequestAndTask();
-    {
-        std::lock_guard lock(m_requestLock);
-        m_recognitionRequest = request;
-    }
-    if (m_speechRecognizer && m_speechRecognizer->isAvailable()) {
-        m_recognitionTask = startTask(request);
+    if (m_session.renew(makeRequest(), resultHandler())) {
+        emit recognitionTaskStarted();
         armPreemptiveTimer();
         return;
     }
@@ -429,11 +370,8 @@ void SpeechRecognizer::handleResult(qint64 generation, const QString& transcript
 
 void SpeechRecognizer::handleError(RecognitionErrorCode code)
 {
-    {
-        std::lock_guard lock(m_requestLock);
-        if (!m_recognitionRequest)
-            return;
-    }
+    if (!m_session.hasRequest())
+        return;
     if (!m_isListening || m_shouldDismiss || m_sourceText.isEmpty()) {
         setIsListening(false);
         return;

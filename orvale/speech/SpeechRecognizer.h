@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/speech/ListeningSession.h"
 #include "orvale/speech/RestartPolicy.h"
 #include "orvale/speech/SpeechMatcher.h"
 
@@ -10,19 +11,15 @@
 #include <QVector>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class AudioBackend;
-class AudioCapture;
 struct AudioBuffer;
 class NotchSettings;
 class RecognitionRequest;
-class RecognitionTask;
 class Scheduler;
 class ScheduledWork;
 class SpeechBackend;
-class SpeechEngine;
 
 // Follows the reader's voice through one page. The state below is what every prompter
 // surface and both servers read; the prompter views also raise the two request flags.
@@ -47,7 +44,7 @@ public:
     static constexpr int levelCount = 30;
     static constexpr qint64 maxRetries = RestartPolicy::maxRetries;
     static constexpr double preemptiveRestartSeconds = 55.0;
-    static constexpr int tapFrames = 1024;
+    static constexpr int tapFrames = ListeningSession::tapFrames;
 
     qint64 recognizedCharCount() const { return m_recognizedCharCount; }
     void setRecognizedCharCount(qint64 count);
@@ -83,6 +80,9 @@ public:
     virtual void resume();
     virtual void cleanupRecognition();
     virtual void stopAudioEngine();
+    // A caller's pause: listening off, recognition torn down, the microphone released.
+    // resume continues from the same place.
+    void pause();
 
     // Recognition sessions.
     void scheduleRestart(double delaySeconds);
@@ -103,9 +103,6 @@ public:
     void processSpokenText(const QString& spoken);
     qint64 charLevelMatch(const QString& spoken);
     qint64 wordLevelMatch(const QString& spoken);
-
-    // The level of one tap buffer: channel 0's RMS times 5, at most 1; none without float data.
-    static std::optional<double> levelOf(const AudioBuffer& buffer);
 
 signals:
     void recognizedCharCountChanged();
@@ -137,28 +134,21 @@ private:
     void follow(RestartDecision decision);
     void waitForNewInput();
     void stopWaitingForInput();
-    // Ends the current request and cancels its task; the one place both go.
-    void endRequestAndTask();
     void armPreemptiveTimer();
     std::shared_ptr<RecognitionRequest> makeRequest() const;
-    std::unique_ptr<RecognitionTask> startTask(const std::shared_ptr<RecognitionRequest>& request);
+    RecognitionHandler resultHandler();
     MatchState matchState() const;
     void tearDown();
 
     Parts m_parts;
-    std::shared_ptr<SpeechEngine> m_speechRecognizer;
-    std::shared_ptr<RecognitionRequest> m_recognitionRequest;
-    std::unique_ptr<RecognitionTask> m_recognitionTask;
-    std::unique_ptr<AudioCapture> m_audioEngine;
+    ListeningSession m_session;
     qint64 m_matchStartOffset = 0;
     RestartPolicy m_restartPolicy;
-    QMetaObject::Connection m_configurationChangeObserver;
     // Set while a reading that gave up waits for the audio system's inputs to change.
     QMetaObject::Connection m_inputsObserver;
     std::unique_ptr<ScheduledWork> m_pendingRestart;
     qint64 m_sessionGeneration = 0;
     bool m_suppressConfigChange = false;
-    std::mutex m_requestLock;
     std::unique_ptr<ScheduledWork> m_preemptiveRestartTimer;
     QVector<qint64> m_recentMatchPositions;
     SpeechMatcher m_matcher;

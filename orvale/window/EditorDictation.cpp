@@ -10,6 +10,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// White space, and marks that close what comes before them ("word." "word)" "word,").
+bool takesNoSpaceBefore(QChar c)
+{
+    if (c == QChar(0x20) || c == QChar(0x0A) || c == QChar(0x09) || c == QChar(0x0D))
+        return true;
+    switch (c.category()) {
+    case QChar::Punctuation_Other:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_FinalQuote:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 EditorDictation::EditorDictation(QuilloraService& service, DictationManager& dictation, QObject* parent)
     : QObject(parent), m_service(service), m_dictation(dictation)
 {
@@ -82,6 +101,7 @@ void EditorDictation::beginDictationSegment()
     m_segmentNeedsSeparator = start > 0 && before != QChar(0x20) && before != QChar(0x0A);
     m_segmentStart = start;
     m_segmentLength = 0;
+    m_segmentTrailingSpace = false;
 }
 
 void EditorDictation::handleDictationNewSegment()
@@ -97,7 +117,11 @@ void EditorDictation::applyDictationText(const QString& text)
     m_lastRawSpokenLength = count;
     if (m_spokenSkipOffset >= count)
         return;
-    const QString fresh = text.mid(leadingGraphemes(text, m_spokenSkipOffset).size());
+    // The space between earlier words and these is the separator's to place, not the
+    // transcription's.
+    QString fresh = text.mid(leadingGraphemes(text, m_spokenSkipOffset).size());
+    while (fresh.startsWith(QChar(0x20)))
+        fresh.remove(0, 1);
     if (fresh.isEmpty())
         return;
     QStringList pages = m_service.pages();
@@ -107,9 +131,12 @@ void EditorDictation::applyDictationText(const QString& text)
 
     QString page = pages.at(index);
     const qint64 s = std::min<qint64>(page.size(), m_segmentStart);
-    page.remove(s, std::min<qint64>(page.size() - s, m_segmentLength));
+    page.remove(s, std::min<qint64>(page.size() - s, m_segmentLength + (m_segmentTrailingSpace ? 1 : 0)));
     const QString segment = m_segmentNeedsSeparator ? QStringLiteral(" ") + fresh : fresh;
-    page.insert(std::min<qint64>(page.size(), m_segmentStart), segment);
+    const qint64 at = std::min<qint64>(page.size(), m_segmentStart);
+    // Words dictated in front of a word keep a space from it; the caret stays before that space.
+    m_segmentTrailingSpace = at < page.size() && !takesNoSpaceBefore(page.at(at));
+    page.insert(at, m_segmentTrailingSpace ? segment + QChar(0x20) : segment);
     const qint64 old = m_segmentLength;
     m_segmentLength = segment.size();
     if (m_segmentLength > old)

@@ -59,6 +59,8 @@ private:
     qint64 m_segmentStart = 0;
     qint64 m_segmentLength = 0;
     bool m_segmentNeedsSeparator = false;
+    // The segment placed one space after its text, before the word that follows it.
+    bool m_segmentTrailingSpace = false;
     qint64 m_spokenSkipOffset = 0;
     qint64 m_lastRawSpokenLength = 0;
     std::optional<EditorRange> m_dictationHighlightRange;

@@ -3,6 +3,7 @@
 // capture once the prompter is gone. And a microphone unplugged long enough for the reading to
 // give up is listened to again once it is plugged back in.
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "support/WindowManagerProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -71,7 +72,7 @@ private:
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;
     QString m_name;
-    QProcess m_windowManager;
+    WindowManagerProcess m_windowManager;
     QProcess m_soundServer;
     QProcess m_app;
     QString m_fifo;
@@ -116,14 +117,8 @@ void ReadingJourneyTest::initTestCase()
     m_environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
 
     // A window manager as on a desktop, when one is installed.
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (!openbox.isEmpty()) {
-        m_windowManager.setProcessEnvironment(m_environment);
-        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-        m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-        m_windowManager.start(openbox, {});
-        QVERIFY(m_windowManager.waitForStarted());
-    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
 
     // The microphone: a pipe source fed by this test, the only source of a private server.
     m_fifo = runtime + QStringLiteral("/mic.fifo");
@@ -206,7 +201,7 @@ void ReadingJourneyTest::cleanupTestCase()
     stop(m_app);
     stopWriter();
     stop(m_soundServer);
-    stop(m_windowManager);
+    m_windowManager.stop();
 }
 
 QVariantMap ReadingJourneyTest::probe()
@@ -289,7 +284,7 @@ void ReadingJourneyTest::openReading()
 QString ReadingJourneyTest::pipeSourceModule()
 {
     const QStringList modules = run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
-                                                             QStringLiteral("modules")})
+                                                              QStringLiteral("modules")})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : modules)
         if (line.section(QLatin1Char('\t'), 1, 1) == QLatin1String("module-pipe-source"))
@@ -346,8 +341,8 @@ void ReadingJourneyTest::microphoneBackAfterGivingUpIsUsed()
     QVERIFY(overlayWindow().has_value());
 
     // Plugged back in: the prompter listens to it again without being touched.
-    run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
-                                  pipeSourceArguments(m_fifo)});
+    run(QStringLiteral("pactl"),
+        {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"), pipeSourceArguments(m_fifo)});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 5000);
     startWriter();
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("listening")).toBool(), 5000);

@@ -136,6 +136,7 @@ void TestDirectorServer::beforeAuth_data()
     QTest::addColumn<bool>("staysOpen");
     QTest::newRow("setText first") << QStringLiteral("{\"type\":\"setText\",\"text\":\"hello\"}") << false;
     QTest::newRow("wrong token") << QStringLiteral("{\"type\":\"auth\",\"text\":\"0000\"}") << false;
+    QTest::newRow("empty token") << QStringLiteral("{\"type\":\"auth\",\"text\":\"\"}") << false;
     QTest::newRow("auth without token") << QStringLiteral("{\"type\":\"auth\"}") << false;
     QTest::newRow("type not a string") << QStringLiteral("{\"type\":5}") << true;
     QTest::newRow("array") << QStringLiteral("[]") << true;
@@ -161,6 +162,8 @@ void TestDirectorServer::beforeAuth()
     } else {
         QTRY_VERIFY(client->closed);
         QTRY_COMPARE(f.server.connectionCount(), 0);
+        // The page tells a refusal from a lost connection by this code.
+        QCOMPARE(client->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     }
     QVERIFY(f.events.isEmpty());
 }
@@ -230,6 +233,8 @@ void TestDirectorServer::limitOfFiveConnections()
     Client sixth;
     sixth.open(f.port + 1);
     QTRY_VERIFY(sixth.closed);
+    // Not a refusal of its token: the page tries again.
+    QVERIFY(sixth.socket.closeCode() != QWebSocketProtocol::CloseCodePolicyViolated);
     sixth.socket.sendTextMessage(f.auth());
     QCOMPARE(f.server.connectionCount(), DirectorServer::maxConnections);
 
@@ -252,6 +257,7 @@ void TestDirectorServer::authenticationDeadline()
     QVERIFY(!silent->closed);
     late->socket.sendTextMessage(f.auth());
     QTRY_COMPARE_WITH_TIMEOUT(silent->closed, true, 2000);
+    QVERIFY(silent->socket.closeCode() != QWebSocketProtocol::CloseCodePolicyViolated);
     QTest::qWait(300);
     QVERIFY(!late->closed);
     QCOMPARE(f.server.authenticatedCount(), 1);

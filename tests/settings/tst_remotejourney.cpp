@@ -1,4 +1,5 @@
 #include "remote/RemoteTestSupport.h"
+#include "support/WindowManagerProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -45,7 +46,7 @@ private:
 
     QTemporaryDir m_home;
     QString m_xdotool;
-    QProcess m_windowManager;
+    WindowManagerProcess m_windowManager;
     QProcess m_app;
     int m_port = 0;
 };
@@ -93,17 +94,7 @@ void TestRemoteJourney::initTestCase()
         QStringLiteral("ORVALE_TEST_SERVICE_NAME"),
         QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid()));
 
-    // A second window manager on the same display gives up by itself.
-    m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.start(tool("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted());
-    // A window mapped while the manager is still taking over the screen can stay unmapped.
-    QVERIFY(QTest::qWaitFor(
-        [this] {
-            return run(tool("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"));
-        },
-        10000));
+    QVERIFY2(m_windowManager.start(environment), "openbox did not take over the screen");
 
     m_app.setProcessEnvironment(environment);
     m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -113,15 +104,14 @@ void TestRemoteJourney::initTestCase()
 
 void TestRemoteJourney::cleanupTestCase()
 {
-    for (QProcess* process : {&m_app, &m_windowManager}) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished();
+    if (m_app.state() != QProcess::NotRunning) {
+        m_app.terminate();
+        if (!m_app.waitForFinished(5000)) {
+            m_app.kill();
+            m_app.waitForFinished();
         }
     }
+    m_windowManager.stop();
 }
 
 QString TestRemoteJourney::waitForWindow(const QString& title)

@@ -1,4 +1,5 @@
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "support/WindowManagerProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -29,7 +30,7 @@ private:
     QProcessEnvironment m_environment;
     QString m_binary;
     QString m_name;
-    QProcess m_windowManager;
+    WindowManagerProcess m_windowManager;
     QProcess m_app;
 };
 
@@ -48,12 +49,7 @@ void TestSettingsJourney::initTestCase()
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    m_windowManager.setProcessEnvironment(m_environment);
-    m_windowManager.setProgram(QStringLiteral("openbox"));
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager.start();
-    QVERIFY(m_windowManager.waitForStarted());
+    QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
 
     m_name = QStringLiteral("org.orvale.OrvaleTest.Settings%1").arg(QCoreApplication::applicationPid());
     m_environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
@@ -80,7 +76,7 @@ void TestSettingsJourney::initTestCase()
 void TestSettingsJourney::cleanupTestCase()
 {
     stop(m_app);
-    stop(m_windowManager);
+    m_windowManager.stop();
 }
 
 void TestSettingsJourney::stop(QProcess& process)

@@ -272,10 +272,10 @@ void DictationManagerTest::levelOfABuffer()
     QFETCH(double, level);
     std::vector<float> samples(size_t(std::max(frames, 1)), amplitude);
     const float* channels[] = {samples.data()};
-    const auto got = DictationManager::levelOf(AudioBuffer{channels, 1, frames, 48000});
+    const auto got = ListeningSession::levelOf(AudioBuffer{channels, 1, frames, 48000});
     QVERIFY(got);
     QVERIFY(std::abs(*got - level) < 1e-4);
-    QVERIFY(!DictationManager::levelOf(AudioBuffer{nullptr, 0, frames, 48000}));
+    QVERIFY(!ListeningSession::levelOf(AudioBuffer{nullptr, 0, frames, 48000}));
 }
 
 void DictationManagerTest::fortyLevelsAlways()

@@ -53,10 +53,10 @@ void SpeechRecognizerTest::levelOfBuffer()
     QFETCH(double, level);
     std::vector<float> samples(size_t(std::max(frames, 1)), amplitude);
     const float* channels[] = {samples.data()};
-    const auto value = SpeechRecognizer::levelOf(AudioBuffer{channels, 1, frames, 16000});
+    const auto value = ListeningSession::levelOf(AudioBuffer{channels, 1, frames, 16000});
     QVERIFY(value);
     QVERIFY(std::abs(*value - level) < 1e-4);
-    QVERIFY(!SpeechRecognizer::levelOf(AudioBuffer{nullptr, 0, 1024, 16000}));
+    QVERIFY(!ListeningSession::levelOf(AudioBuffer{nullptr, 0, 1024, 16000}));
 }
 
 void SpeechRecognizerTest::newLevelDropsOldest()

@@ -100,24 +100,112 @@ test('director: a sixth tab is refused while five are in', async () => {
   await waitAuthenticated(0);
 });
 
-test('director: a stale token after Restart keeps being refused; the new address works', async () => {
+const accessMessage = (page) => page.evaluate(() => {
+  const line = document.getElementById('access-message');
+  return line.classList.contains('visible') ? line.textContent : '';
+});
+
+// Polled from here: a page under a fake clock runs no animation frames of its own.
+async function until(page, condition, timeout = 5000) {
+  const end = Date.now() + timeout;
+  while (!(await page.evaluate(condition))) {
+    if (Date.now() > end) throw new Error('timed out waiting for the page');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+const accessLineShown = () => document.getElementById('access-message').classList.contains('visible');
+
+// Opened with a fake clock, so that a retry would come at once when time is run on.
+async function openWithClock(fragment) {
+  const page = await browser.context.newPage();
+  const sockets = [];
+  page.on('websocket', (ws) => sockets.push(ws));
+  await page.clock.install();
+  await page.goto(`http://127.0.0.1:${port}/${fragment === null ? '' : '#' + fragment}`);
+  return { page, sockets };
+}
+
+for (const [name, fragment, says] of [
+  ['no fragment', null, /has no access code/],
+  ['an empty fragment', '', /has no access code/],
+  ['a wrong token', 'f'.repeat(64), /did not accept/],
+]) {
+  test(`director: opened with ${name}, the page says why in a line of its own and stops retrying`, async () => {
+    const { page, sockets } = await openWithClock(fragment);
+    await until(page, accessLineShown);
+    assert.match(await accessMessage(page), says);
+    assert.match(await accessMessage(page), /Copy button or QR code/);
+    const tries = sockets.length;
+    assert.equal(tries, fragment ? 1 : 0);
+    await page.clock.runFor(10000);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(sockets.length, tries);
+    assert.equal(await statusText(page), 'Not connected');
+    assert.equal((await server.status()).authenticated, 0);
+    await page.close();
+  });
+}
+
+test('director: a stale token after Restart is refused and says so; the new address works', async () => {
   const old = await openDirector();
   await waitAuthenticated(1);
+  assert.equal(await accessMessage(old), '');
   const fresh = randomToken();
   await server.send({ cmd: 'restartDirector', token: fresh });
   await old.waitForFunction(() => document.getElementById('status-text').textContent === 'Reconnecting…');
-  await new Promise((r) => setTimeout(r, 3500));
+  // Its next attempt is refused, and it stops there.
+  await until(old, accessLineShown);
+  assert.match(await accessMessage(old), /stops working when the director server restarts/);
   assert.equal((await server.status()).authenticated, 0);
   await old.reload();
-  await new Promise((r) => setTimeout(r, 1000));
+  await until(old, accessLineShown);
   assert.equal((await server.status()).authenticated, 0);
   const renewed = await openDirector(fresh);
   await waitAuthenticated(1);
+  assert.equal(await accessMessage(renewed), '');
   token = fresh;
   await old.close();
   await renewed.close();
   await waitAuthenticated(0);
 });
+
+// The script as the prompter has it: the last text the director's edits sent.
+for (const delay of [20, 150]) {
+  test(`director: typing at the end at ${delay} ms a key while the reading moves on reaches the prompter intact`,
+    async () => {
+      const script = 'Good evening and welcome to the show. Tonight we look back at a year of small wins, ' +
+        'long nights and the people who made them happen. We begin with the team that built the stage.';
+      const typed = ' Thank you, and good night.';
+      const page = await openDirector();
+      await waitAuthenticated(1);
+      await page.click('#edit-text');
+      await page.keyboard.insertText(script);
+      await page.click('#go-btn');
+      await server.waitFor((e) => e.event === 'setText' && e.text === script);
+      await server.send({ cmd: 'count', value: 10 });
+      await page.waitForFunction(() => document.getElementById('read-text').textContent.length === 10);
+      await page.click('#edit-text');
+      await page.keyboard.press('Control+End');
+      const mark = server.events.length;
+      // About ten characters a second are read while the director types.
+      await server.send({ cmd: 'advance', charsPerTick: 1 });
+      await page.keyboard.type(typed, { delay });
+      await server.send({ cmd: 'advance', charsPerTick: 0 });
+      const expected = script + typed;
+      const edit = await server.waitFor((e) => e.event === 'updateText' && server.events.indexOf(e) >= mark &&
+        e.text === expected, 3000).catch(() => null);
+      const edits = server.events.slice(mark).filter((e) => e.event === 'updateText').map((e) => e.text);
+      assert.ok(edit, `the prompter got ${JSON.stringify(edits)}`);
+      const parts = await page.evaluate(() => [document.getElementById('read-text').textContent,
+        document.getElementById('edit-text').textContent]);
+      assert.ok(parts[0].length > 10, 'the boundary moved while typing');
+      assert.equal(parts[0] + parts[1], expected);
+      await page.click('#go-btn');
+      await server.waitFor((e) => e.event === 'stop' && server.events.indexOf(e) >= mark);
+      await page.close();
+      await waitAuthenticated(0);
+    });
+}
 
 test('a page of another origin cannot open either WebSocket', async () => {
   const foreign = http.createServer((req, res) => {
@@ -224,6 +312,28 @@ test('director page: progress, read boundary, levels, done and New Script', asyn
   assert.equal(await page.textContent('#read-text'), '');
   assert.equal(await page.textContent('#edit-text'), '');
   assert.equal(sent.length, count);
+  await page.close();
+});
+
+test('director page: the caret stays where the director types while the boundary moves either way', async () => {
+  const { page, push } = await mockedDirector();
+  await page.evaluate(() => { document.getElementById('edit-text').textContent = 'one two\nthree four'; });
+  await page.click('#edit-text');
+  await page.keyboard.press('Control+End');
+  const parts = () => page.evaluate(() => [document.getElementById('read-text').textContent,
+    document.getElementById('edit-text').textContent]);
+  // The line break stays while it is on the editable side; keys land at the end each time.
+  for (const [count, read, edit, key] of [
+    [4, 'one ', 'two\nthree four', 'a'],
+    [12, 'one two thre', 'e foura', 'b'],
+    [4, 'one ', 'two three fourab', 'c'],
+    [500, 'one two three fourabc', '', 'd'],
+  ]) {
+    await push(active({ highlightedCharCount: count, totalCharCount: 100 }));
+    assert.deepEqual(await parts(), [read, edit]);
+    await page.keyboard.type(key);
+  }
+  assert.deepEqual(await parts(), ['one two three fourabc', 'd']);
   await page.close();
 });
 

@@ -2,6 +2,7 @@
 // drag-and-drop protocol: the real binary, a window manager, and the pointer moved by xdotool.
 #include "app/NotesFixtures.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "support/WindowManagerProcess.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -75,7 +76,7 @@ private:
 
     QTemporaryDir m_home;
     QString m_name;
-    QProcess m_windowManager;
+    WindowManagerProcess m_windowManager;
     QProcess m_app;
 };
 
@@ -88,8 +89,7 @@ void DropJourneyTest::initTestCase()
     for (const char* tool : {"xdotool", "openbox"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
 
-    m_windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted());
+    QVERIFY2(m_windowManager.start(), "openbox did not take over the screen");
 
     const QString config = m_home.filePath(QStringLiteral("config/orvale"));
     QVERIFY(QDir().mkpath(config));
@@ -115,7 +115,7 @@ void DropJourneyTest::initTestCase()
 void DropJourneyTest::cleanupTestCase()
 {
     stop(m_app);
-    stop(m_windowManager);
+    m_windowManager.stop();
 }
 
 QVariantMap DropJourneyTest::probe()

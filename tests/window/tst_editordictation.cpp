@@ -101,7 +101,33 @@ void EditorDictationTest::placement_data()
         << 8;
     QTest::newRow("a click elsewhere opens a new segment")
         << QStringList{"Intro. "} << 7 << QStringList{"say:one two", "caret:5", "say:one two three"}
-        << QStringList{"Intro  three. one two"} << "5,7" << 12;
+        << QStringList{"Intro three. one two"} << "5,6" << 11;
+    QTest::newRow("a moved caret after a space takes no second space")
+        << QStringList{"Intro. "} << 7 << QStringList{"say:one", "caret:7", "say:one two"}
+        << QStringList{"Intro. two one"} << "7,3" << 10;
+    QTest::newRow("in front of a word a space follows")
+        << QStringList{"Before"} << 0 << QStringList{"say:library"} << QStringList{"library Before"} << "0,7"
+        << 7;
+    QTest::newRow("a growing segment in front of a word keeps one space")
+        << QStringList{"Before"} << 0 << QStringList{"say:one", "say:one two"}
+        << QStringList{"one two Before"} << "3,4" << 7;
+    QTest::newRow("a new session in front of a word keeps one space")
+        << QStringList{"Before"} << 0 << QStringList{"say:one", "restart", "say:two"}
+        << QStringList{"one two Before"} << "3,4" << 7;
+    QTest::newRow("between two words, caret before the space")
+        << QStringList{"Intro outro"} << 5 << QStringList{"say:hello"} << QStringList{"Intro hello outro"}
+        << "5,6" << 11;
+    QTest::newRow("between two words, caret after the space")
+        << QStringList{"Intro outro"} << 6 << QStringList{"say:hello"} << QStringList{"Intro hello outro"}
+        << "6,5" << 11;
+    QTest::newRow("no space before a full stop") << QStringList{"Intro."} << 5 << QStringList{"say:hello"}
+                                                 << QStringList{"Intro hello."} << "5,6" << 11;
+    QTest::newRow("no space before a closing bracket")
+        << QStringList{"(Intro)"} << 6 << QStringList{"say:hello"} << QStringList{"(Intro hello)"} << "6,6"
+        << 12;
+    QTest::newRow("at a line start in front of a word")
+        << QStringList{"Intro\nOutro"} << 6 << QStringList{"say:hello"} << QStringList{"Intro\nhello Outro"}
+        << "6,5" << 11;
     QTest::newRow("a new session continues after the segment")
         << empty << 0 << QStringList{"say:one", "restart", "say:two"} << QStringList{"one two"} << "3,4" << 7;
     QTest::newRow("a transcription no longer than what was placed changes nothing")
@@ -112,7 +138,7 @@ void EditorDictationTest::placement_data()
         << QStringList{QStringLiteral("\U0001F600 hi")} << "2,3" << 5;
     QTest::newRow("another page keeps the first page's words")
         << QStringList{"first", "second page"} << 5 << QStringList{"say:one", "page:1", "say:one two"}
-        << QStringList{"first one", " twosecond page"} << "0,4" << 4;
+        << QStringList{"first one", "two second page"} << "0,3" << 3;
 }
 
 void EditorDictationTest::placement()

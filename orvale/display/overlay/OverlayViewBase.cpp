@@ -479,13 +479,10 @@ void OverlayViewBase::toggleListening()
 {
     if (!m_recognizer)
         return;
-    if (m_recognizer->isListening()) {
-        m_recognizer->setIsListening(false);
-        m_recognizer->cleanupRecognition();
-        m_recognizer->stopAudioEngine();
-    } else {
+    if (m_recognizer->isListening())
+        m_recognizer->pause();
+    else
         m_recognizer->resume();
-    }
 }
 
 void OverlayViewBase::closeOverlay()

@@ -41,11 +41,8 @@ ProgressActions ProgressActions::forRecognizer(SpeechRecognizer* recognizer)
     ProgressActions actions;
     QPointer<SpeechRecognizer> speech(recognizer);
     actions.stopListening = [speech] {
-        if (!speech)
-            return;
-        speech->setIsListening(false);
-        speech->cleanupRecognition();
-        speech->stopAudioEngine();
+        if (speech)
+            speech->pause();
     };
     actions.jumpTo = [speech](qint64 charCount) {
         if (speech)

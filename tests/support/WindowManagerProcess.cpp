@@ -1,0 +1,66 @@
+#include "support/WindowManagerProcess.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// The window id in xprop's "NAME(WINDOW): window id # 0x200007"; empty when unset.
+QString checkWindow(const QString& output)
+{
+    static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-fA-F]+)"));
+    return id.match(output).captured(1);
+}
+
+} // namespace
+
+WindowManagerProcess::~WindowManagerProcess()
+{
+    stop();
+}
+
+bool WindowManagerProcess::start(const QProcessEnvironment& environment, int timeoutMs)
+{
+    m_environment = environment;
+    m_process.setProcessEnvironment(m_environment);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
+    if (!m_process.waitForStarted())
+        return false;
+    return QTest::qWaitFor([this] { return m_process.state() == QProcess::Running && managesScreen(); },
+                           timeoutMs);
+}
+
+void WindowManagerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool WindowManagerProcess::managesScreen() const
+{
+    const QString property = QStringLiteral("_NET_SUPPORTING_WM_CHECK");
+    const QString window = checkWindow(xprop({QStringLiteral("-root"), property}));
+    return !window.isEmpty() && checkWindow(xprop({QStringLiteral("-id"), window, property})) == window;
+}
+
+QString WindowManagerProcess::xprop(const QStringList& arguments) const
+{
+    QProcess run;
+    run.setProcessEnvironment(m_environment);
+    run.setStandardErrorFile(QProcess::nullDevice());
+    run.start(QStringLiteral("xprop"), arguments);
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(run.readAllStandardOutput());
+}

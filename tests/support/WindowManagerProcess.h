@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+// openbox on the test's X server, ready once it manages the screen. A window the program maps
+// while the manager is still taking over the screen is never managed and stays unmapped, so a
+// journey starts the program only after start() returned true.
+class WindowManagerProcess {
+public:
+    WindowManagerProcess() = default;
+    ~WindowManagerProcess();
+    WindowManagerProcess(const WindowManagerProcess&) = delete;
+    WindowManagerProcess& operator=(const WindowManagerProcess&) = delete;
+
+    // On the display the environment names. False when openbox could not start or did not take
+    // over the screen in time.
+    bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               int timeoutMs = 20000);
+    void stop();
+    // Whether a live window manager has announced itself on the display's root window. The
+    // property outlives the manager that set it, so its check window must still exist.
+    bool managesScreen() const;
+
+private:
+    QString xprop(const QStringList& arguments) const;
+
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+};
