@@ -106,6 +106,22 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
+            QWidget* overlay = service.overlayController().panel();
+            state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
+            state.insert(QStringLiteral("overlayWindowId"),
+                         qulonglong(overlay ? overlay->internalWinId() : 0));
+            // The X windows of the main window and of its sheets, by class.
+            if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
+                state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
+                QVariantMap sheets;
+                for (const QDialog* sheet :
+                     window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (sheet->isVisible())
+                        sheets.insert(QString::fromLatin1(sheet->metaObject()->className()),
+                                      qulonglong(sheet->internalWinId()));
+                }
+                state.insert(QStringLiteral("sheets"), sheets);
+            }
             state.insert(QStringLiteral("onboardingVisible"),
                          shell && shell->onboardingSheet() && shell->onboardingSheet()->isVisible());
             const QWidget* focus = QApplication::focusWidget();
@@ -117,6 +133,8 @@ int runApplication(const AppShell::Factories& factories)
             // Where a test clicks the buttons of a question: "x,y" on the screen by label.
             QVariantMap buttons;
             if (const QWidget* modal = QApplication::activeModalWidget()) {
+                if (const auto* box = qobject_cast<const QMessageBox*>(modal))
+                    state.insert(QStringLiteral("modalText"), box->text());
                 for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
                     if (!button->isVisible())
                         continue;
@@ -125,10 +143,8 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
-            // What an alert says, as the person reads it.
             if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
-                state.insert(QStringLiteral("modalText"),
-                             box->text() + QLatin1Char('\n') + box->informativeText());
+                state.insert(QStringLiteral("modalInformativeText"), box->informativeText());
             // Test runs only: the token a director's page presents, as the copied address carries it.
             state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
             // The text size the shown prompter draws with.
