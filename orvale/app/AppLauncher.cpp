@@ -145,12 +145,40 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("modalButtons"), buttons);
             if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
                 state.insert(QStringLiteral("modalInformativeText"), box->informativeText());
-            // Test runs only: the token a director's page presents, as the copied address carries it.
+            // Where a test clicks the main window's named buttons: "x,y" on the screen.
+            QVariantMap mainButtons;
+            if (shell && shell->mainWindow() && shell->mainWindow()->isVisible()) {
+                for (const QAbstractButton* button : shell->mainWindow()->findChildren<QAbstractButton*>()) {
+                    if (!button->isVisible() || button->accessibleName().isEmpty())
+                        continue;
+                    const QPoint centre = button->mapToGlobal(button->rect().center());
+                    mainButtons.insert(button->accessibleName(),
+                                       QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y()));
+                }
+            }
+            state.insert(QStringLiteral("mainWindowButtons"), mainButtons);
+            const OverlayContent& content = service.overlayController().overlayContent();
+            state.insert(QStringLiteral("overlayPageCount"), content.pageCount());
             state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
-            // The text size the shown prompter draws with.
-            if (QWidget* panel = service.overlayController().panel())
-                if (const auto* text = panel->findChild<SpeechScrollView*>())
+            state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
+            QWidget* panel = service.overlayController().panel();
+            state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
+            // The text size the shown prompter draws with, and where it draws the word at the
+            // reading position within its text area.
+            if (panel) {
+                if (const auto* text = panel->findChild<SpeechScrollView*>()) {
                     state.insert(QStringLiteral("overlayTextPixelSize"), text->font().pixelSize());
+                    const ScrollModel& model = text->scrollModel();
+                    const qint64 word = model.smoothScroll() ? qint64(model.smoothWordProgress())
+                                                             : model.wordIndexForCharCount();
+                    const WordBox box = text->layout().wordBox(word);
+                    state.insert(QStringLiteral("overlayReadingWordY"),
+                                 box.y + box.height / 2 + text->shownOffset());
+                    state.insert(QStringLiteral("overlayReadingWord"), word);
+                    state.insert(QStringLiteral("overlayTextHeight"), text->height());
+                    state.insert(QStringLiteral("overlayTextVisible"), text->isVisible());
+                }
+            }
             return state;
         });
     }
