@@ -6,6 +6,7 @@
 #include "orvale/core/AtomicFileWriter.h"
 #include "orvale/core/DocumentFormat.h"
 #include "orvale/core/TextRules.h"
+#include "orvale/platform/recent/RecentDocuments.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +103,21 @@ std::variant<QStringList, QString> readDocument(const QString& path)
 
 } // namespace
 
-DocumentManager::DocumentManager(ScriptModel& script, QObject* parent) : QObject(parent), m_script(script) {}
+DocumentManager::DocumentManager(ScriptModel& script, QObject* parent)
+    : QObject(parent), m_script(script), m_recordRecent([](const QString& path) {
+          // The list is the desktop's convenience: a list that cannot be written costs nothing else.
+          RecentDocuments(RecentDocuments::defaultListPath(),
+                          {QStringLiteral("orvale"), QStringLiteral("'orvale %u'"),
+                           QStringLiteral("application/x-orvale")})
+              .add(path);
+      })
+{
+}
+
+void DocumentManager::setRecentDocuments(std::function<void(const QString& path)> record)
+{
+    m_recordRecent = std::move(record);
+}
 
 DocumentManager::~DocumentManager() = default;
 
@@ -133,6 +148,8 @@ bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
     }
     m_script.setCurrentFileURL(location);
     m_script.setSavedPages(pages);
+    if (m_recordRecent)
+        m_recordRecent(location.toLocalFile());
     return true;
 }
 
@@ -197,6 +214,8 @@ void DocumentManager::openFile(const QUrl& location, QWidget* parent)
     if (pages.isEmpty())
         return;
     m_script.replaceDocument(pages, location);
+    if (m_recordRecent)
+        m_recordRecent(location.toLocalFile());
 }
 
 void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,

@@ -23,6 +23,10 @@ public:
     void setPrompts(std::shared_ptr<Prompts> prompts);
     Prompts& prompts();
 
+    // Where saved and opened documents are recorded as recent; the desktop's list unless
+    // tests hand in their own.
+    void setRecentDocuments(std::function<void(const QString& path)> record);
+
     // True once the pages are written; a failure has shown its alert.
     bool saveFile(const QUrl& location, QWidget* parent = nullptr);
     void saveFileAs(QWidget* parent = nullptr);
@@ -49,4 +53,5 @@ public:
 private:
     ScriptModel& m_script;
     std::shared_ptr<Prompts> m_prompts;
+    std::function<void(const QString& path)> m_recordRecent;
 };

@@ -33,6 +33,7 @@ private slots:
     void savedNamesEndInTheDocumentExtension();
     void panelsStartInTheDocumentsFolder_data();
     void panelsStartInTheDocumentsFolder();
+    void savedAndOpenedDocumentsAreRecent();
     void question_data();
     void question();
     void openCommandSavesBeforeThePanel();
@@ -367,6 +368,44 @@ void DocumentsTest::panelsStartInTheDocumentsFolder()
     f.service->saveFileAs();
     f.service->openDocument();
     QCOMPARE(f.prompts->folders, (QStringList{folder, folder}));
+}
+
+void DocumentsTest::savedAndOpenedDocumentsAreRecent()
+{
+    ServiceFixture f;
+    const QString dataHome = f.dir.filePath(QStringLiteral("data"));
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const QString list = dataHome + QStringLiteral("/recently-used.xbel");
+    auto listed = [&list](const QString& path) {
+        QFile file(list);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains(QUrl::fromLocalFile(path).toEncoded());
+    };
+
+    const QString saved = f.dir.filePath(QStringLiteral("saved talk.orvale"));
+    f.service->setPages({QStringLiteral("text")});
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(listed(saved));
+
+    const QString opened = f.dir.filePath(QStringLiteral("opened.orvale"));
+    writeFile(opened, "[\"opened\"]");
+    f.service->openFile(QUrl::fromLocalFile(opened));
+    QVERIFY(listed(opened));
+    QVERIFY(listed(saved));
+
+    // Only documents that were read or written.
+    const QString broken = f.dir.filePath(QStringLiteral("broken.orvale"));
+    writeFile(broken, "{}");
+    f.service->openFile(QUrl::fromLocalFile(broken));
+    QVERIFY(!listed(broken));
+
+    // A list that cannot be written costs the save nothing.
+    QVERIFY(QFile::remove(list));
+    QVERIFY(QDir().mkdir(list));
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(!f.service->hasUnsavedChanges());
+    qputenv("XDG_DATA_HOME", before);
 }
 
 void DocumentsTest::question_data()
