@@ -537,7 +537,8 @@ void JourneysTest::quitDuringADirectorSessionKeepsTheListeningMode()
         QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("listeningMode")).toString(),
         QStringLiteral("wordTracking"));
 
-    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+    // Ctrl+Q quits from any of the program's windows, the prompter's too.
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("activeWindowClass")).toString().isEmpty(), 20000);
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     // The welcome script is unsaved work.
     QVERIFY(clickModalButton(QStringLiteral("Discard")));
