@@ -17,13 +17,7 @@ constexpr int tickMs = 100;
 
 } // namespace
 
-BrowserServer::BrowserServer(QObject* parent) : QObject(parent)
-{
-    init();
-}
-
-BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(&settings)
+BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
 {
     init();
 }
@@ -51,7 +45,7 @@ BrowserServer::~BrowserServer() = default;
 
 NotchSettings& BrowserServer::settings() const
 {
-    return m_settings ? *m_settings : NotchSettings::shared();
+    return m_settings;
 }
 
 bool BrowserServer::hasHttpListener() const

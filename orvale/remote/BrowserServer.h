@@ -17,8 +17,7 @@ class SpeechRecognizer;
 class BrowserServer : public QObject {
     Q_OBJECT
 public:
-    // Without a settings store of its own the server reads the shared one when it needs it.
-    explicit BrowserServer(QObject* parent = nullptr);
+    // The settings store is not owned.
     explicit BrowserServer(NotchSettings& settings, QObject* parent = nullptr);
     ~BrowserServer() override;
 
@@ -73,7 +72,7 @@ private:
     void acceptWebSocketConnection(quint64 id);
     const QVector<qint64>& wordLengths();
 
-    NotchSettings* m_settings = nullptr;
+    NotchSettings& m_settings;
     RemoteHub* m_hub = nullptr;
     QStringList m_lengthsFor;
     QVector<qint64> m_wordLengths;

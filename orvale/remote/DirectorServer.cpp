@@ -23,13 +23,8 @@ constexpr int tickMs = 100;
 
 } // namespace
 
-DirectorServer::DirectorServer(QObject* parent) : QObject(parent)
-{
-    init();
-}
-
 DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(&settings)
+    : QObject(parent), m_settings(settings)
 {
     init();
 }
@@ -58,7 +53,7 @@ DirectorServer::~DirectorServer() = default;
 
 NotchSettings& DirectorServer::settings() const
 {
-    return m_settings ? *m_settings : NotchSettings::shared();
+    return m_settings;
 }
 
 QString DirectorServer::generateAuthToken()

@@ -19,8 +19,7 @@ class SpeechRecognizer;
 class DirectorServer : public QObject {
     Q_OBJECT
 public:
-    // Without a settings store of its own the server reads the shared one when it needs it.
-    explicit DirectorServer(QObject* parent = nullptr);
+    // The settings store is not owned.
     explicit DirectorServer(NotchSettings& settings, QObject* parent = nullptr);
     ~DirectorServer() override;
 
@@ -90,7 +89,7 @@ private:
     void act(const Command& command, quint64 id);
     static std::optional<Command> decode(const QByteArray& message);
 
-    NotchSettings* m_settings = nullptr;
+    NotchSettings& m_settings;
     RemoteHub* m_hub = nullptr;
     std::optional<QByteArray> m_lastBroadcastState;
 };

@@ -52,9 +52,7 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
 {
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
     resize(900, 600);
-    DictationManager::Parts dictationParts;
-    dictationParts.settings = &m_settings;
-    m_dictation = new DictationManager(std::move(dictationParts), this);
+    m_dictation = new DictationManager(m_settings, {}, this);
     m_dictationEditing = new EditorDictation(m_service, *m_dictation, this);
     buildToolbar();
     buildContent();
