@@ -6,6 +6,7 @@
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/platform/dbus/DesktopInstance.h"
+#include "orvale/remote/DirectorServer.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -103,6 +105,22 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
+            QWidget* overlay = service.overlayController().panel();
+            state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
+            state.insert(QStringLiteral("overlayWindowId"),
+                         qulonglong(overlay ? overlay->internalWinId() : 0));
+            // The X windows of the main window and of its sheets, by class.
+            if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
+                state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
+                QVariantMap sheets;
+                for (const QDialog* sheet :
+                     window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (sheet->isVisible())
+                        sheets.insert(QString::fromLatin1(sheet->metaObject()->className()),
+                                      qulonglong(sheet->internalWinId()));
+                }
+                state.insert(QStringLiteral("sheets"), sheets);
+            }
             state.insert(QStringLiteral("onboardingVisible"),
                          shell && shell->onboardingSheet() && shell->onboardingSheet()->isVisible());
             const QWidget* focus = QApplication::focusWidget();
@@ -114,6 +132,8 @@ int runApplication(const AppShell::Factories& factories)
             // Where a test clicks the buttons of a question: "x,y" on the screen by label.
             QVariantMap buttons;
             if (const QWidget* modal = QApplication::activeModalWidget()) {
+                if (const auto* box = qobject_cast<const QMessageBox*>(modal))
+                    state.insert(QStringLiteral("modalText"), box->text());
                 for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
                     if (!button->isVisible())
                         continue;
@@ -122,10 +142,40 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
-            // The text size the shown prompter draws with.
-            if (QWidget* panel = service.overlayController().panel())
-                if (const auto* text = panel->findChild<SpeechScrollView*>())
+            // Where a test clicks the main window's named buttons: "x,y" on the screen.
+            QVariantMap mainButtons;
+            if (shell && shell->mainWindow() && shell->mainWindow()->isVisible()) {
+                for (const QAbstractButton* button : shell->mainWindow()->findChildren<QAbstractButton*>()) {
+                    if (!button->isVisible() || button->accessibleName().isEmpty())
+                        continue;
+                    const QPoint centre = button->mapToGlobal(button->rect().center());
+                    mainButtons.insert(button->accessibleName(),
+                                       QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y()));
+                }
+            }
+            state.insert(QStringLiteral("mainWindowButtons"), mainButtons);
+            const OverlayContent& overlay = service.overlayController().overlayContent();
+            state.insert(QStringLiteral("overlayPageCount"), overlay.pageCount());
+            state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
+            state.insert(QStringLiteral("overlayShowPagePicker"), overlay.showPagePicker());
+            QWidget* panel = service.overlayController().panel();
+            state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
+            // The text size the shown prompter draws with, and where it draws the word at the
+            // reading position within its text area.
+            if (panel) {
+                if (const auto* text = panel->findChild<SpeechScrollView*>()) {
                     state.insert(QStringLiteral("overlayTextPixelSize"), text->font().pixelSize());
+                    const ScrollModel& model = text->scrollModel();
+                    const qint64 word = model.smoothScroll() ? qint64(model.smoothWordProgress())
+                                                             : model.wordIndexForCharCount();
+                    const WordBox box = text->layout().wordBox(word);
+                    state.insert(QStringLiteral("overlayReadingWordY"),
+                                 box.y + box.height / 2 + text->shownOffset());
+                    state.insert(QStringLiteral("overlayReadingWord"), word);
+                    state.insert(QStringLiteral("overlayTextHeight"), text->height());
+                    state.insert(QStringLiteral("overlayTextVisible"), text->isVisible());
+                }
+            }
             return state;
         });
     }

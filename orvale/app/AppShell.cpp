@@ -1,14 +1,17 @@
 #include "orvale/app/AppShell.h"
 
 #include "orvale/app/Pasteboard.h"
+#include "orvale/app/Prompts.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/AppSignals.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/platform/panels/WindowCloseRequests.h"
 #include "orvale/remote/BrowserServer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -34,10 +37,16 @@ AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterS
     m_requestRetry.setSingleShot(true);
     m_requestRetry.setInterval(100);
     connect(&m_requestRetry, &QTimer::timeout, this, &AppShell::runRequests);
+    // Told on the next turn: a write can come from inside a control's event.
+    m_defaults.setStoreFailureHandler([this](const QString& description) {
+        QMetaObject::invokeMethod(
+            this, [this, description] { tellSettingsNotStored(description); }, Qt::QueuedConnection);
+    });
 }
 
 AppShell::~AppShell()
 {
+    m_defaults.setStoreFailureHandler({});
     delete m_mainWindow;
 }
 
@@ -75,6 +84,16 @@ void AppShell::launch(const LaunchArguments& arguments)
         readClipboard();
 }
 
+void AppShell::tellSettingsNotStored(const QString& description)
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && m_mainWindow && m_mainWindow->isVisible())
+        parent = m_mainWindow;
+    m_service.prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Settings can't be saved"),
+                              QStringLiteral("Changes to settings last only until orvale quits.\n\n") +
+                                  description);
+}
+
 void AppShell::createMainWindow()
 {
     m_mainWindow = m_factories.createMainWindow();
@@ -84,6 +103,16 @@ void AppShell::createMainWindow()
     m_mainWindow->installEventFilter(this);
     registerMainWindow(m_mainWindow);
     installMenus();
+    // Behind a sheet the close button still quits; Qt would drop the request.
+    new WindowCloseRequests(
+        m_mainWindow,
+        [this] {
+            if (m_quitting || questionOnScreen() || sheets().isEmpty())
+                return false;
+            QMetaObject::invokeMethod(this, &AppShell::quitFromShortcut, Qt::QueuedConnection);
+            return true;
+        },
+        m_mainWindow);
 }
 
 void AppShell::installMenus()
@@ -116,7 +145,7 @@ void AppShell::installMenus()
         [] { emit AppSignals::instance().openSettingsRequested(); });
     file->addSeparator();
     add(file, Command::quit, QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")),
-        [this] { requestQuit(); });
+        [this] { quitFromShortcut(); });
 
     auto* help = new QMenu(QStringLiteral("&Help"), bar);
     add(help, Command::help, QStringLiteral("orvale Help"), QKeySequence(), [this] {
@@ -175,6 +204,12 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
     // The type first: the window's own teardown sends events while it is no longer a QMainWindow, and
     // reading the pointer then is a downcast of a half-destroyed object.
+    if (event->type() == QEvent::ChildPolished && m_mainWindow && watched == m_mainWindow) {
+        // While a sheet is up the window's shortcuts reach only the sheet, so it carries them.
+        auto* dialog = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child());
+        if (dialog && dialog->windowModality() == Qt::WindowModal)
+            dialog->addActions({action(Command::save), action(Command::quit)});
+    }
     const bool closeOrShow = event->type() == QEvent::Close || event->type() == QEvent::Show;
     if (closeOrShow && watched == m_mainWindow) {
         if (event->type() == QEvent::Close) {
@@ -241,6 +276,27 @@ void AppShell::save()
 bool AppShell::allowSessionEnd()
 {
     return !m_service.hasUnsavedChanges() || m_service.confirmUnsavedChanges(m_mainWindow);
+}
+
+QList<QDialog*> AppShell::sheets() const
+{
+    QList<QDialog*> found;
+    for (QWidget* window : mainWindows()) {
+        for (QDialog* dialog : window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+                found.append(dialog);
+        }
+    }
+    return found;
+}
+
+void AppShell::quitFromShortcut()
+{
+    if (m_quitting || questionOnScreen())
+        return;
+    for (QDialog* sheet : sheets())
+        sheet->reject();
+    requestQuit();
 }
 
 bool AppShell::requestQuit()

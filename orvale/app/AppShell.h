@@ -82,11 +82,17 @@ private:
     void configureWindows();
     void startServers();
     void presentOnboarding();
+    void tellSettingsNotStored(const QString& description);
     void bringMainWindowsForward(const QString& activationToken);
     void save();
     void runRequests();
     // A question or an alert blocks the main loop in a nested one.
     static bool questionOnScreen();
+    // The sheets over the main windows: window-modal dialogs, which block the window's own
+    // shortcuts and close button.
+    QList<QDialog*> sheets() const;
+    // Quit, as with no sheet: the sheets close, then the unsaved question is asked.
+    void quitFromShortcut();
 
     QuilloraService& m_service;
     SettingsBackend& m_defaults;

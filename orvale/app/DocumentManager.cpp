@@ -3,6 +3,7 @@
 #include "orvale/app/PresentationNotesExtractor.h"
 #include "orvale/app/Prompts.h"
 #include "orvale/app/ScriptModel.h"
+#include "orvale/core/AtomicFileWriter.h"
 #include "orvale/core/DocumentFormat.h"
 #include "orvale/core/TextRules.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -118,22 +118,15 @@ Prompts& DocumentManager::prompts()
 
 bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
 {
-    // QSaveFile writes beside the target and renames, so a failed write leaves the old file whole.
-    QSaveFile file(location.toLocalFile());
-    QString failure;
     const QStringList pages = m_script.pages();
-    if (!location.isLocalFile() || location.toLocalFile().isEmpty()) {
+    std::optional<QString> failure;
+    if (!location.isLocalFile() || location.toLocalFile().isEmpty())
         failure = QStringLiteral("The location is not a file.");
-    } else if (!file.open(QIODevice::WriteOnly)) {
-        failure = file.errorString();
-    } else {
-        const QByteArray bytes = DocumentFormat::encode(pages);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            failure = file.errorString();
-    }
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
-        prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to save file"), failure);
+    else
+        failure = AtomicFileWriter::write(location.toLocalFile(), DocumentFormat::encode(pages));
+    if (failure) {
+        prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to save file"),
+                        *failure);
         return false;
     }
     m_script.setCurrentFileURL(location);

@@ -15,6 +15,17 @@ void ExternalDisplaySurface::begin(const PublishedPage& page)
 
 void ExternalDisplaySurface::turnTo(const PublishedPage& page)
 {
+    m_controller.overlayContent().beginPage();
+    write(page);
+}
+
+void ExternalDisplaySurface::revise(const PublishedPage& page)
+{
+    write(page);
+}
+
+void ExternalDisplaySurface::write(const PublishedPage& page)
+{
     OverlayContent& content = m_controller.overlayContent();
     content.setWords(page.words);
     content.setTotalCharCount(page.totalCharCount);

@@ -14,10 +14,13 @@ public:
     void begin(const PublishedPage& page) override;
     // Written whether or not the display is showing.
     void turnTo(const PublishedPage& page) override;
-    void revise(const PublishedPage& page) override { turnTo(page); }
+    // The same page edited: its timed position stays.
+    void revise(const PublishedPage& page) override;
     void end() override;
 
 private:
+    void write(const PublishedPage& page);
+
     ExternalDisplayController& m_controller;
     SpeechRecognizer& m_recognizer;
 };

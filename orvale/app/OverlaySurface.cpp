@@ -47,4 +47,6 @@ void OverlaySurface::writeStrip(const PublishedPage& page)
     content.setPageCount(page.strip->pageCount);
     content.setCurrentPageIndex(page.strip->currentPageIndex);
     content.setPagePreviews(page.strip->previews);
+    if (page.strip->pageCount < 2)
+        content.setShowPagePicker(false);
 }

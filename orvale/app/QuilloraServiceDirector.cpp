@@ -60,8 +60,11 @@ void QuilloraService::startDirectorReading(const QString& text)
     setDirectorIsReading(true);
 
     ++m_readingSerial;
-    // No page strip: the overlay's page fields keep what they showed.
-    m_publisher.begin(PublishedPage::fromText(trimmed, false), PagePublisher::Audience::directorReading);
+    // The director's one page: the prompter offers no page button and no picker of the user's
+    // own pages.
+    const PageStrip strip{.pageCount = 1, .currentPageIndex = 0, .previews = {pagePreview(trimmed)}};
+    m_publisher.begin(PublishedPage::fromText(trimmed, false, strip),
+                      PagePublisher::Audience::directorReading);
 }
 
 void QuilloraService::updateDirectorText(const QString& text)

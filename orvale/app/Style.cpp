@@ -3,7 +3,12 @@
 #include "orvale/core/PromptFont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace Style {
 
@@ -51,6 +56,21 @@ QColor systemOrange()
 QColor systemRed()
 {
     return QColor(255, 59, 48);
+}
+
+QSize fittedSize(QSize wanted, QSize available)
+{
+    if (available.isEmpty())
+        return wanted;
+    const QSize room(std::max(1, available.width() - frameAllowance / 4),
+                     std::max(1, available.height() - frameAllowance));
+    return wanted.boundedTo(room);
+}
+
+QSize fittedSize(QSize wanted, const QWidget* widget)
+{
+    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? fittedSize(wanted, screen->availableGeometry().size()) : wanted;
 }
 
 } // namespace Style

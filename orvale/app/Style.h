@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 
 class QPalette;
 class QWidget;
@@ -21,5 +22,12 @@ QColor primaryAt(const QPalette& palette, double opacity);
 
 QColor systemOrange();
 QColor systemRed();
+
+// Room left on a screen's available area for a window's frame (its title bar above all).
+constexpr int frameAllowance = 40;
+// A window's wished size, made small enough that it and its frame fit the available area.
+QSize fittedSize(QSize wanted, QSize available);
+// The same on the screen the widget is on (the primary screen before it is shown).
+QSize fittedSize(QSize wanted, const QWidget* widget);
 
 } // namespace Style

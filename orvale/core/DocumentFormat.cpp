@@ -11,10 +11,39 @@ QByteArray DocumentFormat::encode(const QStringList& pages)
     return bytes.replace("\xEF\xBB\xBF", "\\ufeff");
 }
 
+namespace {
+
+// Control characters have no place in a script; tab and both line ends do.
+bool holdsControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r')
+            return true;
+    }
+    return false;
+}
+
+// Line ends written by other programs (CR LF, CR) become LF, the editor's form, so that an
+// offset in the page means the same text everywhere.
+QString withLineFeeds(QString text)
+{
+    if (text.contains(u'\r')) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+    }
+    return text;
+}
+
+} // namespace
+
 std::optional<QStringList> DocumentFormat::decode(const QByteArray& bytes)
 {
+    // A byte order mark may open the file; any other U+FEFF is text. Qt's reader drops one at
+    // the start of a string when it is written as is, so those are read through the escape.
+    QByteArray json = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    json.replace("\xEF\xBB\xBF", "\\ufeff");
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     const QJsonArray array = document.array();
@@ -23,7 +52,10 @@ std::optional<QStringList> DocumentFormat::decode(const QByteArray& bytes)
     for (const QJsonValue& value : array) {
         if (!value.isString())
             return std::nullopt;
-        pages.append(value.toString());
+        const QString page = value.toString();
+        if (holdsControlCharacter(page))
+            return std::nullopt;
+        pages.append(withLineFeeds(page));
     }
     return pages;
 }

@@ -119,6 +119,10 @@ void NotchOverlayController::show(const QString& text, bool hasNextPage, std::fu
     }
     if (following && !m_stopButtonPanel)
         showStopButtonPanel(screen);
+    // Esc is answered from the moment the prompter shows: the main window that had the keyboard
+    // is hidden now. Nothing is grabbed, so other programs keep their Esc once clicked.
+    if (PanelWindow* keyboard = following ? m_stopButtonPanel.data() : m_panel.data())
+        keyboard->takeKeyboard();
 
     if (settings.listeningMode() != ListeningMode::classic)
         m_speechRecognizer->start(text);
@@ -131,6 +135,7 @@ void NotchOverlayController::updateContent(const QString& text, bool hasNextPage
     m_speechRecognizer->setShouldDismiss(false);
     m_speechRecognizer->setShouldAdvancePage(false);
     m_speechRecognizer->setLastSpokenText(QString());
+    m_overlayContent.beginPage();
     m_overlayContent.setWords(words);
     m_overlayContent.setTotalCharCount(totalCharCount(words));
     m_overlayContent.setHasNextPage(hasNextPage);

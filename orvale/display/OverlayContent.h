@@ -29,8 +29,11 @@ public:
     // A page the user chose and the controller has not handled yet.
     std::optional<qint64> jumpToPageIndex() const { return m_jumpToPageIndex; }
     void setJumpToPageIndex(std::optional<qint64> index);
+    // Announces that the words about to be set are a new page, not an edit of the shown one.
+    void beginPage() { emit pageBegan(); }
 
 signals:
+    void pageBegan();
     void wordsChanged();
     void totalCharCountChanged();
     void hasNextPageChanged();

@@ -2,14 +2,12 @@
 
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SharedColors.h"
-#include "orvale/core/TextRules.h"
 #include "orvale/remote/JsonWriter.h"
 #include "orvale/remote/RemoteHub.h"
 #include "orvale/remote/WebPages.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -121,31 +119,18 @@ void BrowserServer::stopBroadcastTimer()
     m_hub->stopTimer();
 }
 
-const QVector<qint64>& BrowserServer::wordLengths()
-{
-    if (m_lengthsFor != words || m_wordLengths.size() != words.size()) {
-        m_lengthsFor = words;
-        m_wordLengths.clear();
-        m_wordLengths.reserve(words.size());
-        for (const QString& word : words)
-            m_wordLengths.append(graphemeCount(word));
-    }
-    return m_wordLengths;
-}
-
 qint64 BrowserServer::charCount(double wordPosition)
 {
-    const QVector<qint64>& lengths = wordLengths();
-    const double whole = std::floor(wordPosition);
-    const qint64 count = qint64(lengths.size());
-    const qint64 index = whole >= double(count) ? count : qint64(whole);
-    qint64 sum = 0;
-    for (qint64 i = 0; i < index; ++i)
-        sum += lengths.at(i) + 1;
-    if (index >= count)
-        return std::min(totalCharCount, sum);
-    const qint64 partial = qint64(std::floor((wordPosition - whole) * double(lengths.at(index))));
-    return std::min(totalCharCount, sum + partial);
+    m_progressRule.setWords(words);
+    return m_progressRule.charOffset(wordPosition, totalCharCount);
+}
+
+double BrowserServer::advancedWordProgress(double scrollSpeed)
+{
+    m_progressRule.setWords(words);
+    m_progressRule.setPosition(timerWordProgress);
+    m_progressRule.advance(scrollSpeed, tickMs / 1000.0);
+    return m_progressRule.position();
 }
 
 void BrowserServer::broadcastCurrentState()
@@ -164,12 +149,12 @@ void BrowserServer::broadcastCurrentState()
         break;
     case ListeningMode::classic:
         if (!finished)
-            timerWordProgress += store.scrollSpeed() * 0.1;
+            timerWordProgress = advancedWordProgress(store.scrollSpeed());
         highlighted = charCount(timerWordProgress);
         break;
     case ListeningMode::silencePaused:
         if (!finished && recognizer && recognizer->isListening() && recognizer->isSpeaking())
-            timerWordProgress += store.scrollSpeed() * 0.1;
+            timerWordProgress = advancedWordProgress(store.scrollSpeed());
         highlighted = charCount(timerWordProgress);
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/core/TimedWordProgress.h"
 #include "orvale/remote/BrowserState.h"
 
 #include <QByteArray>
@@ -70,10 +71,10 @@ private:
     void init();
     NotchSettings& settings() const;
     void acceptWebSocketConnection(quint64 id);
-    const QVector<qint64>& wordLengths();
+    // timerWordProgress moved on by one tick at the scroll speed.
+    double advancedWordProgress(double scrollSpeed);
 
     NotchSettings& m_settings;
     RemoteHub* m_hub = nullptr;
-    QStringList m_lengthsFor;
-    QVector<qint64> m_wordLengths;
+    TimedWordProgress m_progressRule;
 };

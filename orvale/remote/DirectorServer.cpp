@@ -2,6 +2,7 @@
 
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SharedColors.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/remote/JsonWriter.h"
 #include "orvale/remote/RemoteHub.h"
 #include "orvale/remote/WebPages.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,8 @@ void DirectorServer::init()
     connect(m_hub, &RemoteHub::connectionAdded, this, &DirectorServer::acceptWebSocket);
     connect(m_hub, &RemoteHub::messageReceived, this, &DirectorServer::handleMessage);
     connect(m_hub, &RemoteHub::tick, this, &DirectorServer::broadcastState);
+    m_commandTimer.setSingleShot(true);
+    connect(&m_commandTimer, &QTimer::timeout, this, &DirectorServer::actOnWaitingCommand);
 }
 
 DirectorServer::~DirectorServer() = default;
@@ -127,6 +131,8 @@ int DirectorServer::authenticatedCount() const
 void DirectorServer::stop()
 {
     m_hub->stop();
+    m_commandTimer.stop();
+    m_waitingCommand.reset();
     contentActive = false;
 }
 
@@ -201,15 +207,7 @@ void DirectorServer::act(const Command& command, quint64 id)
     if (!m_hub->contains(id))
         return;
     if (m_hub->isSubscribed(id)) {
-        if (command.type == QLatin1String("setText")) {
-            if (command.text)
-                emit setTextRequested(*command.text);
-        } else if (command.type == QLatin1String("updateText")) {
-            if (command.text && command.readCharCount)
-                emit updateTextRequested(*command.text, *command.readCharCount);
-        } else if (command.type == QLatin1String("stop")) {
-            emit stopRequested();
-        }
+        take(command);
         return;
     }
     if (command.type == QLatin1String("auth") && command.text && tokenMatches(authToken, *command.text)) {
@@ -228,6 +226,51 @@ void DirectorServer::act(const Command& command, quint64 id)
     // Said in the close, so that a page can tell a refused token from a lost connection and
     // stop retrying what can only be refused again.
     m_hub->close(id, QWebSocketProtocol::CloseCodePolicyViolated);
+}
+
+void DirectorServer::take(const Command& command)
+{
+    const auto isType = [](const std::optional<Command>& c, QLatin1String type) {
+        return c && c->type == type;
+    };
+    if (command.type == QLatin1String("setText")) {
+        if (!command.text)
+            return;
+        // A new text replaces whatever was waiting, as it would replace that reading.
+        m_waitingCommand = command;
+    } else if (command.type == QLatin1String("updateText")) {
+        if (!command.text || !command.readCharCount)
+            return;
+        if (isType(m_waitingCommand, QLatin1String("setText"))) {
+            // The reading not begun yet begins with the edited text; a blank edit is ignored.
+            if (!trimText(*command.text).isEmpty())
+                m_waitingCommand->text = command.text;
+        } else if (!isType(m_waitingCommand, QLatin1String("stop"))) {
+            m_waitingCommand = command;
+        }
+    } else if (command.type == QLatin1String("stop")) {
+        m_waitingCommand = command;
+    } else {
+        return;
+    }
+    if (!m_commandTimer.isActive())
+        m_commandTimer.start(0);
+}
+
+void DirectorServer::actOnWaitingCommand()
+{
+    if (!m_waitingCommand)
+        return;
+    const Command command = *std::exchange(m_waitingCommand, std::nullopt);
+    // Whatever arrives before this interval ends waits for it: a stream of messages costs one
+    // command per interval, however fast it comes.
+    m_commandTimer.start(commandIntervalMs);
+    if (command.type == QLatin1String("setText"))
+        emit setTextRequested(*command.text);
+    else if (command.type == QLatin1String("updateText"))
+        emit updateTextRequested(*command.text, *command.readCharCount);
+    else
+        emit stopRequested();
 }
 
 void DirectorServer::startBroadcastTimer()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
     static constexpr quint64 maxMessageBeforeAuth = 8 * 1024;
     static constexpr quint64 maxMessageAfterAuth = 1024 * 1024;
     static constexpr qint64 maxUnsentBytes = 1024 * 1024;
+    // Directors' commands are acted on at most once per interval, the newest winning; the
+    // page itself sends at most one edit per 300 ms.
+    static constexpr int commandIntervalMs = 250;
 
     QString authToken;
     QStringList words;
@@ -87,9 +91,15 @@ private:
     void acceptWebSocket(quint64 id);
     void handleMessage(quint64 id, const QByteArray& message);
     void act(const Command& command, quint64 id);
+    // Folds a director's command into the one waiting, as if both had been acted on.
+    void take(const Command& command);
+    void actOnWaitingCommand();
     static std::optional<Command> decode(const QByteArray& message);
 
     NotchSettings& m_settings;
     RemoteHub* m_hub = nullptr;
     std::optional<QByteArray> m_lastBroadcastState;
+    std::optional<Command> m_waitingCommand;
+    // Fires at once for a command after a quiet interval, then closes the next interval.
+    QTimer m_commandTimer;
 };

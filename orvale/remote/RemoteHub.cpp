@@ -5,6 +5,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 RemoteHub::RemoteHub(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
@@ -61,6 +62,16 @@ void RemoteHub::admit(QWebSocket* socket, QTcpSocket* wire)
     socket->setParent(this);
     const ConnectionId id = m_nextId++;
     m_connections.append(Connection{.id = id, .socket = socket, .wire = wire});
+    if (wire) {
+        // Qt answers pings and closes by itself, after each read: what it queued counts
+        // towards the limit as much as our own frames. Reading no more than one message at a
+        // time keeps what one read can make it queue that small.
+        wire->setReadBufferSize(readLimit(socket->maxAllowedIncomingFrameSize()));
+        connect(wire, &QIODevice::readyRead, this, [this, id] {
+            if (const Connection* connection = find(id))
+                enforceUnsentLimit(*connection, 0);
+        });
+    }
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, id](const QString& message) { emit messageReceived(id, message.toUtf8()); });
     connect(socket, &QWebSocket::binaryMessageReceived, this,
@@ -106,6 +117,28 @@ void RemoteHub::setMaxIncomingMessage(ConnectionId id, quint64 bytes)
         return;
     connection->socket->setMaxAllowedIncomingFrameSize(bytes);
     connection->socket->setMaxAllowedIncomingMessageSize(bytes);
+    if (connection->wire)
+        connection->wire->setReadBufferSize(readLimit(bytes));
+}
+
+qint64 RemoteHub::readLimit(quint64 maxFrame)
+{
+    // A whole frame of the largest size allowed must fit, or Qt would wait for it for ever.
+    constexpr qint64 headerBytes = 14;
+    return qint64(std::min<quint64>(maxFrame, quint64(std::numeric_limits<qint64>::max() / 2))) + headerBytes;
+}
+
+bool RemoteHub::enforceUnsentLimit(const Connection& connection, qint64 messageSize)
+{
+    QWebSocket* socket = connection.socket;
+    if (!socket)
+        return false;
+    // A client that stopped reading would otherwise make its buffer grow without end.
+    if (socket->bytesToWrite() > std::max<qint64>(m_options.maxUnsentBytes, 3 * messageSize)) {
+        drop(connection.id);
+        return false;
+    }
+    return true;
 }
 
 void RemoteHub::drop(ConnectionId id)
@@ -166,13 +199,8 @@ QByteArray RemoteHub::textFrame(const QByteArray& message)
 void RemoteHub::write(const Connection& connection, const QByteArray& frame, qint64 messageSize)
 {
     QWebSocket* socket = connection.socket;
-    if (!socket)
+    if (!enforceUnsentLimit(connection, messageSize))
         return;
-    // A client that stopped reading would otherwise make its buffer grow without end.
-    if (socket->bytesToWrite() > std::max<qint64>(m_options.maxUnsentBytes, 3 * messageSize)) {
-        drop(connection.id);
-        return;
-    }
     // Nothing follows a close frame.
     QTcpSocket* wire = connection.wire;
     if (socket->state() != QAbstractSocket::ConnectedState || !wire ||

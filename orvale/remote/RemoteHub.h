@@ -90,6 +90,9 @@ private:
     void admit(QWebSocket* socket, QTcpSocket* wire);
     const Connection* find(ConnectionId id) const;
     void write(const Connection& connection, const QByteArray& frame, qint64 messageSize);
+    // Drops the connection when its unsent data passed the limit; tells whether it is kept.
+    bool enforceUnsentLimit(const Connection& connection, qint64 messageSize);
+    static qint64 readLimit(quint64 maxFrame);
 
     Options m_options;
     RemoteTransport* m_transport = nullptr;

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -81,19 +82,31 @@ bool RemoteTransport::startHttpListener(int port)
 
 bool RemoteTransport::startWebSocketListener(int port)
 {
-    if (port < 2 || port > 65535) {
-        m_lastError = listenError("WebSocket listener", port, QStringLiteral("the port is out of range"));
+    // A server is both listeners or neither: pages that cannot connect, or a socket that no
+    // page announces, would only look like a server that works.
+    if (!m_httpListener) {
+        if (m_lastError.isEmpty())
+            m_lastError =
+                listenError("WebSocket listener", port, QStringLiteral("the page listener is not running"));
         emit listenersChanged();
         return false;
     }
+    const auto fail = [this, port](const QString& reason) {
+        m_lastError = listenError("WebSocket listener", port, reason);
+        m_httpListener->close();
+        delete m_httpListener.data();
+        emit listenersChanged();
+        return false;
+    };
+    if (port < 2 || port > 65535)
+        return fail(QStringLiteral("the port is out of range"));
     // A listener of our own hands each connection to Qt's handshake, so that the TCP
     // connection under an admitted WebSocket is known and can take frames built once.
     auto* listener = new QTcpServer(this);
     if (!listener->listen(QHostAddress::Any, quint16(port))) {
-        m_lastError = listenError("WebSocket listener", port, listener->errorString());
+        const QString reason = listener->errorString();
         delete listener;
-        emit listenersChanged();
-        return false;
+        return fail(reason);
     }
     auto* handshakes = new QWebSocketServer(QString(), QWebSocketServer::NonSecureMode, listener);
     connect(handshakes, &QWebSocketServer::originAuthenticationRequired, this, &RemoteTransport::checkOrigin);
@@ -102,8 +115,7 @@ bool RemoteTransport::startWebSocketListener(int port)
     resumeAfterAcceptErrors(listener);
     m_wsListener = listener;
     m_handshakes = handshakes;
-    if (m_httpListener)
-        m_lastError.clear();
+    m_lastError.clear();
     emit listenersChanged();
     return true;
 }
@@ -159,9 +171,11 @@ void RemoteTransport::acceptPageConnection()
 {
     while (m_httpListener && m_httpListener->hasPendingConnections()) {
         QTcpSocket* socket = m_httpListener->nextPendingConnection();
-        const QHostAddress client = clientAddress(socket->peerAddress());
+        const QHostAddress client = pageClient(socket->peerAddress());
         int& ofClient = m_pageExchangesByClient[client];
-        if (m_pageExchanges >= maxPageExchanges || ofClient >= maxPageExchangesPerClient) {
+        const int free = maxPageExchanges - m_pageExchanges;
+        if (free <= 0 || ofClient >= maxPageExchangesPerClient ||
+            (ofClient > 0 && free <= reservedPageExchanges)) {
             if (ofClient == 0)
                 m_pageExchangesByClient.remove(client);
             dropSocket(socket);
@@ -237,6 +251,16 @@ QHostAddress RemoteTransport::clientAddress(const QHostAddress& peer)
     QHostAddress address = peer;
     address.setScopeId(QString());
     return address;
+}
+
+QHostAddress RemoteTransport::pageClient(const QHostAddress& peer)
+{
+    const QHostAddress address = clientAddress(peer);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(std::begin(bytes.c) + 8, std::end(bytes.c), quint8(0));
+    return QHostAddress(bytes);
 }
 
 bool RemoteTransport::isAcceptableHost(const QString& host)

@@ -32,8 +32,11 @@ public:
 
     // Page exchanges in flight at once; further connections are closed at accept.
     static constexpr int maxPageExchanges = 32;
-    // Of those, what one client address may hold, so that one client cannot lock others out.
+    // Of those, what one client may hold, so that one client cannot lock others out.
     static constexpr int maxPageExchangesPerClient = 8;
+    // And how many stay for clients holding none: a client that holds some takes another only
+    // while more than these are free, so a few busy clients never fill every slot.
+    static constexpr int reservedPageExchanges = 8;
     static constexpr int pageIdleTimeoutMs = 10'000;
     static constexpr qint64 maxRequestBytes = 16 * 1024;
     static constexpr int handshakeTimeoutMs = 5'000;
@@ -42,7 +45,8 @@ public:
     explicit RemoteTransport(Options options, QObject* parent = nullptr);
     ~RemoteTransport() override;
 
-    // Each returns false and sets lastError when the listener cannot be made.
+    // Each returns false and sets lastError when the listener cannot be made. The WebSocket
+    // listener starts only beside the page listener, and when it cannot, that one closes too.
     bool startHttpListener(int port);
     bool startWebSocketListener(int port);
     // Closes both listeners; admitted connections are their receiver's to close.
@@ -66,6 +70,9 @@ public:
     static bool isAcceptableOrigin(const QString& origin, int pagePort);
     // The address a client is counted under (an IPv4-mapped IPv6 address as plain IPv4).
     static QHostAddress clientAddress(const QHostAddress& peer);
+    // Whom page slots are counted against: an IPv4 address, or an IPv6 client's /64, which one
+    // machine holds whole and can draw any number of addresses from.
+    static QHostAddress pageClient(const QHostAddress& peer);
 
 signals:
     // A WebSocket that passed the Origin and Host checks, with its limits set, and the TCP

@@ -147,6 +147,8 @@ void NotchPreviewContent::settingChanged(NotchSettings::Key key)
     switch (key) {
     case NotchSettings::Key::overlayMode:
         morphShape(m_settings.overlayMode());
+        // The backdrop behind the text follows the placement.
+        syncScrollView();
         break;
     case NotchSettings::Key::listeningMode:
         if (timed(m_settings.listeningMode()))

@@ -80,7 +80,11 @@ void NotchPreviewController::orderOut()
 {
     // Following pauses while the panel is away; showing it again resumes through the sheet.
     m_cursorTimer.stop();
+    // A glide home cut short would leave the panel mid-way when it is shown again.
+    const bool gliding = m_glide.state() == QAbstractAnimation::Running;
     m_glide.stop();
+    if (m_panel && gliding && !m_trackAfterGlide)
+        m_panel->move(m_glide.endValue().toPoint());
     if (m_panel)
         m_panel->hide();
 }

@@ -63,8 +63,10 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
     setWindowModality(Qt::WindowModal);
     setFixedWidth(500);
     setMinimumHeight(280);
-    setMaximumHeight(500);
-    resize(500, 500);
+    // On a small or much scaled screen the sheet is as tall as fits, not taller.
+    const QSize size = Style::fittedSize(QSize(500, 500), parent);
+    setMaximumHeight(std::max(280, size.height()));
+    resize(500, std::max(280, size.height()));
     m_preview = m_sources.makePreview();
     QPalette accented = palette();
     accented.setColor(QPalette::Highlight, appAccentColor());

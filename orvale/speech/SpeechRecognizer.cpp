@@ -127,6 +127,8 @@ void SpeechRecognizer::start(const QString& text)
     stopAudioEngine();
     loadText(text);
     setRecognizedCharCount(0);
+    // A new reading has heard nothing yet.
+    setLastSpokenText(QString());
     m_matchStartOffset = 0;
     m_restartPolicy.reset();
     m_recentMatchPositions.clear();
@@ -177,6 +179,13 @@ void SpeechRecognizer::cleanupRecognition()
 
 void SpeechRecognizer::stopAudioEngine()
 {
+    // No sound is drawn that is not heard: the waveform goes flat, and levels still on their way
+    // from the stopped capture are dropped.
+    ++m_levelGeneration;
+    if (m_audioLevels != QVector<double>(levelCount, 0.0)) {
+        m_audioLevels.fill(0.0, levelCount);
+        emit audioLevelsChanged();
+    }
     m_session.stopCapture();
 }
 
@@ -263,7 +272,10 @@ void SpeechRecognizer::beginRecognition()
     }
     m_session.installTap(
         ListeningSession::TapChannels::mono, [this]() { audioConfigurationChanged(); },
-        [this](double level) { pushAudioLevel(level); });
+        [this, generation = m_levelGeneration](double level) {
+            if (generation == m_levelGeneration)
+                pushAudioLevel(level);
+        });
     m_session.startTask(resultHandler());
     emit recognitionTaskStarted();
 

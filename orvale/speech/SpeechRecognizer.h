@@ -123,6 +123,8 @@ protected:
     qint64 m_recognizedCharCount = 0;
     bool m_isListening = false;
     QVector<double> m_audioLevels = QVector<double>(levelCount, 0.0);
+    // Levels of a capture that has since stopped are not drawn.
+    quint64 m_levelGeneration = 0;
     QString m_lastSpokenText;
     bool m_shouldDismiss = false;
     bool m_shouldAdvancePage = false;

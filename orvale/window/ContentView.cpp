@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -51,7 +52,8 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
     : QMainWindow(parent), m_service(service), m_settings(settings), m_dropAlertTitle(tr("Import Error"))
 {
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
-    resize(900, 600);
+    // Never larger than the screen, also with large scale factors.
+    resize(Style::fittedSize(QSize(900, 600), this));
     m_dictation = new DictationManager(m_settings, {}, this);
     m_dictationEditing = new EditorDictation(m_service, *m_dictation, this);
     buildToolbar();
@@ -219,10 +221,8 @@ void ContentView::buildContent()
 
     m_presentationDrop = new PresentationDrop(m_service, this, this);
     connect(m_presentationDrop, &PresentationDrop::alertRequested, this, &ContentView::showDropAlert);
-    m_editorPane->setDropHandler(
-        [drop = QPointer<PresentationDrop>(m_presentationDrop)](const QList<QUrl>& urls) {
-            return drop && drop->performDrop(urls);
-        });
+    m_editorPane->setDropHandler([drop = QPointer<PresentationDrop>(m_presentationDrop)](
+                                     const QList<QUrl>& urls) { return drop && drop->performDrop(urls); });
 }
 
 void ContentView::connectState()
@@ -454,6 +454,26 @@ void ContentView::handleAppBecameActive()
     setRunning(m_service.overlayController().panel() != nullptr);
 }
 
+namespace {
+
+// Shown again without a position, a window is placed anew by the window manager. Given to the
+// window itself, the position is passed on also when Qt holds it already.
+void placeAt(QWidget& widget, const QRect& geometry)
+{
+    widget.setGeometry(geometry);
+    if (QWindow* window = widget.windowHandle())
+        window->setGeometry(geometry);
+}
+
+} // namespace
+
+void ContentView::setVisible(bool visible)
+{
+    if (visible && !isVisible() && m_geometryWhenHidden.isValid())
+        placeAt(*this, std::exchange(m_geometryWhenHidden, {}));
+    QMainWindow::setVisible(visible);
+}
+
 void ContentView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -463,10 +483,13 @@ void ContentView::showEvent(QShowEvent* event)
     if (!focusWidget())
         focusEditor();
     handleAppear();
-    const QList<QPointer<QWidget>> dialogs = std::exchange(m_dialogsHiddenWithWindow, {});
-    for (const QPointer<QWidget>& dialog : dialogs) {
-        if (dialog)
-            dialog->show();
+    const QList<HiddenDialog> dialogs = std::exchange(m_dialogsHiddenWithWindow, {});
+    for (const HiddenDialog& hidden : dialogs) {
+        if (!hidden.dialog)
+            continue;
+        // Where it was: centred anew, it would be placed before the window has its frame.
+        placeAt(*hidden.dialog, hidden.geometry);
+        hidden.dialog->show();
     }
 }
 
@@ -475,10 +498,11 @@ void ContentView::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
     if (event->spontaneous())
         return;
+    m_geometryWhenHidden = geometry();
     // Sheets are windows of their own and would stay on screen without their window.
     for (QDialog* dialog : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (dialog->isVisible()) {
-            m_dialogsHiddenWithWindow.append(dialog);
+            m_dialogsHiddenWithWindow.append({dialog, dialog->geometry()});
             dialog->hide();
         }
     }
@@ -584,6 +608,12 @@ void ContentView::syncToolbar()
     const ListeningBadge badge = listeningModeBadge(m_settings.listeningMode(), m_settings.speechLocale());
     m_listeningButton->setSymbol(badge.symbol, 10);
     m_listeningButton->setText(badge.text);
+    // The buttons beside the badge keep their place whichever mode it names.
+    QStringList badgeTexts;
+    for (ListeningMode mode :
+         {ListeningMode::wordTracking, ListeningMode::classic, ListeningMode::silencePaused})
+        badgeTexts.append(listeningModeBadge(mode, m_settings.speechLocale()).text);
+    m_listeningButton->setReservedTexts(badgeTexts);
 }
 
 void ContentView::syncEditor()

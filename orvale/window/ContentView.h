@@ -116,6 +116,9 @@ public:
     static constexpr int sidebarIdealWidth = 200;
     static constexpr int sidebarMaximumWidth = 260;
 
+    // Shown again after being ordered out, the window comes back where it was, at its size.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -151,7 +154,12 @@ private:
 
     bool m_hasAppeared = false;
     std::function<void()> m_activateApplication;
-    QList<QPointer<QWidget>> m_dialogsHiddenWithWindow;
+    struct HiddenDialog {
+        QPointer<QWidget> dialog;
+        QRect geometry;
+    };
+    QList<HiddenDialog> m_dialogsHiddenWithWindow;
+    QRect m_geometryWhenHidden;
 
     QStackedWidget* m_content = nullptr;
     QSplitter* m_splitter = nullptr;

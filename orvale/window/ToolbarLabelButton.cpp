@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,6 +49,14 @@ void ToolbarLabelButton::setSpacing(int spacing)
     updateGeometry();
 }
 
+void ToolbarLabelButton::setReservedTexts(const QStringList& texts)
+{
+    if (m_reservedTexts == texts)
+        return;
+    m_reservedTexts = texts;
+    updateGeometry();
+}
+
 void ToolbarLabelButton::setLabelOpacity(double opacity)
 {
     m_labelOpacity = opacity;
@@ -56,7 +65,11 @@ void ToolbarLabelButton::setLabelOpacity(double opacity)
 
 QSize ToolbarLabelButton::sizeHint() const
 {
-    int width = 2 * paddingH + QFontMetrics(font()).horizontalAdvance(text());
+    const QFontMetrics metrics(font());
+    int textWidth = metrics.horizontalAdvance(text());
+    for (const QString& reserved : m_reservedTexts)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(reserved));
+    int width = 2 * paddingH + textWidth;
     if (m_dotVisible)
         width += dotSize + m_spacing;
     if (!m_symbol.isEmpty())

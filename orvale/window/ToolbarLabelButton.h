@@ -14,6 +14,9 @@ public:
     void setDotVisible(bool visible);
     bool isDotVisible() const { return m_dotVisible; }
     void setSpacing(int spacing);
+    // Texts the button may show in turn: it is as wide as the widest, so that what stands
+    // beside it keeps its place when the text changes.
+    void setReservedTexts(const QStringList& texts);
     // The label's emphasis: the window text at this opacity.
     void setLabelOpacity(double opacity);
 
@@ -27,6 +30,7 @@ protected:
 
 private:
     QString m_symbol;
+    QStringList m_reservedTexts;
     double m_symbolSize = 10;
     bool m_dotVisible = false;
     int m_spacing = 4;

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ServiceFixtures.h"
 
 #include "orvale/app/AppShell.h"
@@ -111,6 +112,7 @@ private slots:
     void servicesEntryNeedsPlainText_data();
     void servicesEntryNeedsPlainText();
     void requestsWaitWhileAQuestionIsOpen();
+    void settingsThatCannotBeStoredAreToldOnce();
 };
 
 void AppShellTest::menus_data()
@@ -482,6 +484,29 @@ void AppShellTest::requestsWaitWhileAQuestionIsOpen()
     f.shell->queueRequest([&ran] { ran.append(QStringLiteral("late")); });
     QTest::qWait(20);
     QCOMPARE(ran.size(), 3);
+}
+
+void AppShellTest::settingsThatCannotBeStoredAreToldOnce()
+{
+    ShellFixture f;
+    {
+        FileSizeLimit full(0);
+        QVERIFY(full.active());
+        f.defaults.write(QStringLiteral("notchWidth"), 400.0);
+        f.defaults.write(QStringLiteral("notchWidth"), 410.0);
+    }
+    // Not from inside the write: a control may be in the middle of its event.
+    QVERIFY(f.service.prompts->alerts.isEmpty());
+    QTRY_COMPARE(f.service.prompts->alerts.size(), 1);
+    QCOMPARE(f.service.prompts->alerts[0].message, QStringLiteral("Settings can't be saved"));
+    QVERIFY(f.service.prompts->alerts[0].informativeText.startsWith(
+        QStringLiteral("Changes to settings last only until orvale quits.")));
+    {
+        FileSizeLimit full(0);
+        f.defaults.write(QStringLiteral("notchWidth"), 420.0);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(f.service.prompts->alerts.size(), 1);
 }
 
 QTEST_MAIN(AppShellTest)

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "NotesFixtures.h"
 #include "ServiceFixtures.h"
 
@@ -22,7 +23,10 @@ private slots:
     void emptyArrayChangesNothing();
     void directorSessionNeverReachesTheDocument();
     void documentOpenedDuringASessionStays();
+    void saveFailureKeepsState_data();
     void saveFailureKeepsState();
+    void saveThatDoesNotFitChangesNothing_data();
+    void saveThatDoesNotFitChangesNothing();
     void saveAsProposesUntitled();
     void question_data();
     void question();
@@ -56,11 +60,19 @@ QString DocumentsTest::presentation(const QString& dir, const QStringList& notes
     return path;
 }
 
+static QJsonArray fileContents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
 void DocumentsTest::roundTrip()
 {
     ServiceFixture f;
     const QStringList pages{QString(), QStringLiteral("a\nb"), QStringLiteral("\"q\" \\ / \t"),
-                            QStringLiteral("日本語 👋🏽"), QString(QChar(0)) + QStringLiteral("x")};
+                            QStringLiteral("日本語 👋🏽"), QStringLiteral("\u00a0x\u200b")};
     f.service->setPages(pages);
     const QUrl location = QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("talk.orvale")));
     QVERIFY(f.service->saveFile(location));
@@ -94,6 +106,7 @@ void DocumentsTest::openFailures_data()
     QTest::newRow("non-string element") << QByteArray("[\"a\", 1]");
     QTest::newRow("nested array") << QByteArray("[[\"a\"]]");
     QTest::newRow("invalid json") << QByteArray("[");
+    QTest::newRow("control character in a page") << QByteArray("[\"a\\u0000b\"]");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("missing file") << QByteArray("missing");
 }
@@ -172,19 +185,99 @@ void DocumentsTest::emptyArrayChangesNothing()
     QVERIFY(f.service->currentFileURL().isEmpty());
 }
 
+void DocumentsTest::saveFailureKeepsState_data()
+{
+    QTest::addColumn<QString>("kind");
+    // No write can replace these, not even as root.
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+    QTest::newRow("link to a named pipe") << QStringLiteral("link");
+}
+
 void DocumentsTest::saveFailureKeepsState()
 {
+    QFETCH(QString, kind);
     ServiceFixture f;
-    // A folder where the file should be: no write can replace it, not even as root.
-    const QString folder = f.dir.filePath(QStringLiteral("taken.orvale"));
-    QVERIFY(QDir().mkdir(folder));
+    const QString taken = f.dir.filePath(QStringLiteral("taken.orvale"));
+    const QString pipe = kind == QLatin1String("link") ? f.dir.filePath(QStringLiteral("pipe")) : taken;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(taken));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (pipe != taken)
+            QVERIFY(QFile::link(pipe, taken));
+    }
     f.service->setPages({QStringLiteral("text")});
-    QVERIFY(!f.service->saveFile(QUrl::fromLocalFile(folder)));
+    QVERIFY(!f.service->saveFile(QUrl::fromLocalFile(taken)));
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to save file"));
     QVERIFY(f.service->currentFileURL().isEmpty());
     QCOMPARE(f.service->savedPages(), QStringList{QString()});
-    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QFileInfo(taken).isDir(), kind == QLatin1String("folder"));
+    QCOMPARE(QFileInfo(taken).isSymLink(), kind == QLatin1String("link"));
+    QVERIFY(!QFileInfo(taken).isFile());
+}
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+}
+
+} // namespace
+
+void DocumentsTest::saveThatDoesNotFitChangesNothing_data()
+{
+    QTest::addColumn<int>("pageBytes");
+    QTest::addColumn<int>("limit");
+    // Small documents are still in Qt's write buffer when the bytes are handed over.
+    QTest::newRow("small document, disk full") << 40 << 0;
+    QTest::newRow("part of a small document fits") << 12000 << 8192;
+    QTest::newRow("larger than the write buffer") << 60000 << 20000;
+}
+
+void DocumentsTest::saveThatDoesNotFitChangesNothing()
+{
+    QFETCH(int, pageBytes);
+    QFETCH(int, limit);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("talk.orvale"));
+    writeFile(path, "[\"the old text\"]");
+    const QByteArray before = readAll(path);
+    const QUrl location = QUrl::fromLocalFile(path);
+    f.service->openFile(location);
+    const QStringList edited{QString(pageBytes, QLatin1Char('e'))};
+    f.service->setPages(edited);
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+
+    bool saved = true;
+    bool quitGoesOn = true;
+    {
+        FileSizeLimit full{rlim_t(limit)};
+        QVERIFY(full.active());
+        saved = f.service->saveFile(location);
+        // Quit's question: Save fails, so the program stays.
+        quitGoesOn = f.service->confirmUnsavedChanges();
+    }
+    QVERIFY(!saved);
+    QVERIFY(!quitGoesOn);
+    QCOMPARE(f.prompts->alerts.size(), 2);
+    for (const FakePrompts::Alert& alert : f.prompts->alerts) {
+        QCOMPARE(alert.message, QStringLiteral("Failed to save file"));
+        QVERIFY(!alert.informativeText.isEmpty());
+    }
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
+    QVERIFY(f.service->hasUnsavedChanges());
+    QCOMPARE(f.service->savedPages(), QStringList{QStringLiteral("the old text")});
+    QCOMPARE(f.service->currentFileURL(), location);
+
+    // Room again: the same save writes.
+    QVERIFY(f.service->saveFile(location));
+    QCOMPARE(fileContents(path), QJsonArray::fromStringList(edited));
+    QVERIFY(!f.service->hasUnsavedChanges());
 }
 
 void DocumentsTest::saveAsProposesUntitled()
@@ -353,14 +446,6 @@ void DocumentsTest::importAfterEditsAsksAgain()
     f.service->importPresentation(QUrl::fromLocalFile(path));
     f.service->setPages({QStringLiteral("typed again")});
     QTRY_COMPARE(f.service->pages(), QStringList{QStringLiteral("note")});
-}
-
-static QJsonArray fileContents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
 }
 
 void DocumentsTest::directorSessionNeverReachesTheDocument()

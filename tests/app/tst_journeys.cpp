@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 
 // What a person does with the real program: an X server of the test's own with a window
@@ -23,11 +26,13 @@ private slots:
     void firstStartWriteSaveAndQuit();
     void quitWithUnsavedPagesAndDiscard();
     void secondLaunchIsAnsweredWhileTheQuestionIsOpen();
+    void saveThatDoesNotFitKeepsTheFileAndTheProgram();
 
 private:
     std::unique_ptr<QProcess> startHelper(const QString& program, const QStringList& arguments);
     QProcessEnvironment appEnvironment() const;
-    void startApp();
+    // `fileSizeLimit`: the program's files end there, as on a full disk (0: no limit).
+    void startApp(rlim_t fileSizeLimit = 0);
     QVariantMap probe();
     bool xdotool(const QStringList& arguments, QString* output = nullptr);
     // The title the window manager shows for the active window.
@@ -164,9 +169,19 @@ QProcessEnvironment JourneysTest::appEnvironment() const
     return environment;
 }
 
-void JourneysTest::startApp()
+void JourneysTest::startApp(rlim_t fileSizeLimit)
 {
     m_app = std::make_unique<QProcess>();
+    if (fileSizeLimit > 0) {
+        m_app->setChildProcessModifier([fileSizeLimit] {
+            // A write past the limit then fails with an error instead of ending the program.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     m_app->setProcessEnvironment(appEnvironment());
     m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_app->setWorkingDirectory(m_home->path());
@@ -335,6 +350,84 @@ void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
 
     QVERIFY(clickModalButton(QStringLiteral("Discard")));
     QVERIFY2(m_app->waitForFinished(quitTimeoutMs), "Discard did not end the program within 2 s");
+    QCOMPARE(m_app->exitCode(), 0);
+}
+
+void JourneysTest::saveThatDoesNotFitKeepsTheFileAndTheProgram()
+{
+    // The settings fit under the limit; the document does not.
+    startApp(8192);
+    leaveOnboarding();
+    const QString document = m_home->filePath(QStringLiteral("talk.orvale"));
+    const QString page = QStringLiteral("word ").repeated(2400).trimmed();
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((QStringLiteral("[\"") + page + QStringLiteral("\"]")).toUtf8());
+    file.close();
+    const QByteArray before = [&] {
+        QFile f(document);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QProcess second;
+    second.setProcessEnvironment(appEnvironment());
+    second.start(m_binary, {document});
+    QVERIFY(second.waitForFinished(10000));
+    // The welcome script may count as unsaved work: then its question comes first.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe().value(QStringLiteral("pages")).toStringList() == QStringList{page} ||
+            probe().value(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Discard")),
+        10000);
+    if (probe().value(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Discard")))
+        QVERIFY(clickModalButton(QStringLiteral("Discard")));
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), QStringList{page},
+                              10000);
+    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("focusClass")).toString(),
+                              QStringLiteral("HighlightingTextEditor"), 10000);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
+    QVERIFY(xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral(" end")}));
+    const QStringList edited{page + QStringLiteral(" end")};
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), edited, 10000);
+
+    const auto fileNow = [&] {
+        QFile f(document);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    };
+    const auto dismissSaveFailure = [&] {
+        QVERIFY(waitForActiveWindow(QStringLiteral("QMessageBox")));
+        QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("modalText")).toString(),
+                                  QStringLiteral("Failed to save file"), 10000);
+        QCOMPARE(fileNow(), before);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+        QVERIFY(probe().value(QStringLiteral("unsaved")).toBool());
+    };
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+    dismissSaveFailure();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Quit, Save: the save fails, so the program stays with the edited text.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    QVERIFY(clickModalButton(QStringLiteral("Save")));
+    dismissSaveFailure();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_app->state(), QProcess::Running);
+    QCOMPARE(probe().value(QStringLiteral("pages")).toStringList(), edited);
+    QCOMPARE(fileNow(), before);
+
+    // Room again: Save writes the new text.
+    rlimit unlimited{};
+    QCOMPARE(::prlimit(pid_t(m_app->processId()), RLIMIT_FSIZE, nullptr, &unlimited), 0);
+    unlimited.rlim_cur = unlimited.rlim_max;
+    QCOMPARE(::prlimit(pid_t(m_app->processId()), RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("unsaved")).toBool(), 10000);
+    QCOMPARE(fileNow(), (QStringLiteral("[\"") + edited[0] + QStringLiteral("\"]")).toUtf8());
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    QVERIFY2(m_app->waitForFinished(quitTimeoutMs), "Ctrl+Q did not end the program within 2 s");
     QCOMPARE(m_app->exitCode(), 0);
 }
 

@@ -184,6 +184,7 @@ private slots:
     void directorSwitchStartsWithFreshTokens();
     void directorSessionForcesWordTrackingAndRestores();
     void directorEditKeepsThePosition();
+    void directorReadingHasOnePage();
     void readingStartedDuringADirectorSessionEndsIt();
 
 private:
@@ -498,6 +499,23 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
     QVERIFY(!m_director->contentActive);
     QCOMPARE(m_director->sent.last(), DirectorState::inactive());
     QCOMPARE(ended, 0);
+}
+
+void QuilloraServiceTest::directorReadingHasOnePage()
+{
+    QuilloraService& service = make();
+    m_settings->setDirectorModeEnabled(true);
+    service.setPages({"my own script", "page two"});
+    service.readCurrentPage();
+    OverlayContent& overlay = service.overlayController().overlayContent();
+    QCOMPARE(overlay.pageCount(), qint64(2));
+    overlay.setShowPagePicker(true);
+    // The director's text replaces the user's reading: their one page, with no page button and
+    // no picker of the user's pages.
+    emit m_director->setTextRequested(QStringLiteral("Director text"));
+    QCOMPARE(overlay.pageCount(), qint64(1));
+    QVERIFY(!overlay.showPagePicker());
+    QCOMPARE(overlay.words(), (QStringList{"Director", "text"}));
 }
 
 void QuilloraServiceTest::directorEditKeepsThePosition()

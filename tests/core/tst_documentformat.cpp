@@ -7,6 +7,8 @@ class DocumentFormatTest : public QObject {
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void read_data();
+    void read();
     void refused_data();
     void refused();
 };
@@ -17,7 +19,8 @@ void DocumentFormatTest::roundTrip_data()
     QTest::newRow("pages") << QStringList{QStringLiteral("Good evening."), QString(),
                                           QStringLiteral("a \"b\"\n\tc\\")};
     QTest::newRow("none") << QStringList{};
-    QTest::newRow("unicode") << QStringList{QStringLiteral("été 日本 \U0001F600"), QString(QChar(0))};
+    QTest::newRow("unicode") << QStringList{QStringLiteral("été 日本 \U0001F600"),
+                                            QStringLiteral("\u00a0\u200b")};
     // Qt's reader drops this character at the start of a string when it is written as is.
     QTest::newRow("zero-width no-break space first")
         << QStringList{QString(QChar(0xFEFF)) + QStringLiteral("Hello"), QString(QChar(0xFEFF)),
@@ -33,6 +36,33 @@ void DocumentFormatTest::roundTrip()
     QCOMPARE(*read, pages);
 }
 
+void DocumentFormatTest::read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("CR LF") << QByteArray(R"(["a\r\nb\r\n"])") << QStringList{QStringLiteral("a\nb\n")};
+    QTest::newRow("CR") << QByteArray(R"(["a\rb","\r"])")
+                        << QStringList{QStringLiteral("a\nb"), QStringLiteral("\n")};
+    QTest::newRow("CR before CR LF") << QByteArray(R"(["a\r\r\nb"])")
+                                     << QStringList{QStringLiteral("a\n\nb")};
+    QTest::newRow("raw CR LF and tab")
+        << QByteArray("[\"a\r\n\tb\"]") << QStringList{QStringLiteral("a\n\tb")};
+    QTest::newRow("raw zero-width no-break space first")
+        << QByteArray("[\"\xEF\xBB\xBFHello\",\"\xEF\xBB\xBF\"]")
+        << QStringList{QString(QChar(0xFEFF)) + QStringLiteral("Hello"), QString(QChar(0xFEFF))};
+    QTest::newRow("byte order mark before the array")
+        << QByteArray("\xEF\xBB\xBF[\"a\"]") << QStringList{QStringLiteral("a")};
+}
+
+void DocumentFormatTest::read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, pages);
+    const std::optional<QStringList> read = DocumentFormat::decode(bytes);
+    QVERIFY(read.has_value());
+    QCOMPARE(*read, pages);
+}
+
 void DocumentFormatTest::refused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -43,6 +73,12 @@ void DocumentFormatTest::refused_data()
     QTest::newRow("truncated") << QByteArray(R"(["a")");
     QTest::newRow("trailing garbage") << QByteArray(R"(["a"]x)");
     QTest::newRow("string") << QByteArray(R"("a")");
+    // Control characters other than tab and line ends, escaped or raw.
+    QTest::newRow("NUL") << QByteArray(R"(["a\u0000b"])");
+    QTest::newRow("raw start of heading") << QByteArray("[\"a\x01\"]");
+    QTest::newRow("escape") << QByteArray(R"(["\u001b[2J"])");
+    QTest::newRow("delete") << QByteArray(R"(["a\u007f"])");
+    QTest::newRow("C1 control") << QByteArray(R"(["ok","a\u0085b"])");
 }
 
 void DocumentFormatTest::refused()

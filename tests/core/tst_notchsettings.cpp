@@ -1,11 +1,21 @@
 #include "orvale/core/NotchSettings.h"
 
+#include "FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <memory>
 
 class NotchSettingsTest : public QObject {
@@ -19,6 +29,11 @@ private slots:
     void outOfRangeAssignmentStaysForTheRun();
     void everySettingRoundTripsThroughANewProcessView();
     void directorSwitchRunsOnEveryAssignment();
+    void storedTextReadsBackAsWritten_data();
+    void storedTextReadsBackAsWritten();
+    void onlyARegularFileIsRead_data();
+    void onlyARegularFileIsRead();
+    void writeThatDoesNotFitIsToldOnce();
 
 private:
     std::unique_ptr<NotchSettings> open();
@@ -92,9 +107,10 @@ void NotchSettingsTest::readRules_data()
     QTest::addColumn<QVariant>("expected");
     using K = NotchSettings::Key;
 
-    QTest::newRow("option in the wrong case") << QByteArray("overlayMode=Pinned") << K::overlayMode
-                                              << QVariant("pinned");
-    QTest::newRow("unknown option") << QByteArray("overlayMode=docked") << K::overlayMode << QVariant("pinned");
+    QTest::newRow("option in the wrong case")
+        << QByteArray("overlayMode=Pinned") << K::overlayMode << QVariant("pinned");
+    QTest::newRow("unknown option") << QByteArray("overlayMode=docked") << K::overlayMode
+                                    << QVariant("pinned");
     QTest::newRow("unknown size") << QByteArray("fontSizePreset=md") << K::fontSizePreset << QVariant("lg");
     QTest::newRow("known option") << QByteArray("listeningMode=classic") << K::listeningMode
                                   << QVariant("classic");
@@ -116,15 +132,15 @@ void NotchSettingsTest::readRules_data()
         << QByteArray("browserServerPort=65535") << K::browserServerPort << QVariant(qint64(7373));
     QTest::newRow("port 65534 kept") << QByteArray("browserServerPort=65534") << K::browserServerPort
                                      << QVariant(qint64(65534));
-    QTest::newRow("director port too large") << QByteArray("directorServerPort=99999") << K::directorServerPort
-                                             << QVariant(qint64(7575));
+    QTest::newRow("director port too large")
+        << QByteArray("directorServerPort=99999") << K::directorServerPort << QVariant(qint64(7575));
     QTest::newRow("screen -1") << QByteArray("pinnedScreenID=-1") << K::pinnedScreenID << QVariant(qint64(0));
     QTest::newRow("screen 2^32") << QByteArray("pinnedScreenID=4294967296") << K::pinnedScreenID
                                  << QVariant(qint64(0));
-    QTest::newRow("screen 2^32-1 kept") << QByteArray("pinnedScreenID=4294967295") << K::pinnedScreenID
-                                        << QVariant(qint64(4294967295LL));
-    QTest::newRow("boolean spelled NO") << QByteArray("hideFromScreenShare=NO") << K::hideFromScreenShare
-                                        << QVariant(true);
+    QTest::newRow("screen 2^32-1 kept")
+        << QByteArray("pinnedScreenID=4294967295") << K::pinnedScreenID << QVariant(qint64(4294967295LL));
+    QTest::newRow("boolean spelled NO")
+        << QByteArray("hideFromScreenShare=NO") << K::hideFromScreenShare << QVariant(true);
     QTest::newRow("boolean false") << QByteArray("hideFromScreenShare=false") << K::hideFromScreenShare
                                    << QVariant(false);
     QTest::newRow("boolean as number") << QByteArray("autoNextPage=1") << K::autoNextPage << QVariant(false);
@@ -150,7 +166,8 @@ void NotchSettingsTest::assignmentWritesThroughAndNotifiesOnlyOnChange()
     settings->setFontColorPreset(FontColorPreset::yellow);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<NotchSettings::Key>(), NotchSettings::Key::fontColorPreset);
-    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("fontColorPreset").toString(), QStringLiteral("yellow"));
+    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("fontColorPreset").toString(),
+             QStringLiteral("yellow"));
 
     // Remove the key behind the store's back: an equal assignment still writes it again.
     {
@@ -159,7 +176,8 @@ void NotchSettingsTest::assignmentWritesThroughAndNotifiesOnlyOnChange()
     }
     settings->setFontColorPreset(FontColorPreset::yellow);
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("fontColorPreset").toString(), QStringLiteral("yellow"));
+    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("fontColorPreset").toString(),
+             QStringLiteral("yellow"));
 }
 
 void NotchSettingsTest::outOfRangeAssignmentStaysForTheRun()
@@ -208,6 +226,130 @@ void NotchSettingsTest::directorSwitchRunsOnEveryAssignment()
     settings->setDirectorModeEnabled(true);
     QCOMPARE(calls, 3);
     QVERIFY(QSettings(m_path, QSettings::IniFormat).value("directorModeEnabled").toBool());
+}
+
+void NotchSettingsTest::storedTextReadsBackAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("alsa_input.usb-mic");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("commas and equals") << QStringLiteral("a,b=c;d");
+    QTest::newRow("spaces at both ends") << QStringLiteral("  mic  ");
+    QTest::newRow("quotes and backslashes") << QStringLiteral("\"q\" \\ \\x41");
+    QTest::newRow("typed-value marks") << QStringLiteral("@Variant(abc)");
+    QTest::newRow("at sign") << QStringLiteral("@@x");
+    QTest::newRow("line ends and controls") << QStringLiteral("a\nb\r\tc\x01"
+                                                              "1f\x7f");
+    QTest::newRow("non-Latin") << QStringLiteral("日本語 \U0001F600 ü");
+    QTest::newRow("looks like a list") << QStringLiteral("x, y");
+}
+
+void NotchSettingsTest::storedTextReadsBackAsWritten()
+{
+    QFETCH(QString, text);
+    {
+        QSettingsBackend store(m_path);
+        store.write(QStringLiteral("selectedMicUID"), text);
+        store.write(QStringLiteral("orvale.hasSeenOnboarding"), true);
+        store.write(QStringLiteral("notchWidth"), 420.25);
+        store.write(QStringLiteral("pinnedScreenID"), QVariant::fromValue(qint64(4294967295LL)));
+    }
+    const QSettingsBackend store(m_path);
+    QCOMPARE(store.read(QStringLiteral("selectedMicUID")).value_or(QStringLiteral("missing")),
+             QVariant(text));
+    QCOMPARE(store.read(QStringLiteral("orvale.hasSeenOnboarding")), QVariant(QStringLiteral("true")));
+    QCOMPARE(store.read(QStringLiteral("notchWidth")), QVariant(QStringLiteral("420.25")));
+    QCOMPARE(store.read(QStringLiteral("pinnedScreenID")), QVariant(QStringLiteral("4294967295")));
+    // Qt's own reader agrees.
+    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value(QStringLiteral("selectedMicUID")), QVariant(text));
+}
+
+void NotchSettingsTest::onlyARegularFileIsRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link to a named pipe") << QStringLiteral("link");
+    QTest::newRow("larger than any settings") << QStringLiteral("large");
+}
+
+void NotchSettingsTest::onlyARegularFileIsRead()
+{
+    QFETCH(QString, kind);
+    const QByteArray native = QFile::encodeName(m_path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(m_path));
+    } else if (kind == QLatin1String("link")) {
+        // Never a device: should the file be written over, nothing outside the test is touched.
+        const QString pipe = m_dir->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipe, m_path));
+    } else {
+        writeIni("notchWidth=500");
+        QVERIFY(QFile(m_path).resize(QSettingsBackend::maxFileBytes + 1));
+    }
+    const QFileInfo before(m_path);
+    // Reading must not wait for a writer; should it wait, one is let in so the test can end.
+    auto opening =
+        std::async(std::launch::async, [this] { return std::make_unique<QSettingsBackend>(m_path); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::close(::open(native.constData(), O_WRONLY | O_NONBLOCK));
+        opening.wait();
+        QFAIL("reading the settings waited for a writer");
+    }
+    auto settings = std::make_unique<NotchSettings>(opening.get());
+    QCOMPARE(settings->notchWidth(), 340.0);
+
+    // A change holds for the run; the thing in the file's place is left as it is.
+    settings->setNotchWidth(410);
+    QStringList told;
+    settings->backend().setStoreFailureHandler([&](const QString& description) { told.append(description); });
+    settings->setNotchWidth(420);
+    QCOMPARE(settings->notchWidth(), 420.0);
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!told[0].isEmpty());
+    const QFileInfo after(m_path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.size(), before.size());
+}
+
+void NotchSettingsTest::writeThatDoesNotFitIsToldOnce()
+{
+    writeIni("notchWidth=500");
+    const QByteArray before = [&] {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto settings = open();
+    QStringList told;
+    settings->backend().setStoreFailureHandler([&](const QString& description) { told.append(description); });
+    {
+        FileSizeLimit full(0);
+        QVERIFY(full.active());
+        settings->setFontColorPreset(FontColorPreset::yellow);
+        settings->setScrollSpeed(4.5);
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!told[0].isEmpty());
+    QCOMPARE(settings->fontColorPreset(), FontColorPreset::yellow);
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("orvale.conf")});
+
+    // Room again: the next write stores the earlier changes too, and nothing more is told.
+    settings->setCueBrightness(CueBrightness::bright);
+    QCOMPARE(told.size(), 1);
+    settings.reset();
+    settings = open();
+    QCOMPARE(settings->notchWidth(), 500.0);
+    QCOMPARE(settings->fontColorPreset(), FontColorPreset::yellow);
+    QCOMPARE(settings->scrollSpeed(), 4.5);
+    QCOMPARE(settings->cueBrightness(), CueBrightness::bright);
 }
 
 QTEST_GUILESS_MAIN(NotchSettingsTest)

@@ -215,25 +215,35 @@ private slots:
         QCOMPARE(f.progress->body(false), ProgressBody::reading);
     }
 
-    void newPageResetsPositionUnlessTheTotalIsTheSame()
+    // Every new page starts at its beginning, whatever its length; an edit of the shown page
+    // keeps the place.
+    void newPageStartsAtItsBeginning_data()
     {
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<bool>("newPage");
+        QTest::addColumn<double>("position");
+        QTest::newRow("new page of another total") << QStringList{"four", "five"} << true << 0.0;
+        QTest::newRow("new page of the same total") << QStringList{"abc", "def", "ghijk"} << true << 0.0;
+        QTest::newRow("new page no longer than the place") << QStringList{"abc"} << true << 0.0;
+        QTest::newRow("edit of the page") << QStringList{"one", "two", "three", "four"} << false << 1.0;
+        QTest::newRow("edit to the same total") << QStringList{"one", "two", "thre!"} << false << 1.0;
+    }
+    void newPageStartsAtItsBeginning()
+    {
+        QFETCH(QStringList, next);
+        QFETCH(bool, newPage);
+        QFETCH(double, position);
         Fixture f(oneTwoThree);
         f.progress->appear();
         f.progress->handleWordTap(4);
         QCOMPARE(f.progress->timerWordProgress(), 1.0);
-        f.words = QStringList{"four", "five"};
+        if (newPage)
+            f.progress->startPage();
+        f.words = next;
         f.progress->reconcile();
-        QCOMPARE(f.progress->timerWordProgress(), 0.0);
-
-        f.progress->handleWordTap(5);
-        // Same total (9): the position carries over, and a page no longer than it is done at once.
-        f.words = QStringList{"abcd", "efgh"};
-        f.progress->reconcile();
-        QCOMPARE(f.progress->timerWordProgress(), 1.0);
-        f.words = QStringList{"abcdefghi"};
-        f.progress->reconcile();
-        QCOMPARE(f.progress->timerWordProgress(), 1.0);
-        QVERIFY(f.progress->isDone());
+        QCOMPARE(f.progress->timerWordProgress(), position);
+        QCOMPARE(f.progress->isDone(), false);
+        QCOMPARE(f.progress->body(false), ProgressBody::reading);
     }
 
     void tapOnAWord_data()

@@ -76,6 +76,23 @@ private slots:
         QCOMPARE(driver.progress().countdownRemaining(), qint64(0));
     }
 
+    // The next page, as long as the one just finished, starts unread, not done.
+    void newPageOfTheSameLengthStartsUnread()
+    {
+        Reading reading;
+        reading.mode = ListeningMode::classic;
+        reading.setPage({"a", "b", "c"}, true);
+        PromptProgressDriver driver(ProgressPolicy::notch(), reading.inputs(),
+                                    ProgressActions::forRecognizer(&reading.recognizer));
+        driver.watch(&reading.content, &reading.recognizer);
+        driver.start();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.progress().isDone(), 1000);
+        reading.content.beginPage();
+        reading.setPage({"d", "e", "f"}, false);
+        QCOMPARE(driver.progress().timerWordProgress(), 0.0);
+        QVERIFY(!driver.progress().isDone());
+    }
+
     void timersDieWithTheView()
     {
         Reading reading;

@@ -238,6 +238,59 @@ private slots:
         QVERIFY(!f.model.wordYPositions().empty());
     }
 
+    // Deep in a long page (200 lines, only those near the window report positions), the text
+    // coming back or being edited keeps the current word at its anchor at once.
+    void placeKeptDeepInAPage_data()
+    {
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("tracking, shown again") << false << true << false;
+        QTest::newRow("tracking paused, shown again") << false << false << false;
+        QTest::newRow("tracking, text edited") << false << true << true;
+        QTest::newRow("timed, shown again") << true << true << false;
+        QTest::newRow("timed, text edited") << true << true << true;
+    }
+    void placeKeptDeepInAPage()
+    {
+        QFETCH(bool, smooth);
+        QFETCH(bool, listening);
+        QFETCH(bool, edit);
+        Fixture f(600);
+        f.model.setSmoothScroll(smooth);
+        f.model.setListening(true);
+        f.model.shown(200);
+        // Read a line at a time down to word 450.
+        for (int word = 3; word <= 450; word += 3) {
+            if (smooth)
+                f.model.setSmoothWordProgress(word);
+            else
+                f.model.setHighlightedCharCount(5 * word + 2);
+        }
+        const double anchored = smooth ? 200.0 - 20.0 - y(450) : 100.0 - y(450);
+        QCOMPARE(f.model.scrollOffset(), anchored);
+        f.model.setListening(listening);
+        if (edit)
+            f.model.setWordLengths(std::vector<qint64>(601, 4));
+        else
+            f.model.shown(200);
+        QCOMPARE(f.model.scrollOffset(), anchored);
+        QCOMPARE(f.scrolls.last().second, ScrollAnimation::none);
+        QCOMPARE(f.model.manualOffset(), 0.0);
+    }
+
+    // A jump beyond the built lines still finds the word.
+    void longJumpFindsTheWord()
+    {
+        Fixture f(600);
+        f.model.setListening(true);
+        f.model.shown(200);
+        f.model.setHighlightedCharCount(5 * 450 + 2);
+        QCOMPARE(f.model.scrollOffset(), 100.0 - y(450));
+        f.model.setHighlightedCharCount(0);
+        QCOMPARE(f.model.scrollOffset(), 100.0 - y(0));
+    }
+
     void tapResetsAndReanchorsLater()
     {
         Fixture f;

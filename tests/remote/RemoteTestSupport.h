@@ -94,11 +94,11 @@ inline QByteArray rawHandshake(QTcpSocket& socket, int port, const QByteArray& h
     return answer.left(answer.indexOf("\r\n"));
 }
 
-// One masked client text frame.
-inline QByteArray clientTextFrame(const QByteArray& payload)
+// One masked client frame with FIN: text (0x1) unless told otherwise.
+inline QByteArray clientTextFrame(const QByteArray& payload, char opcode = 0x1)
 {
     QByteArray frame;
-    frame.append(char(0x81));
+    frame.append(char(0x80 | opcode));
     const qsizetype n = payload.size();
     if (n < 126) {
         frame.append(char(0x80 | n));
@@ -115,5 +115,26 @@ inline QByteArray clientTextFrame(const QByteArray& payload)
         frame.append(char(payload.at(i) ^ mask[i % 4]));
     return frame;
 }
+
+// A client that never reads again after its handshake, then sends pings by the megabyte:
+// every one is answered with a pong that the server has to queue.
+struct PingingStaller {
+    QTcpSocket socket;
+    bool handshake(int port)
+    {
+        socket.setReadBufferSize(4096);
+        const bool upgraded = rawHandshake(socket, port, "127.0.0.1", QByteArray()).contains("101");
+        socket.setReadBufferSize(1);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        return upgraded;
+    }
+    void flood(int megabytes = 24)
+    {
+        const QByteArray ping = clientTextFrame(QByteArray(125, 'p'), 0x9);
+        const QByteArray burst = ping.repeated(8000);
+        for (qsizetype sent = 0; sent < qsizetype(megabytes) * 1024 * 1024; sent += burst.size())
+            socket.write(burst);
+    }
+};
 
 } // namespace remotetest

@@ -72,6 +72,7 @@ private slots:
     void closedViewerIsRemoved();
     void stalledViewerIsDropped();
     void statesStayWholeBesidePongs();
+    void unreadPongsAreBounded();
     void churnLeavesNoConnection();
     void viewerLimit();
     void tenStatesASecond();
@@ -364,6 +365,20 @@ void TestBrowserServer::statesStayWholeBesidePongs()
     QCOMPARE(first->messages, second->messages);
     for (const QString& message : first->messages)
         QCOMPARE(QJsonDocument::fromJson(message.toUtf8()).object().value("words").toArray().size(), 3000);
+}
+
+void TestBrowserServer::unreadPongsAreBounded()
+{
+    Fixture f;
+    auto healthy = f.viewer();
+    QVERIFY(healthy);
+    PingingStaller staller;
+    QVERIFY(staller.handshake(f.port + 1));
+    QTRY_COMPARE(f.server.connectionCount(), 2);
+    // No reading runs: nothing but the pongs is queued for it.
+    staller.flood();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 1, 10000);
+    QVERIFY(!healthy->closed);
 }
 
 void TestBrowserServer::churnLeavesNoConnection()

@@ -52,6 +52,8 @@ private slots:
     void withoutAddressOnlyTheHeadingRemains();
     void withoutCodeTheRowStays();
     void openSettings();
+    void failedServerShowsWhyAndNoAddress_data();
+    void failedServerShowsWhyAndNoAddress();
 };
 
 void TestDirectorPanel::addressFollowsThePort()
@@ -115,6 +117,43 @@ void TestDirectorPanel::openSettings()
     QSignalSpy spy(f.panel.get(), &DirectorPanel::openSettingsRequested);
     f.panel->settingsButton()->click();
     QCOMPARE(spy.count(), 1);
+}
+
+void TestDirectorPanel::failedServerShowsWhyAndNoAddress_data()
+{
+    QTest::addColumn<int>("taken");
+    QTest::newRow("page port taken") << 0;
+    QTest::newRow("WebSocket port taken") << 1;
+}
+
+void TestDirectorPanel::failedServerShowsWhyAndNoAddress()
+{
+    QFETCH(int, taken);
+    Fixture f;
+    const int port = freePortPair();
+    f.settings->setDirectorServerPort(quint16(port));
+    auto squatter = std::make_unique<QTcpServer>();
+    QVERIFY(squatter->listen(QHostAddress::Any, quint16(port + taken)));
+    f.settings->setDirectorModeEnabled(true);
+    QVERIFY(!f.service.directorServer().hasHttpListener());
+    QVERIFY(f.panel->failureLabel()->isVisible());
+    QVERIFY(
+        f.panel->failureLabel()->text().startsWith(QStringLiteral("The director server is not running. ")));
+    QVERIFY(f.panel->failureLabel()->text().contains(QString::number(port + taken)));
+    QVERIFY(!f.panel->addressLabel()->isVisible());
+    QVERIFY(!f.panel->qrLabel()->isVisible());
+    f.panel->copyButton()->click();
+    QVERIFY(f.copied.isEmpty());
+
+    // Once the port is free, switching director mode on again shows where to go.
+    squatter.reset();
+    f.settings->setDirectorModeEnabled(false);
+    f.settings->setDirectorModeEnabled(true);
+    QVERIFY(f.service.directorServer().hasHttpListener());
+    QVERIFY(!f.panel->failureLabel()->isVisible());
+    QVERIFY(f.panel->addressLabel()->isVisible());
+    QVERIFY(f.panel->qrLabel()->isVisible());
+    f.settings->setDirectorModeEnabled(false);
 }
 
 QTEST_MAIN(TestDirectorPanel)

@@ -79,6 +79,9 @@ private slots:
     void afterAuth_data();
     void afterAuth();
     void authAndCommandInOneWrite();
+    void commandsTogetherActAsTheirSum_data();
+    void commandsTogetherActAsTheirSum();
+    void commandStormIsTakenAtABoundedRate();
     void limitOfFiveConnections();
     void authenticationDeadline();
     void repeatFilter();
@@ -87,6 +90,8 @@ private slots:
     void authDuringReadingGetsCurrentState();
     void doneWhenCountReachesTotal();
     void messageLimitsBeforeAndAfterAuth();
+    void unreadPongsAreBounded_data();
+    void unreadPongsAreBounded();
     void stopEmptiesEverything();
 };
 
@@ -201,11 +206,14 @@ void TestDirectorServer::afterAuth()
     auto client = f.director();
     QVERIFY(client);
     client->socket.sendTextMessage(message);
+    QStringList expected;
+    if (!event.isEmpty()) {
+        expected << event;
+        QTRY_COMPARE(f.events, expected);
+    }
+    // Sent once the first was taken, the marker shows that nothing else was.
     client->socket.sendTextMessage(QStringLiteral("{\"type\":\"setText\",\"text\":\"marker\"}"));
     QTRY_VERIFY(f.events.contains(QStringLiteral("setText:marker")));
-    QStringList expected;
-    if (!event.isEmpty())
-        expected << event;
     expected << QStringLiteral("setText:marker");
     QCOMPARE(f.events, expected);
     QVERIFY(!client->closed);
@@ -217,9 +225,74 @@ void TestDirectorServer::authAndCommandInOneWrite()
     QTcpSocket raw;
     QVERIFY(rawHandshake(raw, f.port + 1, "127.0.0.1", QByteArray()).contains("101"));
     raw.write(clientTextFrame(f.auth().toUtf8()) +
-              clientTextFrame(QByteArrayLiteral("{\"type\":\"setText\",\"text\":\"one\"}")) +
-              clientTextFrame(QByteArrayLiteral("{\"type\":\"stop\"}")));
+              clientTextFrame(QByteArrayLiteral("{\"type\":\"setText\",\"text\":\"one\"}")));
+    QTRY_COMPARE(f.events, QStringList{QStringLiteral("setText:one")});
+    raw.write(clientTextFrame(QByteArrayLiteral("{\"type\":\"stop\"}")));
     QTRY_COMPARE(f.events, (QStringList{QStringLiteral("setText:one"), QStringLiteral("stop")}));
+}
+
+void TestDirectorServer::commandsTogetherActAsTheirSum_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("event");
+    const QString setA = QStringLiteral("{\"type\":\"setText\",\"text\":\"a\"}");
+    const QString setB = QStringLiteral("{\"type\":\"setText\",\"text\":\"b\"}");
+    const QString updateB = QStringLiteral("{\"type\":\"updateText\",\"text\":\"b\",\"readCharCount\":1}");
+    const QString updateC = QStringLiteral("{\"type\":\"updateText\",\"text\":\"c\",\"readCharCount\":2}");
+    const QString updateBlank =
+        QStringLiteral("{\"type\":\"updateText\",\"text\":\"  \",\"readCharCount\":1}");
+    const QString stop = QStringLiteral("{\"type\":\"stop\"}");
+    const QString unknown = QStringLiteral("{\"type\":\"jump\"}");
+    QTest::newRow("texts: the newest") << QStringList{setA, setB} << QStringLiteral("setText:b");
+    QTest::newRow("text then edit: the edited text")
+        << QStringList{setA, updateB} << QStringLiteral("setText:b");
+    QTest::newRow("text then blank edit") << QStringList{setA, updateBlank} << QStringLiteral("setText:a");
+    QTest::newRow("edits: the newest") << QStringList{updateB, updateC} << QStringLiteral("updateText:c:2");
+    QTest::newRow("edit then text") << QStringList{updateB, setA} << QStringLiteral("setText:a");
+    QTest::newRow("text then stop") << QStringList{setA, stop} << QStringLiteral("stop");
+    QTest::newRow("edit then stop") << QStringList{updateB, stop} << QStringLiteral("stop");
+    QTest::newRow("stop then edit") << QStringList{stop, updateB} << QStringLiteral("stop");
+    QTest::newRow("stop then text") << QStringList{stop, setA} << QStringLiteral("setText:a");
+    QTest::newRow("unknown type changes nothing")
+        << QStringList{setA, unknown} << QStringLiteral("setText:a");
+}
+
+void TestDirectorServer::commandsTogetherActAsTheirSum()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QString, event);
+    Fixture f;
+    QTcpSocket raw;
+    QVERIFY(rawHandshake(raw, f.port + 1, "127.0.0.1", QByteArray()).contains("101"));
+    QByteArray burst = clientTextFrame(f.auth().toUtf8());
+    for (const QString& command : commands)
+        burst += clientTextFrame(command.toUtf8());
+    raw.write(burst);
+    QTRY_COMPARE(f.events, QStringList{event});
+    QTest::qWait(DirectorServer::commandIntervalMs + 100);
+    QCOMPARE(f.events, QStringList{event});
+}
+
+void TestDirectorServer::commandStormIsTakenAtABoundedRate()
+{
+    Fixture f;
+    QTcpSocket raw;
+    QVERIFY(rawHandshake(raw, f.port + 1, "127.0.0.1", QByteArray()).contains("101"));
+    raw.write(clientTextFrame(f.auth().toUtf8()));
+    QTRY_COMPARE(f.server.authenticatedCount(), 1);
+    constexpr int storm = 5000;
+    QByteArray burst;
+    for (int i = 0; i < storm; ++i)
+        burst +=
+            clientTextFrame(QStringLiteral("{\"type\":\"setText\",\"text\":\"text %1\"}").arg(i).toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    raw.write(burst);
+    QTRY_COMPARE_WITH_TIMEOUT(f.events.isEmpty() ? QString() : f.events.last(),
+                              QStringLiteral("setText:text %1").arg(storm - 1), 10000);
+    // One for the first message, then at most one per interval.
+    QVERIFY2(f.events.size() <= 2 + clock.elapsed() / DirectorServer::commandIntervalMs,
+             qPrintable(QString::number(f.events.size())));
 }
 
 void TestDirectorServer::limitOfFiveConnections()
@@ -381,6 +454,29 @@ void TestDirectorServer::messageLimitsBeforeAndAfterAuth()
     director->socket.sendTextMessage(QStringLiteral("{\"type\":\"setText\",\"text\":\"%1\"}").arg(script));
     QTRY_COMPARE(f.events.size(), 1);
     QVERIFY(!director->closed);
+}
+
+void TestDirectorServer::unreadPongsAreBounded_data()
+{
+    QTest::addColumn<bool>("authenticated");
+    QTest::newRow("before auth") << false;
+    QTest::newRow("after auth") << true;
+}
+
+void TestDirectorServer::unreadPongsAreBounded()
+{
+    QFETCH(bool, authenticated);
+    Fixture f;
+    PingingStaller staller;
+    QVERIFY(staller.handshake(f.port + 1));
+    QTRY_COMPARE(f.server.connectionCount(), 1);
+    if (authenticated) {
+        staller.socket.write(clientTextFrame(f.auth().toUtf8()));
+        QTRY_COMPARE(f.server.authenticatedCount(), 1);
+    }
+    staller.flood();
+    // Dropped well before the deadline for its token would have let it go.
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 0, DirectorServer::authDeadlineMs - 1000);
 }
 
 void TestDirectorServer::stopEmptiesEverything()

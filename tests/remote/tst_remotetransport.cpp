@@ -70,6 +70,7 @@ private slots:
     void everyRequestGetsThePage();
     void directorPageIsNotCachedAndHoldsNoToken();
     void connectAndCloseIsHarmless();
+    void takenPortLeavesServerNotRunning_data();
     void takenPortLeavesServerNotRunning();
     void highestPortUsesTheLastWebSocketPort();
     void stopTwiceIsStopOnce();
@@ -81,6 +82,9 @@ private slots:
     void acceptableOrigin();
     void idlePageConnectionIsClosed();
     void oneClientCannotTakeEveryPageSlot();
+    void busyClientsLeaveSlotsForNewOnes();
+    void pageClient_data();
+    void pageClient();
     void unfinishedHandshakeIsClosed();
     void handshakeClosedInTheSameWriteIsNotKept();
     void serverFrames_data();
@@ -157,13 +161,21 @@ void TestRemoteTransport::connectAndCloseIsHarmless()
     QVERIFY(fetch(port, "GET /").answer.startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+void TestRemoteTransport::takenPortLeavesServerNotRunning_data()
+{
+    QTest::addColumn<int>("taken");
+    QTest::newRow("page port") << 0;
+    QTest::newRow("WebSocket port") << 1;
+}
+
 void TestRemoteTransport::takenPortLeavesServerNotRunning()
 {
+    QFETCH(int, taken);
     TestSettings settings;
     const int port = freePortPair();
     settings->setBrowserServerPort(quint16(port));
     QTcpServer squatter;
-    QVERIFY(squatter.listen(QHostAddress::Any, quint16(port)));
+    QVERIFY(squatter.listen(QHostAddress::Any, quint16(port + taken)));
 
     BrowserServer server(*settings);
     QSignalSpy changed(&server, &BrowserServer::listenersChanged);
@@ -171,9 +183,13 @@ void TestRemoteTransport::takenPortLeavesServerNotRunning()
     server.startHttpListener();
     server.startWebSocketListener();
     QVERIFY(!server.hasHttpListener());
-    QVERIFY(server.hasWebSocketListener());
-    QVERIFY(server.lastError().contains(QString::number(port)));
+    QVERIFY(!server.hasWebSocketListener());
+    QVERIFY(server.lastError().contains(QString::number(port + taken)));
     QVERIFY(changed.count() >= 1);
+    // Nothing of it is left listening on the port that was free.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any, quint16(port + 1 - taken)));
+    other.close();
 
     // Switching on again once the port is free restarts both.
     squatter.close();
@@ -386,6 +402,61 @@ void TestRemoteTransport::oneClientCannotTakeEveryPageSlot()
     idle.pop_back();
     QTest::qWait(100);
     QVERIFY(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, greedy).answer.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+void TestRemoteTransport::busyClientsLeaveSlotsForNewOnes()
+{
+    TestSettings settings;
+    const int port = freePortPair();
+    settings->setBrowserServerPort(quint16(port));
+    BrowserServer server(*settings);
+    server.startHttpListener();
+    // Four clients each try for all they may hold, as many as there are slots in all.
+    constexpr int busy = RemoteTransport::maxPageExchanges / RemoteTransport::maxPageExchangesPerClient;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int client = 1; client <= busy; ++client) {
+        for (int i = 0; i < RemoteTransport::maxPageExchangesPerClient; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(idle.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(client))));
+            idle.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+            QVERIFY(idle.back()->waitForConnected(3000));
+        }
+    }
+    const auto held = [&idle] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    };
+    // Each client past the free slots beyond the reserve gets one of the reserve and no more.
+    const int unreserved = RemoteTransport::maxPageExchanges - RemoteTransport::reservedPageExchanges;
+    QTRY_COMPARE(held(), unreserved + 1);
+    for (int client = busy + 1; client <= busy + 2; ++client) {
+        const PageFetch page = fetch(port, "GET / HTTP/1.1\r\n\r\n", false,
+                                     QHostAddress(QStringLiteral("127.0.0.%1").arg(client)));
+        QVERIFY2(page.answer.startsWith("HTTP/1.1 200 OK\r\n"), qPrintable(QString::number(client)));
+    }
+}
+
+void TestRemoteTransport::pageClient_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("client");
+    QTest::newRow("IPv4") << QStringLiteral("192.168.1.20") << QStringLiteral("192.168.1.20");
+    QTest::newRow("IPv4 mapped") << QStringLiteral("::ffff:192.168.1.20") << QStringLiteral("192.168.1.20");
+    QTest::newRow("IPv6 in its /64") << QStringLiteral("2001:db8:1:2:aaaa:bbbb:cccc:dddd")
+                                     << QStringLiteral("2001:db8:1:2::");
+    QTest::newRow("IPv6 other host, same /64")
+        << QStringLiteral("2001:db8:1:2::1") << QStringLiteral("2001:db8:1:2::");
+    QTest::newRow("IPv6 next /64") << QStringLiteral("2001:db8:1:3::1") << QStringLiteral("2001:db8:1:3::");
+    QTest::newRow("link-local with scope") << QStringLiteral("fe80::1234%eth0") << QStringLiteral("fe80::");
+    QTest::newRow("loopback") << QStringLiteral("::1") << QStringLiteral("::");
+}
+
+void TestRemoteTransport::pageClient()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, client);
+    QCOMPARE(RemoteTransport::pageClient(QHostAddress(peer)), QHostAddress(client));
 }
 
 void TestRemoteTransport::unfinishedHandshakeIsClosed()

@@ -30,6 +30,10 @@ public:
         writes.append(key);
         m_inner.write(key, value);
     }
+    void setStoreFailureHandler(std::function<void(const QString&)> handler) override
+    {
+        m_inner.setStoreFailureHandler(std::move(handler));
+    }
     QStringList writes;
 
 private:

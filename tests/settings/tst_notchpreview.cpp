@@ -39,6 +39,8 @@ private slots:
     void noMainScreenShowsNothing();
     void followingThePointer();
     void orderedOutPanelComesBack();
+    void orderedOutDuringTheGlideHomeComesBackHome();
+    void placementChangeRedrawsTheTextBackdrop();
     void morphRunsInTwoSteps();
     void quickReversalLeavesNoStaleStep();
     void openingFloatingShowsTheFloatingLook();
@@ -194,6 +196,35 @@ void TestNotchPreview::orderedOutPanelComesBack()
     QCOMPARE(f.controller.panel(), panel);
     f.controller.show(f.settings);
     QVERIFY(panel->isVisible());
+}
+
+void TestNotchPreview::orderedOutDuringTheGlideHomeComesBackHome()
+{
+    PreviewFixture f;
+    f.settings.setOverlayMode(OverlayMode::floating);
+    f.controller.show(f.settings);
+    const QRect home = f.controller.panel()->geometry();
+    f.screens.pointer = QPointF(800, 500);
+    f.controller.startFollowingCursor(f.settings);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller.panel()->pos(), QPoint(728, 440), 1500);
+    // Following switched off, then the application loses the focus at once.
+    f.controller.stopFollowingCursor();
+    f.controller.orderOut();
+    f.controller.show(f.settings);
+    QCOMPARE(f.controller.panel()->geometry(), home);
+}
+
+void TestNotchPreview::placementChangeRedrawsTheTextBackdrop()
+{
+    PreviewFixture f;
+    f.settings.setOverlayMode(OverlayMode::pinned);
+    f.settings.setOverlayTransparency(false);
+    f.settings.setFloatingGlassEffect(true);
+    NotchPreviewContent content(f.settings, 37, true);
+    QVERIFY(content.scrollView()->opaqueBackground().has_value());
+    // Floating with glass shows what lies behind, not the pinned look's black.
+    f.settings.setOverlayMode(OverlayMode::floating);
+    QCOMPARE(content.scrollView()->opaqueBackground(), std::optional<QColor>());
 }
 
 void TestNotchPreview::morphRunsInTwoSteps()

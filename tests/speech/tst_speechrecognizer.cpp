@@ -23,6 +23,9 @@ private slots:
     void contextualWords_data();
     void contextualWords();
     void resumeContinuesFromPosition();
+    void waveformGoesFlatWhenCaptureStops_data();
+    void waveformGoesFlatWhenCaptureStops();
+    void newReadingHasNoLastWords();
 };
 
 void SpeechRecognizerTest::newRecognizerIsIdle()
@@ -249,6 +252,42 @@ void SpeechRecognizerTest::resumeContinuesFromPosition()
     QCOMPARE(f.files->capturesMade(), 2);
     FakeSpeechEngine::say(f.engine().current(), QStringLiteral("world"));
     QCOMPARE(f.recognizer->recognizedCharCount(), 11);
+}
+
+void SpeechRecognizerTest::waveformGoesFlatWhenCaptureStops_data()
+{
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("levels drawn, then paused") << true;
+    QTest::newRow("levels on their way when paused") << false;
+}
+
+void SpeechRecognizerTest::waveformGoesFlatWhenCaptureStops()
+{
+    QFETCH(bool, delivered);
+    RecognizerFixture f(1, 0.1f);
+    f.startListening();
+    f.files->current()->pump(3);
+    if (delivered) {
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f.recognizer->audioLevels().last() > 0);
+    }
+    // The pause of a prompter view.
+    f.recognizer->setIsListening(false);
+    f.recognizer->cleanupRecognition();
+    f.recognizer->stopAudioEngine();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.recognizer->audioLevels(), QVector<double>(SpeechRecognizer::levelCount, 0.0));
+}
+
+void SpeechRecognizerTest::newReadingHasNoLastWords()
+{
+    RecognizerFixture f;
+    f.startListening(QStringLiteral("hello world"));
+    FakeSpeechEngine::say(f.engine().current(), QStringLiteral("hello"));
+    QCOMPARE(f.recognizer->lastSpokenText(), QStringLiteral("hello"));
+    f.recognizer->stop();
+    f.recognizer->start(QStringLiteral("another reading"));
+    QCOMPARE(f.recognizer->lastSpokenText(), QString());
 }
 
 QTEST_GUILESS_MAIN(SpeechRecognizerTest)

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "orvale/app/Style.h"
 #include "orvale/core/AppSignals.h"
 #include "orvale/window/CircleButton.h"
 #include "orvale/window/DropOverlay.h"
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -619,6 +621,58 @@ private slots:
         f.service.setCurrentPageIndex(0);
         QCOMPARE(editor->text(), QStringLiteral("Opened"));
         QVERIFY(!editor->document()->isUndoAvailable());
+    }
+    void toolbarButtonsKeepTheirPlaceWhateverTheBadgeSays()
+    {
+        WindowFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const auto places = [&f] {
+            QCoreApplication::sendPostedEvents();
+            QList<int> xs;
+            for (QWidget* button : {static_cast<QWidget*>(f.window->documentButton()),
+                                    static_cast<QWidget*>(f.window->addPageButton()),
+                                    static_cast<QWidget*>(f.window->listeningModeButton())})
+                xs.append(button->mapTo(f.window.get(), QPoint()).x());
+            return xs;
+        };
+        f.settings.setListeningMode(ListeningMode::wordTracking);
+        const QList<int> first = places();
+        QSet<QString> texts;
+        for (ListeningMode mode :
+             {ListeningMode::classic, ListeningMode::silencePaused, ListeningMode::wordTracking}) {
+            f.settings.setListeningMode(mode);
+            texts.insert(f.window->listeningModeButton()->text());
+            QCOMPARE(places(), first);
+        }
+        QCOMPARE(texts.size(), 3);
+    }
+
+    void fittedSize_data()
+    {
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("room to spare") << QSize(900, 600) << QSize(1920, 1040) << QSize(900, 600);
+        QTest::newRow("200 % on 1920x1080") << QSize(900, 600) << QSize(960, 510) << QSize(900, 470);
+        QTest::newRow("narrow") << QSize(900, 600) << QSize(800, 600) << QSize(790, 560);
+        QTest::newRow("no screen") << QSize(900, 600) << QSize() << QSize(900, 600);
+    }
+
+    void fittedSize()
+    {
+        QFETCH(QSize, wanted);
+        QFETCH(QSize, available);
+        QFETCH(QSize, fitted);
+        QCOMPARE(Style::fittedSize(wanted, available), fitted);
+    }
+
+    void firstWindowFitsTheScreen()
+    {
+        WindowFixture f;
+        const QSize available = f.window->screen()->availableGeometry().size();
+        QVERIFY2(f.window->width() <= available.width() && f.window->height() < available.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(f.window->width()).arg(f.window->height())));
     }
 };
 

@@ -15,31 +15,41 @@ namespace OverlayControls {
 
 namespace {
 
-Metrics pickerAndBar(double waveformWidth, double titleFontSize, double titlePaddingBelow,
-                     double numberFontSize, double numberBoxWidth, double previewFontSize, double rowGap,
-                     double rowPaddingVertical, double rowPaddingHorizontal, double rowCornerRadius,
-                     double footerFontSize, double columnPaddingHorizontal, double columnPaddingVertical)
+// The bar and picker sizes in which the notch and floating views differ.
+struct PickerAndBarSizes {
+    double waveformWidth;
+    double titleFontSize, titlePaddingBelow;
+    double numberFontSize, numberBoxWidth;
+    double previewFontSize;
+    double rowGap;
+    double rowPaddingVertical, rowPaddingHorizontal;
+    double rowCornerRadius;
+    double footerFontSize;
+    double columnPaddingHorizontal, columnPaddingVertical;
+};
+
+Metrics pickerAndBar(const PickerAndBarSizes& sizes)
 {
     Metrics m{};
-    m.waveformWidth = waveformWidth;
+    m.waveformWidth = sizes.waveformWidth;
     m.waveformHeight = 24;
     m.lastWordCount = 3;
     m.lastWordsFontSize = 11;
     m.barGap = barSpacing;
     m.barControls = BarControls::roundButtons;
-    m.titleFontSize = titleFontSize;
-    m.titlePaddingBelow = titlePaddingBelow;
-    m.numberFontSize = numberFontSize;
-    m.numberBoxWidth = numberBoxWidth;
-    m.previewFontSize = previewFontSize;
-    m.rowGap = rowGap;
-    m.rowPaddingVertical = rowPaddingVertical;
-    m.rowPaddingHorizontal = rowPaddingHorizontal;
-    m.rowCornerRadius = rowCornerRadius;
-    m.footerFontSize = footerFontSize;
+    m.titleFontSize = sizes.titleFontSize;
+    m.titlePaddingBelow = sizes.titlePaddingBelow;
+    m.numberFontSize = sizes.numberFontSize;
+    m.numberBoxWidth = sizes.numberBoxWidth;
+    m.previewFontSize = sizes.previewFontSize;
+    m.rowGap = sizes.rowGap;
+    m.rowPaddingVertical = sizes.rowPaddingVertical;
+    m.rowPaddingHorizontal = sizes.rowPaddingHorizontal;
+    m.rowCornerRadius = sizes.rowCornerRadius;
+    m.footerFontSize = sizes.footerFontSize;
     m.columnGap = 6;
-    m.columnPaddingHorizontal = columnPaddingHorizontal;
-    m.columnPaddingVertical = columnPaddingVertical;
+    m.columnPaddingHorizontal = sizes.columnPaddingHorizontal;
+    m.columnPaddingVertical = sizes.columnPaddingVertical;
     m.doneFontSize = 14;
     m.doneSymbolSize = 16;
     m.doneStacked = false;
@@ -50,7 +60,19 @@ Metrics pickerAndBar(double waveformWidth, double titleFontSize, double titlePad
 
 Metrics Metrics::notch()
 {
-    Metrics m = pickerAndBar(80, 11, 2, 12, 20, 12, 8, 4, 8, 6, 10, 12, 8);
+    Metrics m = pickerAndBar({.waveformWidth = 80,
+                              .titleFontSize = 11,
+                              .titlePaddingBelow = 2,
+                              .numberFontSize = 12,
+                              .numberBoxWidth = 20,
+                              .previewFontSize = 12,
+                              .rowGap = 8,
+                              .rowPaddingVertical = 4,
+                              .rowPaddingHorizontal = 8,
+                              .rowCornerRadius = 6,
+                              .footerFontSize = 10,
+                              .columnPaddingHorizontal = 12,
+                              .columnPaddingVertical = 8});
     m.clipWaveform = true;
     m.countdownFontSize = 22;
     m.nextPageStyle = NextPageStyle::labelOverSymbol;
@@ -62,7 +84,19 @@ Metrics Metrics::notch()
 
 Metrics Metrics::floating(bool followingCursor)
 {
-    Metrics m = pickerAndBar(160, 13, 4, 14, 24, 13, 10, 6, 10, 8, 11, 16, 12);
+    Metrics m = pickerAndBar({.waveformWidth = 160,
+                              .titleFontSize = 13,
+                              .titlePaddingBelow = 4,
+                              .numberFontSize = 14,
+                              .numberBoxWidth = 24,
+                              .previewFontSize = 13,
+                              .rowGap = 10,
+                              .rowPaddingVertical = 6,
+                              .rowPaddingHorizontal = 10,
+                              .rowCornerRadius = 8,
+                              .footerFontSize = 11,
+                              .columnPaddingHorizontal = 16,
+                              .columnPaddingVertical = 12});
     m.clipWaveform = false;
     m.barControls = followingCursor ? BarControls::none : BarControls::roundButtons;
     m.countdownFontSize = 28;

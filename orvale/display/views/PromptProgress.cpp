@@ -1,26 +1,11 @@
 #include "orvale/display/views/PromptProgress.h"
 
-#include "orvale/core/TextRules.h"
 #include "orvale/display/OverlayContent.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-// A position is a word index plus a fraction; clamping keeps its conversion to an integer
-// defined whatever the scroll speed.
-double clampedProgress(double progress, qint64 wordCount)
-{
-    if (!std::isfinite(progress))
-        return progress > 0 ? double(wordCount) : 0.0;
-    return std::clamp(progress, 0.0, double(wordCount));
-}
-
-} // namespace
 
 ProgressInputs ProgressInputs::from(OverlayContent* content, SpeechRecognizer* recognizer)
 {
@@ -68,27 +53,12 @@ PromptProgress::PromptProgress(ProgressPolicy policy, ProgressInputs inputs, Pro
 qint64 PromptProgress::charOffsetForWordProgress(const std::vector<qint64>& lengths, double progress,
                                                  qint64 totalCharCount)
 {
-    const qint64 count = qint64(lengths.size());
-    const double p = clampedProgress(progress, count);
-    const qint64 whole = qint64(std::trunc(p));
-    qint64 offset = 0;
-    for (qint64 i = 0; i < std::min(whole, count); ++i)
-        offset += lengths[i] + 1;
-    if (whole < count)
-        offset += qint64(std::trunc((p - double(whole)) * double(lengths[whole])));
-    return std::min(offset, totalCharCount);
+    return TimedWordProgress(lengths).charOffset(progress, totalCharCount);
 }
 
 double PromptProgress::wordProgressForCharOffset(const std::vector<qint64>& lengths, qint64 charOffset)
 {
-    qint64 sum = 0;
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        const qint64 n = lengths[i];
-        if (sum + n >= charOffset)
-            return double(i) + double(charOffset - sum) / double(std::max<qint64>(n, 1));
-        sum += n + 1;
-    }
-    return double(lengths.size());
+    return TimedWordProgress(lengths).positionForCharOffset(charOffset);
 }
 
 ProgressBody PromptProgress::body(bool showPagePicker, bool isDone, ListeningMode mode, bool hasNextPage)
@@ -100,59 +70,25 @@ ProgressBody PromptProgress::body(bool showPagePicker, bool isDone, ListeningMod
     return ProgressBody::reading;
 }
 
-const std::vector<qint64>& PromptProgress::wordLengths() const
+const TimedWordProgress& PromptProgress::timed() const
 {
-    const QStringList words = m_inputs.words ? m_inputs.words() : QStringList();
-    // Comparing an unchanged, shared list costs nothing, so the lengths are measured once a page.
-    if (!m_lengthsValid || words != m_lengthsWords) {
-        m_lengthsWords = words;
-        m_lengths.clear();
-        m_lengths.reserve(words.size());
-        for (const QString& word : words)
-            m_lengths.push_back(graphemeCount(word));
-        m_prefix.assign(m_lengths.size() + 1, 0);
-        for (std::size_t i = 0; i < m_lengths.size(); ++i)
-            m_prefix[i + 1] = m_prefix[i] + m_lengths[i] + 1;
-        m_lengthsValid = true;
-    }
-    return m_lengths;
+    m_timed.setWords(m_inputs.words ? m_inputs.words() : QStringList());
+    return m_timed;
 }
 
 qint64 PromptProgress::wordCount() const
 {
-    return qint64(wordLengths().size());
+    return timed().wordCount();
 }
 
 qint64 PromptProgress::charOffsetForWordProgress(double progress) const
 {
-    const auto& lengths = wordLengths();
-    const qint64 count = qint64(lengths.size());
-    const qint64 total = m_inputs.totalCharCount ? m_inputs.totalCharCount() : 0;
-    const double p = clampedProgress(progress, count);
-    const qint64 whole = qint64(std::trunc(p));
-    qint64 offset = m_prefix[std::min(whole, count)];
-    if (whole < count)
-        offset += qint64(std::trunc((p - double(whole)) * double(lengths[whole])));
-    return std::min(offset, total);
+    return timed().charOffset(progress, m_inputs.totalCharCount ? m_inputs.totalCharCount() : 0);
 }
 
 double PromptProgress::wordProgressForCharOffset(qint64 charOffset) const
 {
-    const auto& lengths = wordLengths();
-    // Offset plus length grows strictly along the page: the first word that reaches the offset
-    // is found by bisection.
-    std::size_t lo = 0;
-    std::size_t hi = lengths.size();
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (m_prefix[mid] + lengths[mid] >= charOffset)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    if (lo == lengths.size())
-        return double(lengths.size());
-    return double(lo) + double(charOffset - m_prefix[lo]) / double(std::max<qint64>(lengths[lo], 1));
+    return timed().positionForCharOffset(charOffset);
 }
 
 qint64 PromptProgress::effectiveCharCount() const
@@ -161,7 +97,7 @@ qint64 PromptProgress::effectiveCharCount() const
         m_inputs.listeningMode ? m_inputs.listeningMode() : ListeningMode::wordTracking;
     if (mode == ListeningMode::wordTracking)
         return m_inputs.recognizedCharCount ? m_inputs.recognizedCharCount() : 0;
-    return charOffsetForWordProgress(m_timerWordProgress);
+    return charOffsetForWordProgress(m_timed.position());
 }
 
 bool PromptProgress::isDone() const
@@ -217,8 +153,8 @@ void PromptProgress::advanceTimedProgress()
             return;
         break;
     }
-    const double next = m_timerWordProgress + speed * tickSeconds;
-    m_timerWordProgress = std::isfinite(next) ? std::max(0.0, next) : double(wordCount());
+    timed();
+    m_timed.advance(speed, tickSeconds);
 }
 
 void PromptProgress::handleWordTap(qint64 charOffset)
@@ -230,14 +166,16 @@ void PromptProgress::handleWordTap(qint64 charOffset)
             m_actions.jumpTo(charOffset);
         return;
     }
-    m_timerWordProgress = wordProgressForCharOffset(charOffset);
+    m_timed.setPosition(wordProgressForCharOffset(charOffset));
 }
 
 void PromptProgress::handleManualScroll(bool scrolling, double wordProgress)
 {
     m_isUserScrolling = scrolling;
-    if (!scrolling)
-        m_timerWordProgress = clampedProgress(wordProgress, wordCount());
+    if (!scrolling) {
+        timed();
+        m_timed.setPosition(wordProgress);
+    }
 }
 
 void PromptProgress::handlePageEnd(bool done)
@@ -310,19 +248,18 @@ void PromptProgress::dismissTimerFired()
 void PromptProgress::appear()
 {
     m_appeared = true;
-    m_lastTotal = m_inputs.totalCharCount ? m_inputs.totalCharCount() : 0;
     m_lastDone = isDone();
+}
+
+void PromptProgress::startPage()
+{
+    m_timed.restart();
 }
 
 void PromptProgress::reconcile()
 {
     if (!m_appeared)
         return;
-    const qint64 total = m_inputs.totalCharCount ? m_inputs.totalCharCount() : 0;
-    if (total != m_lastTotal) {
-        m_lastTotal = total;
-        m_timerWordProgress = 0;
-    }
     const bool done = isDone();
     if (done != m_lastDone) {
         m_lastDone = done;

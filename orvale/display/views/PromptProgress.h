@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvale/core/SettingsOptions.h"
+#include "orvale/core/TimedWordProgress.h"
 
 #include <QStringList>
 
@@ -94,7 +95,7 @@ public:
     // Share of the page read, 0 to 1 (0 for an empty page).
     double progressFraction() const;
 
-    double timerWordProgress() const { return m_timerWordProgress; }
+    double timerWordProgress() const { return m_timed.position(); }
     bool isPaused() const { return m_isPaused; }
     void setPaused(bool paused) { m_isPaused = paused; }
     bool isUserScrolling() const { return m_isUserScrolling; }
@@ -114,15 +115,19 @@ public:
     // The delayed close fires.
     void dismissTimerFired();
 
-    // The view appears: the current total and done state are taken as first values.
+    // The view appears: the current done state is taken as the first value.
     void appear();
     bool hasAppeared() const { return m_appeared; }
-    // Runs the change handlers of totalCharCount and isDone for values changed since the last
+    // A new page is shown: the timed position starts at its beginning. An edit of the page is
+    // no new page and keeps it.
+    void startPage();
+    // Runs the change handler of isDone for values changed since the last
     // call; the owner calls it once per turn of the event loop after any input changed.
     void reconcile();
 
 private:
-    const std::vector<qint64>& wordLengths() const;
+    // The timed position over the current words.
+    const TimedWordProgress& timed() const;
     qint64 wordCount() const;
 
     ProgressPolicy m_policy;
@@ -130,19 +135,13 @@ private:
     ProgressActions m_actions;
     ProgressTimers* m_timers;
 
-    double m_timerWordProgress = 0;
     bool m_isPaused = false;
     bool m_isUserScrolling = false;
     qint64 m_countdownRemaining = 0;
     bool m_countdownRunning = false;
 
     bool m_appeared = false;
-    qint64 m_lastTotal = 0;
     bool m_lastDone = false;
 
-    mutable QStringList m_lengthsWords;
-    mutable std::vector<qint64> m_lengths;
-    // m_prefix[i]: character offset of word i; one entry more than there are words.
-    mutable std::vector<qint64> m_prefix{0};
-    mutable bool m_lengthsValid = false;
+    mutable TimedWordProgress m_timed;
 };

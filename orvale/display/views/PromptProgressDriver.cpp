@@ -56,6 +56,10 @@ void PromptProgressDriver::scheduleReconcile()
 void PromptProgressDriver::watch(OverlayContent* content, SpeechRecognizer* recognizer)
 {
     if (content) {
+        connect(content, &OverlayContent::pageBegan, this, [this] {
+            m_progress->startPage();
+            emit changed();
+        });
         connect(content, &OverlayContent::wordsChanged, this, &PromptProgressDriver::scheduleReconcile);
         connect(content, &OverlayContent::totalCharCountChanged, this,
                 &PromptProgressDriver::scheduleReconcile);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -22,8 +23,13 @@ void ScrollModel::setWordLengths(const std::vector<qint64>& lengths)
         return;
     // The new page's first positions, not the old ones, decide where it starts.
     m_wordYPositions.clear();
-    setScrollOffset(startOffset(), ScrollAnimation::none, false);
     setManualOffset(0, ScrollAnimation::none, false);
+    // Text edited mid-reading keeps the reader's place.
+    if (hasReadingPosition()) {
+        placeAtCurrentWord();
+        return;
+    }
+    setScrollOffset(startOffset(), ScrollAnimation::none, false);
     refreshPositions();
 }
 
@@ -89,6 +95,35 @@ void ScrollModel::shown(double height)
     // first line centred in either mode until the reading moves.
     refreshPositions();
     setScrollOffset(startOffset(), ScrollAnimation::none);
+    // Shown again mid-reading (after the picker, say): the place is kept.
+    if (hasReadingPosition())
+        placeAtCurrentWord();
+}
+
+bool ScrollModel::hasReadingPosition() const
+{
+    return m_smoothScroll ? m_smoothWordProgress > 0 : m_highlightedCharCount > 0;
+}
+
+std::vector<WordPosition> ScrollModel::allPositions() const
+{
+    if (!m_positions)
+        return {};
+    // With no viewport height the layout builds every line; the provider is then left with the
+    // real window again.
+    std::vector<WordPosition> all = m_positions(textOffset(), 0);
+    m_positions(textOffset(), m_containerHeight);
+    return all;
+}
+
+void ScrollModel::placeAtCurrentWord()
+{
+    m_wordYPositions = allPositions();
+    if (const std::optional<double> target = currentWordTarget(m_containerHeight))
+        setScrollOffset(*target, ScrollAnimation::none, false);
+    // Every line's positions give way to the built ones around the place, which is already
+    // taken: no first-positions anchoring follows.
+    refreshPositions();
 }
 
 void ScrollModel::refreshPositions()
@@ -209,31 +244,43 @@ const double* ScrollModel::positionOf(qint64 id) const
     return &it->y;
 }
 
-void ScrollModel::scrollToCurrentWord(double height)
+std::optional<double> ScrollModel::currentWordTarget(double height) const
 {
     if (m_smoothScroll) {
         const qint64 count = qint64(m_lengths.size());
         if (count == 0)
-            return;
+            return std::nullopt;
         const double p =
             std::isfinite(m_smoothWordProgress) ? std::clamp(m_smoothWordProgress, 0.0, progressLimit) : 0.0;
         const double whole = std::trunc(p);
         const qint64 i = std::clamp<qint64>(qint64(whole), 0, count - 1);
         const double* y0 = positionOf(i);
         if (!y0)
-            return;
+            return std::nullopt;
         const double* next = positionOf(i + 1);
         const double y1 = next ? *next : *y0;
-        setScrollOffset(height - smoothAnchorFromBottom - (*y0 + (p - whole) * (y1 - *y0)),
-                        scrollAnimation());
-        return;
+        return height - smoothAnchorFromBottom - (*y0 + (p - whole) * (y1 - *y0));
     }
     const double* y = positionOf(wordIndexForCharCount());
     if (!y)
+        return std::nullopt;
+    return height / 2.0 - *y;
+}
+
+void ScrollModel::scrollToCurrentWord(double height)
+{
+    std::optional<double> target = currentWordTarget(height);
+    if (!target && !m_lengths.empty()) {
+        // The word's line lies outside the built window (a long jump): it is found among
+        // every line's positions, or the reader would lose the place for the rest of the page.
+        const std::vector<WordPosition> built = std::exchange(m_wordYPositions, allPositions());
+        target = currentWordTarget(height);
+        m_wordYPositions = built;
+    }
+    if (!target)
         return;
-    const double target = height / 2.0 - *y;
-    if (std::abs(target - m_scrollOffset) > 1.0)
-        setScrollOffset(target, scrollAnimation());
+    if (m_smoothScroll || std::abs(*target - m_scrollOffset) > 1.0)
+        setScrollOffset(*target, scrollAnimation());
 }
 
 double ScrollModel::progressAtCenter() const

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // How an offset change is to be shown.
@@ -85,6 +86,12 @@ private:
     void setScrollOffset(double offset, ScrollAnimation animation, bool refresh = true);
     void setManualOffset(double offset, ScrollAnimation animation, bool refresh = true);
     const double* positionOf(qint64 id) const;
+    bool hasReadingPosition() const;
+    std::vector<WordPosition> allPositions() const;
+    // Where the current word sits at its anchor, from the positions held.
+    std::optional<double> currentWordTarget(double height) const;
+    // The current word at its anchor at once, wherever its line is.
+    void placeAtCurrentWord();
     ScrollAnimation scrollAnimation() const;
 
     Callbacks m_callbacks;

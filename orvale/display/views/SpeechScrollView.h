@@ -47,6 +47,7 @@ public:
     void setSmoothWordProgress(double progress);
     void setListening(bool listening);
     void setOpaqueBackground(std::optional<QColor> color);
+    std::optional<QColor> opaqueBackground() const { return m_opaqueBackground; }
 
     void setOnWordTap(std::function<void(qint64 charOffset)> onWordTap)
     {

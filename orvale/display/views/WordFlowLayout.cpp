@@ -157,9 +157,7 @@ QVector<WordItem> WordFlowLayout::buildWordItems(const QStringList& words)
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words.at(i);
         const WordCounts counts = countWord(word);
-        const bool bracketed = word.startsWith(QLatin1Char('[')) && word.endsWith(QLatin1Char(']'));
-        items.append(
-            WordItem{i, word, offset, bracketed || counts.letters == 0, counts.length, counts.letters});
+        items.append(WordItem{i, word, offset, isCueWord(word), counts.length, counts.letters});
         offset += counts.length + 1;
     }
     return items;

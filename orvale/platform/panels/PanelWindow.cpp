@@ -6,9 +6,14 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#ifdef ORVALE_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace {
 
 constexpr double resizeEdge = 6.0;
+constexpr qint64 keyboardGraceMs = 1000;
 
 } // namespace
 
@@ -16,10 +21,10 @@ PanelWindow::PanelWindow(PanelKind kind, QWidget* parent) : QWidget(parent, Qt::
 {
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                             Qt::BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
+    // The stop button may hold the keyboard for the pointer-following look (takeKeyboard);
+    // being override-redirect, a click never activates it.
     if (kind == PanelKind::followingPointer)
         flags |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
-    if (kind == PanelKind::stopButton)
-        flags |= Qt::WindowDoesNotAcceptFocus;
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -74,6 +79,49 @@ void PanelWindow::bringToFront()
         window->installEventFilter(this);
 }
 
+void PanelWindow::takeKeyboard()
+{
+    if (m_kind == PanelKind::followingPointer)
+        return;
+    m_wantsKeyboard = true;
+    m_keyboardTaken.start();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &PanelWindow::keyboardMoved,
+            Qt::UniqueConnection);
+    focusWhenExposed();
+}
+
+void PanelWindow::keyboardMoved(QWindow* focus)
+{
+    // The window manager may hand the focus on from the hidden main window after the panel took
+    // it: taken back in the first moments only, never later, when the user may have clicked
+    // another program.
+    if (focus || !m_keyboardTaken.isValid() || m_keyboardTaken.elapsed() > keyboardGraceMs)
+        return;
+    m_wantsKeyboard = true;
+    focusWhenExposed();
+}
+
+void PanelWindow::focusWhenExposed()
+{
+    QWindow* window = windowHandle();
+    if (!m_wantsKeyboard || !isVisible() || !window || !window->isExposed())
+        return;
+    m_wantsKeyboard = false;
+#ifdef ORVALE_HAVE_XCB
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection()) {
+        // Stamped with the server's current time: Qt's stamp of the last event seen would lose
+        // to the window manager handing the focus on as the main window hides.
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(winId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+        return;
+    }
+#endif
+    activateWindow();
+    window->requestActivate();
+}
+
 void PanelWindow::orderOutAndDelete()
 {
     hide();
@@ -108,6 +156,9 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != windowHandle())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Expose:
+        focusWhenExposed();
+        break;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (takesFocusOnClick()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -8,9 +9,10 @@
 // every workspace above full-screen windows.
 enum class PanelKind { pinned, floating, followingPointer, stopButton, fullScreen, externalDisplay };
 
-// One overlay panel hosting one view that fills it. It never takes focus when shown; the
-// pinned, floating and full-screen panels take the keyboard on a click so that Esc
-// reaches the application, the pointer-following panel and the stop button never do.
+// One overlay panel hosting one view that fills it. The pinned, floating and full-screen
+// panels take the keyboard on a click so that Esc reaches the application; the
+// pointer-following panel and the stop button never do. A session's panel takes it once
+// when the prompter opens (takeKeyboard), since the main window that had it is hidden.
 class PanelWindow : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
 
     // Show and raise without taking focus.
     void bringToFront();
+    // The keyboard goes to this panel, now or as soon as it is mapped (the pointer-following
+    // panel, which takes no input, refuses it).
+    void takeKeyboard();
     // Hides the panel and schedules its deletion: a panel is never shown again.
     void orderOutAndDelete();
 
@@ -41,11 +46,15 @@ protected:
 private:
     enum class Drag { none, move, resizeRight, resizeBottom, resizeCorner };
     Drag dragAt(const QPointF& local) const;
+    void focusWhenExposed();
+    void keyboardMoved(QWindow* focus);
 
     PanelKind m_kind;
     QPointer<QWidget> m_content;
     bool m_translucent = false;
     bool m_movable = false;
+    bool m_wantsKeyboard = false;
+    QElapsedTimer m_keyboardTaken;
     Drag m_drag = Drag::none;
     QPointF m_dragStartGlobal;
     QRect m_dragStartGeometry;

@@ -61,6 +61,15 @@ DirectorPanel::DirectorPanel(QuilloraService& service, NotchSettings& settings, 
     m_status->setFont(Style::font(13));
     layout->addWidget(m_status, 0, Qt::AlignHCenter);
 
+    m_failure = new QLabel(this);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setFont(Style::font(13));
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setMaximumWidth(360);
+    m_failure->setVisible(false);
+    layout->addWidget(m_failure, 0, Qt::AlignHCenter);
+
     m_qr = new QLabel(this);
     m_qr->setFixedSize(qrSide, qrSide);
     layout->addWidget(m_qr, 0, Qt::AlignHCenter);
@@ -105,8 +114,17 @@ void DirectorPanel::setFacilities(Facilities facilities)
     refresh();
 }
 
+bool DirectorPanel::serverFailed() const
+{
+    const DirectorServer& server = m_service.directorServer();
+    return m_settings.directorModeEnabled() && !(server.hasHttpListener() && server.hasWebSocketListener());
+}
+
 std::optional<QString> DirectorPanel::directorAddress() const
 {
+    // An address where nothing listens would only send the director to an error page.
+    if (serverFailed())
+        return std::nullopt;
     const std::optional<QString> ip =
         m_facilities.localIPAddress ? m_facilities.localIPAddress() : std::nullopt;
     if (!ip)
@@ -144,6 +162,18 @@ void DirectorPanel::refresh()
         QStringLiteral("color: %1;").arg(Style::secondary(palette).name(QColor::HexArgb)));
     m_address->setStyleSheet(QStringLiteral("color: %1;").arg(appAccentColor().name(QColor::HexArgb)));
     updateStatus();
+
+    // Said as the Director settings page says it.
+    const bool failed = serverFailed();
+    m_failure->setVisible(failed);
+    if (failed) {
+        QString reason = m_service.directorServer().lastError();
+        if (reason.isEmpty())
+            reason = QStringLiteral("It could not be started.");
+        else if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        m_failure->setText(QStringLiteral("The director server is not running. ") + reason);
+    }
 
     const std::optional<QString> shown = directorAddress();
     m_addressRow->setVisible(shown.has_value());

@@ -27,13 +27,16 @@ public:
     };
     void setFacilities(Facilities facilities);
 
-    // The address shown as text, "http://IP:PORT"; none without a local IPv4 address.
+    // The address shown as text, "http://IP:PORT"; none without a local IPv4 address, or
+    // while director mode is on and its server failed to start.
     std::optional<QString> directorAddress() const;
     // The address that is copied and put in the QR code: the shown one with the access
     // token in its fragment, which browsers never send to the server.
     std::optional<QString> directorAccessAddress() const;
 
     QLabel* statusLabel() const { return m_status; }
+    // Why the director server is not running while director mode is on; hidden otherwise.
+    QLabel* failureLabel() const { return m_failure; }
     QLabel* addressLabel() const { return m_address; }
     QLabel* qrLabel() const { return m_qr; }
     QPushButton* copyButton() const { return m_copy; }
@@ -52,6 +55,7 @@ protected:
 
 private:
     void updateStatus();
+    bool serverFailed() const;
     void copyAddress();
 
     QuilloraService& m_service;
@@ -60,6 +64,7 @@ private:
     QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_failure = nullptr;
     QLabel* m_qr = nullptr;
     QWidget* m_addressRow = nullptr;
     QLabel* m_address = nullptr;
