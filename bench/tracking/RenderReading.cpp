@@ -1,6 +1,7 @@
 // Renders a reading of a script with libespeak-ng and writes the audio and each script word's
-// start and end time. The reading may skip a sentence, repeat a phrase or add an ad-lib sentence,
-// so that the tracking benchmark sees a reader who does not follow the page exactly.
+// start and end time. The reading may skip a sentence or a run of them, repeat a phrase, go back
+// over a paragraph, add an ad-lib sentence or lose its sound for a while, so that the tracking
+// benchmark sees a reader who does not follow the page exactly.
 #include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/WavFile.h"
 
@@ -11,6 +12,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -57,6 +59,13 @@ int main(int argc, char** argv)
                        {"repeat-phrase", "Restart the four words before the middle of this sentence.", "n"},
                        {"adlib-after", "Say --adlib after this sentence.", "n"},
                        {"adlib", "Ad-lib sentence.", "text"},
+                       {"skip-from", "Leave out the sentences from this one (0-based)...", "n"},
+                       {"skip-words", "...until at least this many words are left out.", "n"},
+                       {"reread-after", "After this sentence go back...", "n"},
+                       {"reread-words", "...to the sentence start at least this many words before.", "n"},
+                       {"gap-at", "Silence the sound from this many seconds...", "s"},
+                       {"gap-length", "...for this many seconds, while the reader reads on.", "s", "25"},
+                       {"events", "Where the reader skips, goes back or is not heard.", "file"},
                        {"out", "WAV file to write.", "file"},
                        {"truth", "Word times to write.", "file"}});
     parser.process(app);
@@ -77,10 +86,28 @@ int main(int argc, char** argv)
     const int repeat = parser.isSet("repeat-phrase") ? parser.value("repeat-phrase").toInt() : -1;
     const int adlibAfter = parser.isSet("adlib-after") ? parser.value("adlib-after").toInt() : -1;
 
+    const int skipFrom = parser.isSet("skip-from") ? parser.value("skip-from").toInt() : -1;
+    const int skipWords = parser.value("skip-words").toInt();
+    const int rereadAfter = parser.isSet("reread-after") ? parser.value("reread-after").toInt() : -1;
+    const int rereadWords = parser.value("reread-words").toInt();
+    int leftOut = 0;
+    // Spoken words that begin at a new place: after a skip, and where a re-read begins and ends.
+    size_t skipLands = 0, rereadFrom = 0, rereadTo = 0;
+
     std::vector<Spoken> spoken;
+    auto say = [&](int s) {
+        for (int k : sentences[s])
+            if (!isCueWord(words[k]))
+                spoken.push_back({words[k], k});
+    };
     for (int s = 0; s < int(sentences.size()); ++s) {
         if (s == skip)
             continue;
+        if (skipFrom >= 0 && s >= skipFrom && leftOut < skipWords) {
+            leftOut += int(sentences[s].size());
+            skipLands = spoken.size() + 1;
+            continue;
+        }
         const auto& sentence = sentences[s];
         const int middle = int(sentence.size()) / 2;
         for (int k = 0; k < int(sentence.size()); ++k) {
@@ -97,7 +124,19 @@ int main(int argc, char** argv)
         if (s == adlibAfter)
             for (const QString& w : splitTextIntoWords(parser.value("adlib")))
                 spoken.push_back({w, -1});
+        if (s == rereadAfter) {
+            // The reader loses the thread and goes back to the start of an earlier sentence.
+            int back = s, wordsBack = 0;
+            while (back >= 0 && wordsBack < rereadWords)
+                wordsBack += int(sentences[back--].size());
+            rereadFrom = spoken.size();
+            for (int r = back + 1; r <= s; ++r)
+                say(r);
+            rereadTo = spoken.size();
+        }
     }
+    if (skipLands > 0)
+        --skipLands;
 
     g_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (g_rate <= 0 || espeak_SetVoiceByName(parser.value("voice").toUtf8().constData()) != EE_OK)
@@ -176,6 +215,36 @@ int main(int argc, char** argv)
             continue;
         while (w.end - 0.01 > w.start + 0.05 && energy(w.end - 0.01, w.end) < 300)
             w.end -= 0.01;
+    }
+
+    QStringList events;
+    if (skipFrom >= 0 && skipLands < spoken.size())
+        events.append(QStringLiteral("skip %1").arg(spoken[skipLands].start, 0, 'f', 3));
+    if (rereadAfter >= 0 && rereadTo > rereadFrom)
+        events.append(QStringLiteral("back %1 %2")
+                          .arg(spoken[rereadFrom].start, 0, 'f', 3)
+                          .arg(spoken[rereadTo - 1].end, 0, 'f', 3));
+    if (parser.isSet("gap-at")) {
+        // The microphone is lost: nothing but silence reaches the recogniser, and the reader
+        // reads on. The gap ends where a word begins, so that the first words heard are whole.
+        const double from = parser.value("gap-at").toDouble();
+        double to = from + parser.value("gap-length").toDouble();
+        for (const auto& w : spoken)
+            if (w.start >= to) {
+                to = w.start;
+                break;
+            }
+        const size_t a = std::min(g_samples.size(), size_t(from * g_rate)),
+                     b = std::min(g_samples.size(), size_t(to * g_rate));
+        std::fill(g_samples.begin() + std::ptrdiff_t(a), g_samples.begin() + std::ptrdiff_t(b), short(0));
+        events.append(QStringLiteral("gap %1 %2").arg(from, 0, 'f', 3).arg(to, 0, 'f', 3));
+    }
+    if (parser.isSet("events")) {
+        QFile file(parser.value("events"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return 5;
+        for (const QString& e : events)
+            file.write((e + QLatin1Char('\n')).toUtf8());
     }
 
     WavAudio audio;

@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -49,21 +50,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOptions({{"script", "Script text file.", "file"},
-                       {"audio", "Reading as WAV.", "file"},
-                       {"truth", "Start and end time of each script word.", "file"},
-                       {"name", "Name of the run in the output.", "name"},
-                       {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
-                       {"trace", "Write the page, task starts and partial results here.", "file"},
-                       {"discount", "Page model discount to try (tuning only).", "d"},
-                       {"sentence-starts", "Utterances may begin at sentences (tuning only).", "0|1"},
-                       {"vad-postspeech", "Silence frames that end an utterance (tuning only).", "n"},
-                       {"language-weight", "Decoder language weight to try (tuning only).", "w"},
-                       {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
-                       {"beam", "Search beam to try (tuning only).", "b"},
-                       {"backpointer-table", "Back-pointer table size to try (tuning only).", "n"},
-                       {"show-deviations", "List the moments the position is more than two words off."},
-                       {"show-lags", "List the words passed more than half a second after they end."}});
+    parser.addOptions(
+        {{"script", "Script text file.", "file"},
+         {"audio", "Reading as WAV.", "file"},
+         {"truth", "Start and end time of each script word.", "file"},
+         {"name", "Name of the run in the output.", "name"},
+         {"matcher", "original or resynchronising (default).", "rules", "resynchronising"},
+         {"events", "Skips, re-reads and gaps of the reading (see orvale-render-reading).", "file"},
+         {"trace", "Write the page, task starts and partial results here.", "file"},
+         {"discount", "Page model discount to try (tuning only).", "d"},
+         {"sentence-starts", "Utterances may begin at sentences (tuning only).", "0|1"},
+         {"vad-postspeech", "Silence frames that end an utterance (tuning only).", "n"},
+         {"language-weight", "Decoder language weight to try (tuning only).", "w"},
+         {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
+         {"beam", "Search beam to try (tuning only).", "b"},
+         {"backpointer-table", "Back-pointer table size to try (tuning only).", "n"},
+         {"show-deviations", "List the moments the position is more than two words off."},
+         {"show-lags", "List the words passed more than half a second after they end."}});
     parser.process(app);
 
     QFile scriptFile(parser.value("script"));
@@ -102,6 +105,41 @@ int main(int argc, char** argv)
                             .firstEnd = f.size() >= 5 ? f[4].toDouble() : f[1].toDouble()};
         }
     }
+
+    // A skip or the end of a gap: the reader's first words at a new place, and the time they begin.
+    // The share within two words leaves out the 5 s after one, a gap and a re-read.
+    struct Interval {
+        double from = 0;
+        double to = 0;
+    };
+    std::vector<double> newPlaces;
+    std::vector<Interval> excluded;
+    std::vector<Interval> gaps;
+    const double settleSeconds = 5.0;
+    if (parser.isSet("events")) {
+        QFile eventsFile(parser.value("events"));
+        if (!eventsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "cannot read the events\n");
+            return 2;
+        }
+        for (const QString& line : QString::fromUtf8(eventsFile.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(' ');
+            if (f[0] == QLatin1String("skip")) {
+                newPlaces.push_back(f[1].toDouble());
+                excluded.push_back({f[1].toDouble(), f[1].toDouble() + settleSeconds});
+            } else if (f.size() >= 3) {
+                if (f[0] == QLatin1String("gap")) {
+                    newPlaces.push_back(f[2].toDouble());
+                    gaps.push_back({f[1].toDouble(), f[2].toDouble()});
+                }
+                excluded.push_back({f[1].toDouble(), f[2].toDouble() + settleSeconds});
+            }
+        }
+    }
+    auto isExcluded = [&](double t) {
+        return std::any_of(excluded.begin(), excluded.end(),
+                           [t](const Interval& e) { return t >= e.from && t <= e.to; });
+    };
 
     QTemporaryDir dir;
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath("settings.ini")));
@@ -206,7 +244,21 @@ int main(int argc, char** argv)
                 n = i + 1;
         return n;
     };
-    auto wordsSpoken = [&](double time) { return wordsSaid(time, &WordTime::end); };
+    // Where the reader is: after the word whose reading ended last, so that a word read twice counts
+    // from its first reading and a reader who goes back is placed where they went back to.
+    std::vector<std::pair<double, int>> readings; // end, words up to and including the word
+    for (int i = 0; i < words.size(); ++i) {
+        if (truth[i].end < 0)
+            continue;
+        readings.emplace_back(truth[i].firstEnd, i + 1);
+        if (truth[i].firstEnd != truth[i].end)
+            readings.emplace_back(truth[i].end, i + 1);
+    }
+    std::sort(readings.begin(), readings.end());
+    auto wordsSpoken = [&](double time) {
+        const auto after = std::upper_bound(readings.begin(), readings.end(), std::make_pair(time, INT_MAX));
+        return after == readings.begin() ? 0 : std::prev(after)->second;
+    };
     // Overshoot is dated by a word's first reading: a reader who goes back over a phrase has
     // still said its words once, and a position left there is not ahead of them.
     auto wordsFirstSpoken = [&](double time) { return wordsSaid(time, &WordTime::firstEnd); };
@@ -227,10 +279,15 @@ int main(int argc, char** argv)
             if (s.t > audio->duration())
                 break;
             const int diff = wordsRead(s.count) - wordsSpoken(s.t);
-            errorSum += std::abs(diff);
-            within += std::abs(diff) <= 2;
             overshootLast = std::max(overshootLast, diff);
             overshoot = std::max(overshoot, wordsRead(s.count) - wordsFirstSpoken(s.t));
+            if (parser.isSet("show-deviations") && wordsRead(s.count) - wordsFirstSpoken(s.t) > 3)
+                std::printf("  at %.1f s: read %d words, first said %d\n", s.t, wordsRead(s.count),
+                            wordsFirstSpoken(s.t));
+            if (isExcluded(s.t))
+                continue;
+            errorSum += std::abs(diff);
+            within += std::abs(diff) <= 2;
             if (parser.isSet("show-deviations") && std::abs(diff) > 2)
                 std::printf("  at %.1f s: read %d words, spoken %d\n", s.t, wordsRead(s.count),
                             wordsSpoken(s.t));
@@ -239,7 +296,10 @@ int main(int argc, char** argv)
         std::vector<double> lags;
         int missed = 0;
         for (int i = 0; i < words.size(); ++i) {
-            if (truth[i].end < 0)
+            // A word said while the sound was lost was never heard: it has no lag.
+            if (truth[i].end < 0 || std::any_of(gaps.begin(), gaps.end(), [&](const Interval& g) {
+                    return truth[i].end >= g.from && truth[i].end <= g.to;
+                }))
                 continue;
             const qint64 end = offsets[i] + graphemeCount(words[i]);
             const auto passed =
@@ -249,8 +309,24 @@ int main(int argc, char** argv)
             else
                 lags.push_back(std::max(0.0, passed->t - truth[i].end));
             if (parser.isSet("show-lags") && (passed == samples.end() || passed->t - truth[i].end > 0.5))
-                std::printf("  word %d \"%s\" ends %.2f s, passed %s\n", i, qPrintable(words[i]), truth[i].end,
-                            passed == samples.end() ? "never" : qPrintable(QString::number(passed->t, 'f', 1)));
+                std::printf(
+                    "  word %d \"%s\" ends %.2f s, passed %s\n", i, qPrintable(words[i]), truth[i].end,
+                    passed == samples.end() ? "never" : qPrintable(QString::number(passed->t, 'f', 1)));
+        }
+        // How long after the first words at a new place the position is within two words of the reader.
+        double recovery = 0;
+        for (double place : newPlaces) {
+            // Once the first word there has been said: before that the old place is still right.
+            const int before = wordsSpoken(place);
+            const auto found = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) {
+                return s.t >= place && wordsSpoken(s.t) > before &&
+                       std::abs(wordsRead(s.count) - wordsSpoken(s.t)) <= 2;
+            });
+            recovery = std::max(recovery, found == samples.end() ? INFINITY : found->t - place);
+        }
+        if (!newPlaces.empty()) {
+            result["recoverySeconds"] = std::isfinite(recovery) ? recovery : -1.0;
+            std::printf("  found again after:      %.1f s\n", recovery);
         }
         const double meanError = counted ? errorSum / counted : NAN;
         const double share = counted ? double(within) / counted : NAN;

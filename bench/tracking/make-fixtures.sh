@@ -34,7 +34,7 @@ grep -v '^#' "$DATA/readings.txt" | while read -r half name script voice rate po
     [ "$post" = noisy ] && src="$OUT/$name-src.wav"
     eval "set -- $options"
     "$BIN/bench/tracking/orvale-render-reading" --script "$DATA/$script.txt" --out "$src" \
-        --truth "$OUT/$name.truth" --voice "$voice" --rate "$rate" "$@"
+        --truth "$OUT/$name.truth" --events "$OUT/$name.events" --voice "$voice" --rate "$rate" "$@"
     cp "$DATA/$script.txt" "$OUT/$name.txt"
     echo "$half $name" >"$OUT/$name.half"
     if [ "$post" = noisy ]; then

@@ -26,22 +26,26 @@ for wav in "$OUT"/*.wav; do
             mkdir -p "$HERE/../data/traces"
             trace="--trace $HERE/../data/traces/$name.trace"
         fi
+        events=""
+        [ -s "$OUT/$name.events" ] && events="--events $OUT/$name.events"
         # shellcheck disable=SC2086
         "$BIN/bench/tracking/orvale-track-bench" --name "$name" --matcher "$rules" --script "$OUT/$name.txt" \
-            --audio "$wav" --truth "$OUT/$name.truth" $trace ${TRACK_BENCH_OPTIONS:-} | tee "$OUT/$name.$rules.out"
+            --audio "$wav" --truth "$OUT/$name.truth" $events $trace ${TRACK_BENCH_OPTIONS:-} | tee "$OUT/$name.$rules.out"
         tail -n 1 "$OUT/$name.$rules.out" | sed "s/^{/{\"half\":\"$half\",/" >>"$RESULTS"
     done
 done
 python3 - "$RESULTS" <<'PY'
 import json, sys
 rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
-print("\n%-6s %-28s %-5s %7s %6s %6s %6s %6s" % ("half", "reading", "end", "within2", "over", "lag50", "lag90", "rtf"))
+print("\n%-6s %-28s %-5s %7s %6s %6s %6s %6s %6s" % ("half", "reading", "end", "within2", "over", "lag50", "lag90", "rtf", "found"))
 # "over" dates a re-read word by its first reading; "(n)" follows when its last reading gives more.
+# "found" is how long after a skip or a gap the position was back within two words (-1: never).
 for r in sorted(rows, key=lambda r: (r["half"], r["name"], r["matcher"])):
     name = r["name"] + ("" if r["matcher"] == "resynchronising" else " (original)")
     over, last = r.get("overshootWords", 0), r.get("overshootLastReadingWords", 0)
-    print("%-6s %-28s %-5s %6.1f%% %6s %6.2f %6.2f %6.3f" % (
+    found = "%.1f" % r["recoverySeconds"] if "recoverySeconds" in r else "-"
+    print("%-6s %-28s %-5s %6.1f%% %6s %6.2f %6.2f %6.3f %6s" % (
         r["half"], name, "yes" if r["done"] else "no", 100 * r.get("within2Share", float("nan")),
         str(over) if last <= over else "%d(%d)" % (over, last), r.get("lagMedianSeconds", float("nan")),
-        r.get("lagP90Seconds", float("nan")), r["rtf"]))
+        r.get("lagP90Seconds", float("nan")), r["rtf"], found))
 PY

@@ -154,10 +154,10 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("mainWindowButtons"), mainButtons);
-            const OverlayContent& overlay = service.overlayController().overlayContent();
-            state.insert(QStringLiteral("overlayPageCount"), overlay.pageCount());
+            const OverlayContent& content = service.overlayController().overlayContent();
+            state.insert(QStringLiteral("overlayPageCount"), content.pageCount());
             state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
-            state.insert(QStringLiteral("overlayShowPagePicker"), overlay.showPagePicker());
+            state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
             QWidget* panel = service.overlayController().panel();
             state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
             // The text size the shown prompter draws with, and where it draws the word at the

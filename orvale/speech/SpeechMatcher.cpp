@@ -3,6 +3,7 @@
 #include "orvale/core/TextRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -129,10 +130,12 @@ QString textAfterOffset(qint64 offset, const QString& text)
 
 void SpeechMatcher::Remaining::prepare(const QString& text, qint64 from)
 {
-    if (text == source && from == offset)
+    if (from == offset &&
+        ((text.constData() == source.constData() && text.size() == source.size()) || text == source))
         return;
     source = text;
     offset = from;
+    total = graphemeCount(text);
     const QString remaining = textAfterOffset(from, text);
     clusters = clustersOf(remaining.toLower());
     isWordChar.resize(clusters.size());
@@ -170,30 +173,50 @@ void SpeechMatcher::Remaining::prepare(const QString& text, qint64 from)
             speakable.append(words.size());
         words.append(word);
     }
+    speakableEnds.clear();
+    occurrences.clear();
+    speakableEnds.reserve(speakable.size());
+    for (qsizetype e = 0; e < speakable.size(); ++e) {
+        const SourceWord& w = words[speakable[e]];
+        speakableEnds.append(w.offset + w.length);
+        occurrences[keys[speakable[e]].join(QString())].append(e);
+    }
+}
+
+qsizetype SpeechMatcher::Remaining::firstEndingAfter(qint64 at) const
+{
+    return std::upper_bound(speakableEnds.begin(), speakableEnds.end(), at) - speakableEnds.begin();
+}
+
+qsizetype SpeechMatcher::Remaining::firstWordFrom(qint64 at) const
+{
+    return std::lower_bound(words.begin(), words.end(), at,
+                            [](const SourceWord& w, qint64 a) { return w.offset < a; }) -
+           words.begin();
 }
 
 qint64 SpeechMatcher::charLevelMatch(const MatchState& state, const QString& spoken)
 {
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    return charMatch(m_task, spoken);
+    return charMatch(m_task, 0, spoken);
 }
 
 qint64 SpeechMatcher::wordLevelMatch(const MatchState& state, const QString& spoken)
 {
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    return wordMatch(m_task, spoken);
+    return wordMatch(m_task, 0, spoken);
 }
 
-qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
+qint64 SpeechMatcher::charMatch(const Remaining& r, qint64 from, const QString& spoken) const
 {
     const QStringList& src = r.clusters;
-    if (src.isEmpty())
+    if (from >= src.size())
         return 0;
     const QStringList sp = clustersOf(normalizedForMatching(spoken));
     QVector<bool> spWord(sp.size());
     for (qsizetype k = 0; k < sp.size(); ++k)
         spWord[k] = isWordCluster(sp[k]);
-    qsizetype i = 0, j = 0;
+    qsizetype i = from, j = 0;
     qint64 last = 0;
     while (j < sp.size() && i < src.size()) {
         if (!r.isWordChar[i]) {
@@ -207,7 +230,7 @@ qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
         if (src[i] == sp[j]) {
             ++i;
             ++j;
-            last = i;
+            last = i - from;
             continue;
         }
         bool moved = false;
@@ -232,10 +255,11 @@ qint64 SpeechMatcher::charMatch(const Remaining& r, const QString& spoken) const
     return last;
 }
 
-qint64 SpeechMatcher::wordMatch(const Remaining& r, const QString& spoken) const
+qint64 SpeechMatcher::wordMatch(const Remaining& r, qint64 from, const QString& spoken) const
 {
     const qsizetype count = r.words.size();
-    if (count == 0)
+    qsizetype d = r.firstWordFrom(from);
+    if (d >= count)
         return 0;
     QVector<QStringList> spokenKeys;
     for (const QString& w : splitAtSpace(spoken.toLower()))
@@ -244,8 +268,8 @@ qint64 SpeechMatcher::wordMatch(const Remaining& r, const QString& spoken) const
 
     // The position counts from the start of the remaining text, so a leading space that a restart
     // left in it is counted too.
-    qint64 pos = m_rules == MatcherRules::resynchronising ? r.leadingSpaces : 0;
-    qsizetype d = 0, s = 0;
+    qint64 pos = m_rules == MatcherRules::resynchronising ? r.words[d].offset - from : 0;
+    qsizetype s = 0;
     auto pass = [&]() {
         pos += r.words[d].length + (d + 1 < count ? 1 : 0);
         ++d;
@@ -348,11 +372,7 @@ SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, q
 
 SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, qint64 here) const
 {
-    const QVector<qsizetype>& spoken_ = m_task.speakable;
-    qsizetype first = 0;
-    while (first < spoken_.size() &&
-           m_task.words[spoken_[first]].offset + m_task.words[spoken_[first]].length <= here)
-        ++first;
+    const qsizetype first = m_task.firstEndingAfter(here);
     return findAnchor(tail, first - tailAnchorWords, first + tailAnchorWindowWords);
 }
 
@@ -361,14 +381,20 @@ SpeechMatcher::Anchor SpeechMatcher::anchorAhead(const QVector<TailWord>& tail, 
 SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, qint64 here) const
 {
     const QVector<TailWord> pair = newestWords(spokenWords, 2);
-    if (pair.isEmpty() || std::max(pair[0].key.size(), pair[1].key.size()) < pairAnchorLongestWord)
+    if (pair.isEmpty())
+        return {};
+    // The long word must be the page's only one: a repeated one ("the first ... the first")
+    // pulls the position on to its next place whenever the decoder guesses it.
+    const bool distinctive = std::any_of(pair.begin(), pair.end(), [&](const TailWord& w) {
+        const auto found = m_task.occurrences.constFind(w.key.join(QString()));
+        return w.key.size() >= pairAnchorLongestWord && found != m_task.occurrences.cend() &&
+               found->size() == 1;
+    });
+    if (!distinctive)
         return {};
     const QVector<qsizetype>& spoken_ = m_task.speakable;
-    for (qsizetype e = 1; e < spoken_.size(); ++e) {
-        const SourceWord& last = m_task.words[spoken_[e]];
-        const qint64 end = last.offset + last.length;
-        if (end <= here)
-            continue;
+    for (qsizetype e = std::max<qsizetype>(1, m_task.firstEndingAfter(here)); e < spoken_.size(); ++e) {
+        const qint64 end = m_task.speakableEnds[e];
         if (end - here > pairAnchorLimit)
             break;
         if (m_task.keys[spoken_[e]] == pair[1].key && m_task.keys[spoken_[e - 1]] == pair[0].key)
@@ -378,19 +404,149 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
     return {};
 }
 
+// Beyond the near window the newest spoken words must line up, in order, at one place only, and
+// the farther that place, the more of them and the rarer on the page: a far place is otherwise
+// soon found by chance in a long page. The rarest of the newest words names the places to try.
+SpeechMatcher::Anchor SpeechMatcher::farAhead(const QStringList& spokenWords, qint64 here) const
+{
+    QVector<TailWord> tail;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < farAnchorMaxWords; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        if (!key.isEmpty())
+            tail.prepend({key, i});
+    }
+    const qsizetype n = tail.size();
+    const QVector<qsizetype>& speakable = m_task.speakable;
+    const qsizetype first = m_task.firstEndingAfter(here);
+    const qsizetype nearEnd = first + tailAnchorWindowWords;
+    if (n < farAnchorWords || nearEnd >= speakable.size())
+        return {};
+    const double pageWords = double(speakable.size());
+    auto occurrencesOf = [&](const QStringList& key) -> const QVector<qsizetype>* {
+        const auto found = m_task.occurrences.constFind(key.join(QString()));
+        return found == m_task.occurrences.cend() ? nullptr : &found.value();
+    };
+    const QVector<qsizetype>* rarest = nullptr;
+    qsizetype rarestBack = 0;
+    for (qsizetype back = 0; back < farAnchorWords; ++back) {
+        const QVector<qsizetype>* at = occurrencesOf(tail[n - 1 - back].key);
+        if (!at)
+            return {};
+        if (!rarest || at->size() < rarest->size()) {
+            rarest = at;
+            rarestBack = back;
+        }
+    }
+    auto agrees = [](const QStringList& a, const QStringList& b) {
+        return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
+    };
+    Anchor best;
+    int bestWords = 0;
+    bool ambiguous = false;
+    qsizetype tried = -1;
+    const auto from = std::lower_bound(rarest->begin(), rarest->end(), nearEnd - rarestBack);
+    for (auto o = from; o != rarest->end(); ++o) {
+        for (qsizetype e = *o + rarestBack; e <= *o + rarestBack + maxTailGapWords; ++e) {
+            if (e <= tried || e <= nearEnd || e >= speakable.size())
+                continue;
+            tried = e;
+            // Walk back from e: the spoken words in order, one page word passed over at most.
+            qsizetype at = e;
+            int gaps = 0, matched = 0;
+            double bits = 0;
+            qsizetype firstMatched = e;
+            for (qsizetype t = n - 1; t >= 0 && at >= 0; --t) {
+                bool ok = false;
+                for (int skip = 0; skip <= (t == n - 1 ? 0 : maxTailGapWords - gaps) && at - skip >= 0;
+                     ++skip) {
+                    const QStringList& key = m_task.keys[speakable[at - skip]];
+                    if (agrees(key, tail[t].key)) {
+                        const QVector<qsizetype>* seen = occurrencesOf(key);
+                        bits += std::log2(pageWords / double(seen ? seen->size() : 1));
+                        gaps += skip;
+                        firstMatched = at - skip;
+                        at -= skip + 1;
+                        ok = true;
+                        break;
+                    }
+                }
+                if (!ok)
+                    break;
+                ++matched;
+            }
+            const double ahead = double(e - first + 1);
+            const int wordsNeeded =
+                farAnchorWords +
+                int(std::floor(std::log(ahead / tailAnchorWindowWords) / std::log(farWordsGrowth)));
+            if (matched < wordsNeeded || bits < std::log2(ahead) + farAnchorMarginBits)
+                continue;
+            if (matched > bestWords) {
+                const SourceWord& last = m_task.words[speakable[e]];
+                best = {.end = last.offset + last.length,
+                        .start = m_task.words[speakable[firstMatched]].offset,
+                        .spokenIndex = tail[n - matched].spokenIndex};
+                bestWords = matched;
+                ambiguous = false;
+            } else if (matched == bestWords) {
+                ambiguous = true;
+            }
+        }
+    }
+    return ambiguous ? Anchor{} : best;
+}
+
+// A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
+// "cake. On the" ahead) lines the newest words up at the next place the repeated word leads to.
+// When the anchor's first word is one of the two words just read, the reader is still here.
+bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords,
+                                           qint64 here) const
+{
+    if (anchor.start < here || anchor.spokenIndex >= spokenWords.size())
+        return false;
+    const QStringList said = clustersOf(matchKey(spokenWords[anchor.spokenIndex]));
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    for (qsizetype e = justRead; e >= 0 && e >= justRead - 1; --e) {
+        const QStringList& key = m_task.keys[m_task.speakable[e]];
+        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+            return true;
+    }
+    return false;
+}
+
+// A reader who goes back over a sentence says words that line up behind the position and not at
+// it; the alignments, which match loosely, would creep on through the words ahead meanwhile.
+bool SpeechMatcher::goneBack(const QVector<TailWord>& tail, qint64 here) const
+{
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    if (tail.isEmpty() || justRead - goneBackWords < 0)
+        return false;
+    return findAnchor(tail, justRead - goneBackWindowWords, justRead - goneBackWords).end >= 0 &&
+           findAnchor(tail, justRead - goneBackWords + 1, justRead + alignmentLeadWords).end < 0;
+}
+
+// Whether the spoken word before the anchor is one of the last words read: the reader was at the
+// position a moment ago, so an anchor well ahead of it is a skip (or the decoder guessing the
+// page's next words) rather than words misheard on the way.
+bool SpeechMatcher::followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords,
+                                         qint64 here) const
+{
+    if (anchor.spokenIndex <= 0 || anchor.spokenIndex > spokenWords.size())
+        return false;
+    const QStringList said = clustersOf(matchKey(spokenWords[anchor.spokenIndex - 1]));
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    for (qsizetype e = justRead; e >= 0 && e > justRead - maxLeadWords; --e) {
+        const QStringList& key = m_task.keys[m_task.speakable[e]];
+        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+            return true;
+    }
+    return false;
+}
+
 // An anchor whose end lies after `from` and at most at `to` (offsets in the remaining text).
 SpeechMatcher::Anchor SpeechMatcher::anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const
 {
-    const QVector<qsizetype>& spoken_ = m_task.speakable;
-    auto endOf = [&](qsizetype e) {
-        return m_task.words[spoken_[e]].offset + m_task.words[spoken_[e]].length;
-    };
-    qsizetype first = 0;
-    while (first < spoken_.size() && endOf(first) <= from)
-        ++first;
-    qsizetype last = first - 1;
-    while (last + 1 < spoken_.size() && endOf(last + 1) <= to)
-        ++last;
+    const qsizetype first = m_task.firstEndingAfter(from);
+    const qsizetype last = m_task.firstEndingAfter(to) - 1;
     return last < first ? Anchor{} : findAnchor(tail, first, last);
 }
 
@@ -410,9 +566,14 @@ qint64 SpeechMatcher::combine(qint64 charResult, qint64 wordResult)
 
 qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 window)
 {
+    return takeCandidate(state, target, window, graphemeCount(state.sourceText));
+}
+
+qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 window, qint64 total)
+{
     if (target <= state.recognizedCharCount)
         return state.recognizedCharCount;
-    const qint64 pos = std::min(target, graphemeCount(state.sourceText));
+    const qint64 pos = std::min(target, total);
     state.recentMatchPositions.append(pos);
     while (state.recentMatchPositions.size() > recentPositionLimit)
         state.recentMatchPositions.removeFirst();
@@ -452,6 +613,7 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_ahead = {};
     m_behind = {};
     m_jumpFrom = -1;
+    m_goneBack = false;
 }
 
 // The alignments start again at the anchored words, so that they follow the reader from there
@@ -464,25 +626,14 @@ void SpeechMatcher::rebase(const MatchState& state, const Anchor& anchor)
 
 qint64 SpeechMatcher::afterWords(qint64 from, int count) const
 {
-    const qint64 start = m_task.offset;
-    for (qsizetype d : m_task.speakable) {
-        const SourceWord& w = m_task.words[d];
-        if (start + w.offset + w.length > from && --count < 0)
-            return start + w.offset;
-    }
-    return graphemeCount(m_task.source);
+    const qsizetype e = m_task.firstEndingAfter(from - m_task.offset) + count;
+    return e < m_task.speakable.size() ? m_task.offset + m_task.words[m_task.speakable[e]].offset
+                                       : m_task.total;
 }
 
 qsizetype SpeechMatcher::wordsAfter(qint64 from) const
 {
-    const qint64 start = m_task.offset;
-    qsizetype count = 0;
-    for (qsizetype d : m_task.speakable) {
-        const SourceWord& w = m_task.words[d];
-        if (start + w.offset + w.length > from)
-            ++count;
-    }
-    return count;
+    return m_task.speakable.size() - m_task.firstEndingAfter(from - m_task.offset);
 }
 
 bool SpeechMatcher::endsOnLastWord(const QStringList& spokenWords) const
@@ -511,7 +662,7 @@ void SpeechMatcher::noteJump(qint64 from, qint64 to, qsizetype spokenCount)
 
 qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCount)
 {
-    pos = std::min(pos, graphemeCount(state.sourceText));
+    pos = std::min(pos, m_task.total);
     noteJump(state.recognizedCharCount, pos, spokenCount);
     state.recentMatchPositions.append(pos);
     while (state.recentMatchPositions.size() > recentPositionLimit)
@@ -535,9 +686,10 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         m_baseSpokenWords = 0;
     }
     m_task.prepare(state.sourceText, state.matchStartOffset);
-    m_base.prepare(state.sourceText, m_baseOffset);
+    const qint64 from = m_baseOffset - state.matchStartOffset;
     const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
-    qint64 target = m_baseOffset + combine(charMatch(m_base, sinceBase), wordMatch(m_base, sinceBase));
+    qint64 target =
+        m_baseOffset + combine(charMatch(m_task, from, sinceBase), wordMatch(m_task, from, sinceBase));
 
     const QVector<TailWord> tail = newestWords(spokenWords, tailAnchorWords);
     const qint64 start = state.matchStartOffset;
@@ -547,11 +699,24 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     Anchor ahead = anchorAhead(tail, here - start);
     if (ahead.end < 0)
         ahead = pairAhead(spokenWords, here - start);
+    if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here - start))
+        ahead = {};
+    if (ahead.end < 0)
+        ahead = farAhead(spokenWords, here - start);
+    // Gone back until the newest words line up at the position or ahead of it again.
+    if (goneBack(tail, here - start))
+        m_goneBack = true;
+    else if (ahead.end >= 0)
+        m_goneBack = false;
     if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
         const qint64 anchorTarget = start + ahead.end;
         // Page words heard during an ad-lib anchor once and then stop matching; a reader who
         // is really there goes on, so a far anchored place must move on with the next words.
-        if (anchorTarget - here <= nearAnchorLimit || m_ahead.movesOn(anchorTarget)) {
+        const bool atOnce =
+            anchorTarget - here <= nearAnchorLimit &&
+            !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(here - start) > maxLeadWords &&
+              followsWordsJustRead(ahead, spokenWords, here - start));
+        if (atOnce || m_ahead.movesOn(anchorTarget)) {
             rebase(state, ahead);
             anchoredAt(anchorTarget, spokenWords.size());
             return moveTo(state, anchorTarget, spokenWords.size());
@@ -574,6 +739,8 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         }
     }
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
+    if (m_goneBack && target > here)
+        target = here;
     // The page's last words, misheard, would never finish it: once the reader is anchored a word
     // or two before the end, as many words heard since finish the page; so does the last word
     // itself, heard exactly, from a little further back.
@@ -581,9 +748,9 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     const qsizetype heardSince = spokenWords.size() - m_lastAnchoredSpokenWords;
     if (wordsLeft > 0 && ((wordsLeft <= alignmentLeadWords && heardSince >= wordsLeft) ||
                           (wordsLeft <= lastWordReach && heardSince >= 1 && endsOnLastWord(spokenWords))))
-        target = graphemeCount(state.sourceText);
+        target = m_task.total;
     const qint64 before = state.recognizedCharCount;
-    const qint64 pos = takeCandidate(state, target, followingConfirmWindow);
+    const qint64 pos = takeCandidate(state, target, followingConfirmWindow, m_task.total);
     noteJump(before, pos, spokenWords.size());
     return pos;
 }

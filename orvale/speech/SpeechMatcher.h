@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -60,12 +61,17 @@ public:
     // A tail anchor this close ahead of the position is taken at once: after a few misheard words
     // the reader is rarely anywhere else, and the risk is a few words at most.
     static constexpr qint64 nearAnchorLimit = 50;
+    // ... unless it passes over more than maxLeadWords page words right after words just read at
+    // the position: that is a skip, or the decoder guessing the page's next words, and waits to
+    // move on with the next words as a far anchor does. The position leads the reader by no more.
+    static constexpr int maxLeadWords = 3;
     // After a jump, this many further spoken words may show that the reader is still behind it;
     // the anchored place behind must move on as often as a far jump's must.
     static constexpr int takeBackWatchWords = 20;
     // Where no three words line up, the newest two, exactly and in order, place the reader when
     // they lie this close ahead and one of them holds at least pairAnchorLongestWord letters and
-    // numbers: pairs of short words ("and the") recur all over a page and are heard in passing.
+    // numbers and occurs nowhere else on the page: pairs of short words ("and the") recur all
+    // over a page and are heard in passing.
     static constexpr qint64 pairAnchorLimit = 40;
     static constexpr int pairAnchorLongestWord = 5;
     // The alignments alone may lead the newest place where the tail anchored by this many words:
@@ -74,7 +80,21 @@ public:
     // The page's last word, heard exactly as the newest word, finishes the page once the reader is
     // anchored at most this many words before the end; words shorter than this are heard in passing.
     static constexpr int lastWordReach = 4;
+    // Once the newest words line up this many words or more behind the last word read, within
+    // goneBackWindowWords, and not at it, the reader has gone back: the alignments stand still
+    // until the newest words line up at the position or ahead of it again.
+    static constexpr int goneBackWords = 3;
+    static constexpr int goneBackWindowWords = 120;
     static constexpr int lastWordLetters = 4;
+    // Beyond the tail anchor's window the reader is found anywhere ahead by at least farAnchorWords
+    // of the newest words (of the newest farAnchorMaxWords) in order, one more each time the
+    // distance grows farWordsGrowth-fold past the window; and their rarity on the page, in bits,
+    // must pass the bits of the distance by farAnchorMarginBits: a phrase that chance could place
+    // that far is no evidence.
+    static constexpr int farAnchorWords = 4;
+    static constexpr int farAnchorMaxWords = 10;
+    static constexpr double farWordsGrowth = 4.0;
+    static constexpr double farAnchorMarginBits = 8.0;
 
 private:
     struct SourceWord {
@@ -92,9 +112,16 @@ private:
         QVector<bool> isWordChar;
         QVector<SourceWord> words;
         QVector<QStringList> keys;
-        QVector<qsizetype> speakable; // indices of words that are not skip words
+        QVector<qsizetype> speakable;  // indices of words that are not skip words
+        QVector<qint64> speakableEnds; // where each speakable word ends
+        // Each key's speakable words, in order: where a phrase may lie, without a scan.
+        QHash<QString, QVector<qsizetype>> occurrences;
         qint64 leadingSpaces = 0;
+        qint64 total = 0; // characters of the whole text
         void prepare(const QString& text, qint64 from);
+        // The first speakable word that ends after `at`; the first word that starts at or after it.
+        qsizetype firstEndingAfter(qint64 at) const;
+        qsizetype firstWordFrom(qint64 at) const;
     };
     struct TailWord {
         QStringList key;
@@ -114,13 +141,19 @@ private:
         bool movesOn(qint64 target);
     };
 
-    qint64 charMatch(const Remaining& r, const QString& spoken) const;
-    qint64 wordMatch(const Remaining& r, const QString& spoken) const;
+    // The alignments from `from` in r's text; the result counts from there.
+    qint64 charMatch(const Remaining& r, qint64 from, const QString& spoken) const;
+    qint64 wordMatch(const Remaining& r, qint64 from, const QString& spoken) const;
+    static qint64 takeCandidate(MatchState& state, qint64 target, qint64 window, qint64 total);
     // The newest `count` spoken words that hold letters or numbers; none when there are fewer.
     static QVector<TailWord> newestWords(const QStringList& spokenWords, int count);
     Anchor findAnchor(const QVector<TailWord>& tail, qsizetype fromEnd, qsizetype toEnd) const;
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
+    Anchor farAhead(const QStringList& spokenWords, qint64 here) const;
+    bool goneBack(const QVector<TailWord>& tail, qint64 here) const;
+    bool followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
+    bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
     void rebase(const MatchState& state, const Anchor& anchor);
@@ -136,8 +169,7 @@ private:
     bool endsOnLastWord(const QStringList& spokenWords) const;
 
     MatcherRules m_rules;
-    Remaining m_task; // from matchStartOffset: the public alignments and the tail anchor
-    Remaining m_base; // from where the alignments last resynchronised
+    Remaining m_task; // from matchStartOffset
     QString m_taskSource;
     qint64 m_taskOffset = -1;
     // The alignments run from baseOffset with the spoken words after the first baseSpokenWords,
@@ -152,6 +184,7 @@ private:
     qint64 m_jumpFrom = -1;
     qint64 m_jumpTo = -1;
     qsizetype m_jumpSpokenWords = 0;
+    bool m_goneBack = false;
 };
 
 QString normalizedForMatching(const QString& text);

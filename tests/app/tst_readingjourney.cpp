@@ -1,7 +1,8 @@
 // A reading on the real application with a microphone on a private sound server: start it
 // from a link, move to the next page with the overlay's button, close it with Esc. Nothing may
 // capture once the prompter is gone. And a microphone unplugged long enough for the reading to
-// give up is listened to again once it is plugged back in.
+// give up is listened to again once it is plugged back in; a reader who reads on through 25 s of
+// a lost microphone is found again and the page ends.
 #include "orvale/platform/dbus/DesktopInstance.h"
 #include "support/WindowManagerProcess.h"
 
@@ -21,9 +22,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -32,6 +35,17 @@ namespace {
 
 const QString firstPage = QStringLiteral("The lighthouse keeper climbed the stairs every night.");
 const QString secondPage = QStringLiteral("At dawn he wrote the weather into his book.");
+// Read aloud on and on while the microphone is lost or listening is paused.
+const QString longPage = QStringLiteral(
+    "Every summer my grandmother lifted the lids of her hives with bare hands and talked to the bees as "
+    "if they were neighbours. She caught swarms in a straw basket, climbing a ladder and giving the "
+    "branch one sharp shake. Most of the bees fell straight in, and the rest followed the smell of the "
+    "queen within an hour. That evening she tipped them onto a white sheet in front of an empty hive, "
+    "and we watched them march up the cloth like a crowd leaving a stadium. Her honey tasted faintly of "
+    "mint, and she sold every jar at the Saturday market before noon. Two of her hives still stand "
+    "behind the kitchen, and the bees have never once stung me. Bees are not as fierce as people think, "
+    "and a worker only stings when she believes the hive is in danger. In the height of summer a single "
+    "colony can hold fifty thousand workers, and almost all of them are female.");
 
 // Position of an X window and its size.
 QString pipeSourceArguments(const QString& fifo)
@@ -56,12 +70,17 @@ private slots:
     void cleanupTestCase();
     void closingAfterAPageMoveLeavesNoCaptureStream();
     void microphoneBackAfterGivingUpIsUsed();
+    void readerFoundAgainAfterTheMicrophoneIsBack();
 
 private:
     void startWriter();
     void stopWriter();
-    // Starts the first page from a link; returns once the prompter shows it and listens.
-    void openReading();
+    // Starts a page from a link; returns once the prompter shows it and listens.
+    void openReading(const QString& text = firstPage);
+    // The page read aloud, as the microphone hears it at 16 kHz.
+    std::vector<int16_t> render(const QString& text);
+    // Seconds of the reading given to the microphone so far.
+    double readingSeconds() const { return double(m_speechAt) / 16000.0; }
     QString pipeSourceModule();
     QVariantMap probe();
     QString run(const QString& program, const QStringList& arguments);
@@ -78,6 +97,12 @@ private:
     QString m_fifo;
     std::thread m_writer;
     std::atomic<bool> m_stopWriter = false;
+    // What the microphone hears after the quiet room: a reading, at the pace of real time; the
+    // writer goes on through it when the source is gone, so that the words said then are lost.
+    std::vector<int16_t> m_speech;
+    std::atomic<size_t> m_speechAt = 0;
+    std::atomic<bool> m_speaking = false;
+    std::atomic<bool> m_reopen = false;
 };
 
 void ReadingJourneyTest::initTestCase()
@@ -160,7 +185,7 @@ void ReadingJourneyTest::startWriter()
         // A quiet room, at the pace of real time.
         // Read and write, so that opening never waits for the server, and never blocking, so
         // that a server that reads nothing while no one records never holds the writer.
-        const int fd = ::open(fifoPath.constData(), O_RDWR | O_NONBLOCK);
+        int fd = ::open(fifoPath.constData(), O_RDWR | O_NONBLOCK);
         if (fd < 0)
             return;
         std::mt19937 noise(7);
@@ -168,8 +193,22 @@ void ReadingJourneyTest::startWriter()
         std::vector<int16_t> chunk(1600);
         const auto begin = std::chrono::steady_clock::now();
         for (int i = 1; !m_stopWriter; ++i) {
-            for (int16_t& s : chunk)
-                s = int16_t(sample(noise));
+            if (m_reopen.exchange(false)) {
+                // A source loaded again makes a new FIFO.
+                ::close(fd);
+                fd = ::open(fifoPath.constData(), O_RDWR | O_NONBLOCK);
+                if (fd < 0)
+                    return;
+            }
+            for (int16_t& s : chunk) {
+                const size_t at = m_speechAt;
+                if (m_speaking && at < m_speech.size()) {
+                    s = int16_t(std::clamp(m_speech[at] + sample(noise), -32768, 32767));
+                    m_speechAt = at + 1;
+                } else {
+                    s = int16_t(sample(noise));
+                }
+            }
             if (::write(fd, chunk.data(), chunk.size() * sizeof(int16_t)) < 0 && errno != EAGAIN)
                 break;
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(100 * i));
@@ -267,17 +306,17 @@ std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
     return std::nullopt;
 }
 
-void ReadingJourneyTest::openReading()
+void ReadingJourneyTest::openReading(const QString& text)
 {
     const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
     QProcess link;
     link.setProcessEnvironment(m_environment);
-    link.start(binary, {QStringLiteral("orvale://read?text=") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(firstPage))});
+    link.start(binary,
+               {QStringLiteral("orvale://read?text=") + QString::fromLatin1(QUrl::toPercentEncoding(text))});
     QVERIFY(link.waitForFinished(15000));
     QCOMPARE(link.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(),
-                              firstPage.split(QLatin1Char(' ')), 10000);
+                              text.split(QLatin1Char(' ')), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 10000);
 }
 
@@ -347,6 +386,61 @@ void ReadingJourneyTest::microphoneBackAfterGivingUpIsUsed()
     startWriter();
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("listening")).toBool(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 5000);
+}
+
+std::vector<int16_t> ReadingJourneyTest::render(const QString& text)
+{
+    const QString raw = m_root.filePath(QStringLiteral("reading.raw"));
+    QProcess espeak;
+    espeak.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("espeak-ng -v en-us -s 150 --stdout \"$1\" | sox -R -t wav - "
+                                 "-r 16000 -c 1 -b 16 -e signed -t raw \"$2\""),
+                  QStringLiteral("render"), text, raw});
+    if (!espeak.waitForFinished(30000) || espeak.exitCode() != 0)
+        return {};
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> pcm(size_t(bytes.size()) / sizeof(int16_t));
+    std::memcpy(pcm.data(), bytes.constData(), pcm.size() * sizeof(int16_t));
+    return pcm;
+}
+
+// The microphone is unplugged 8 s into the reading and plugged back in 25 s later while the reader
+// reads on: the reading gives up meanwhile, listens again, finds the reader some seventy words on
+// and the prompter closes at the page's end.
+void ReadingJourneyTest::readerFoundAgainAfterTheMicrophoneIsBack()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+        QSKIP("espeak-ng and sox render the reading");
+    stopWriter();
+    m_speech = render(longPage);
+    QVERIFY(m_speech.size() > 16000 * 45);
+    m_speechAt = 0;
+    m_speaking = false;
+    startWriter();
+    openReading(longPage);
+    if (QTest::currentTestFailed())
+        return;
+    m_speaking = true;
+    QVERIFY(QTest::qWaitFor([this] { return readingSeconds() >= 8; }, 20000));
+    const QString module = pipeSourceModule();
+    QVERIFY(!module.isEmpty());
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    QVERIFY(QTest::qWaitFor([this] { return readingSeconds() >= 33; }, 40000));
+    run(QStringLiteral("pactl"),
+        {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"), pipeSourceArguments(m_fifo)});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 5000);
+    m_reopen = true;
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("listening")).toBool(), 5000);
+    QVERIFY(overlayWindow().has_value());
+    // The page done, the prompter closes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 40000);
+    QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);
+    m_speaking = false;
 }
 
 QTEST_MAIN(ReadingJourneyTest)

@@ -1,6 +1,7 @@
 #include "SpeechTestSupport.h"
 
 #include "orvale/core/TextRules.h"
+#include "orvale/platform/audio/PulseAudioWatcher.h"
 #include "orvale/platform/audio/QtAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"
@@ -121,9 +122,12 @@ private slots:
     void sourceAddedBackIsUsed();
     void sourceAddedAfterGivingUpIsUsed();
     void silentSourceCountsAsChange();
+    void serverRestartIsFollowed();
 
 private:
     std::optional<QString> pactl(const QStringList& args);
+    bool startServer();
+    bool restartServer();
     PipeMicrophone& addMicrophone(const QString& name);
     void removeMicrophone(PipeMicrophone& mic);
     std::vector<int16_t> render(const QString& text);
@@ -156,17 +160,38 @@ void PulseAudioCaptureTest::initTestCase()
                            QStringLiteral("module-native-protocol-unix")});
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.start();
-    if (!m_server.waitForStarted(5000))
-        QSKIP("pulseaudio could not be started");
-    const QString socket = m_runtime.filePath(QStringLiteral("pulse/native"));
-    if (!QTest::qWaitFor([&]() { return QFile::exists(socket) || m_server.state() != QProcess::Running; },
-                         10000) ||
-        m_server.state() != QProcess::Running)
+    if (!startServer())
         QSKIP("pulseaudio did not start a server here");
+    const QString socket = m_runtime.filePath(QStringLiteral("pulse/native"));
     // The audio system is first asked for devices only now, so it finds this server.
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+}
+
+bool PulseAudioCaptureTest::startServer()
+{
+    m_server.start();
+    if (!m_server.waitForStarted(5000))
+        return false;
+    const QString socket = m_runtime.filePath(QStringLiteral("pulse/native"));
+    return QTest::qWaitFor([&]() { return QFile::exists(socket) || m_server.state() != QProcess::Running; },
+                           10000) &&
+           m_server.state() == QProcess::Running;
+}
+
+bool PulseAudioCaptureTest::restartServer()
+{
+    m_server.terminate();
+    if (!m_server.waitForFinished(5000)) {
+        m_server.kill();
+        m_server.waitForFinished(2000);
+    }
+    // Its microphones went with it.
+    for (auto& mic : m_mics)
+        mic->moduleIndex.clear();
+    m_mics.clear();
+    QFile::remove(m_runtime.filePath(QStringLiteral("pulse/native")));
+    return startServer();
 }
 
 void PulseAudioCaptureTest::cleanupTestCase()
@@ -433,6 +458,25 @@ void PulseAudioCaptureTest::silentSourceCountsAsChange()
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 5000);
     QVERIFY(sinceSilence.elapsed() >= QtAudioCapture::stallMilliseconds - 300);
     QVERIFY(!capture->isRunning());
+}
+
+// `pulseaudio -k` and a new server: the watcher connects to it, so the sources it lists reach
+// the capture and a reading that gave up for want of a microphone.
+void PulseAudioCaptureTest::serverRestartIsFollowed()
+{
+    PulseAudioWatcher watcher;
+    QVERIFY(watcher.snapshot().connected);
+    QVERIFY(restartServer());
+    QSignalSpy changed(&watcher, &PulseAudioWatcher::changed);
+    addMicrophone(QStringLiteral("aftermic"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            const auto sources = watcher.snapshot().sources;
+            return std::any_of(sources.begin(), sources.end(),
+                               [](const AudioInputInfo& s) { return s.uid == QLatin1String("aftermic"); });
+        }(),
+        10000);
+    QVERIFY(!changed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PulseAudioCaptureTest)

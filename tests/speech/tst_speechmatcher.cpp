@@ -43,6 +43,12 @@ private slots:
     void misheardLastWords_data();
     void misheardLastWords();
     void helpers();
+    void farPlace_data();
+    void farPlace();
+    void noRunAhead_data();
+    void noRunAhead();
+    void goingBackHoldsThePosition_data();
+    void goingBackHoldsThePosition();
 };
 
 // Seventy words of which no two are fuzzy matches, so a phrase lines up in one place only.
@@ -702,6 +708,162 @@ void SpeechMatcherTest::helpers()
     QCOMPARE(textAfterOffset(6, QStringLiteral("hello world")), QStringLiteral("world"));
     QCOMPARE(textAfterOffset(11, QStringLiteral("hello world")), QString());
     QCOMPARE(levenshteinDistance(QStringLiteral("kitten"), QStringLiteral("sitting")), 3);
+}
+
+void SpeechMatcherTest::farPlace_data()
+{
+    // A page of one common sentence over and over, with rare phrases at the given word numbers;
+    // the reader reads its first five words, then says `said` words of the first phrase.
+    QTest::addColumn<QList<int>>("phrasesAt");
+    QTest::addColumn<QStringList>("phrase");
+    QTest::addColumn<int>("said");
+    QTest::addColumn<bool>("newTask"); // the phrase is heard after a gap in listening
+    QTest::addColumn<bool>("followed");
+    const QStringList rare = distinctWords().mid(0, 10);
+    // The page's own words in an order it never has: each is common on the page.
+    const QStringList common = QStringLiteral("dog the with shop the to went man the then").split(' ');
+    QTest::newRow("150 words ahead, six words") << QList<int>{154} << rare << 6 << false << true;
+    QTest::newRow("150 words ahead, five words") << QList<int>{154} << rare << 5 << false << false;
+    QTest::newRow("after a gap, six words") << QList<int>{154} << rare << 6 << true << true;
+    QTest::newRow("after a gap, five words") << QList<int>{154} << rare << 5 << true << false;
+    QTest::newRow("2,000 words ahead, eight words") << QList<int>{1980} << rare << 8 << false << true;
+    QTest::newRow("2,000 words ahead, seven words") << QList<int>{1980} << rare << 7 << false << false;
+    QTest::newRow("150 words ahead, six common words") << QList<int>{154} << common << 6 << false << false;
+    QTest::newRow("a phrase found in two places") << QList<int>{154, 406} << rare << 10 << false << false;
+}
+
+// The reader skips far ahead, or is heard again only far ahead: a far place needs more words in
+// order the farther it is, and words that are rare on the page at one place only.
+void SpeechMatcherTest::farPlace()
+{
+    QFETCH(QList<int>, phrasesAt);
+    QFETCH(QStringList, phrase);
+    QFETCH(int, said);
+    QFETCH(bool, newTask);
+    QFETCH(bool, followed);
+    const QStringList sentence = QStringLiteral("and then the man went to the shop with the dog").split(' ');
+    QStringList words;
+    while (words.size() < 3000) {
+        if (phrasesAt.contains(int(words.size())))
+            words += phrase;
+        else
+            words += sentence;
+    }
+    for (int at : phrasesAt)
+        QCOMPARE(words.mid(at, phrase.size()), phrase);
+    const QString text = words.join(' ');
+    const QVector<qint64> offsets = wordOffsets(words);
+    const int at = phrasesAt.first();
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (qsizetype i = 0; i < 5; ++i) {
+        spoken.append(sentence[i]);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount, offsets[4] + 4);
+    if (newTask) {
+        state.matchStartOffset = state.recognizedCharCount;
+        state.recentMatchPositions.clear();
+        spoken.clear();
+    }
+    for (int i = 0; i < said; ++i) {
+        spoken.append(phrase[i]);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    if (followed)
+        QCOMPARE(state.recognizedCharCount, offsets[at + said - 1] + phrase[said - 1].size());
+    else
+        QVERIFY2(state.recognizedCharCount < offsets[at],
+                 qPrintable(QString::number(state.recognizedCharCount)));
+}
+
+void SpeechMatcherTest::noRunAhead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("partials"); // one after another, as the decoder revises them
+    QTest::addColumn<int>("readerAt");         // how many words the reader has said by the last
+    QTest::newRow("a price heard as a repeated phrase further on")
+        << QStringLiteral("New schools pay $4 per student per year, and the first 500 districts that sign up "
+                          "get the first year free.")
+        << QStringList{"new", "new schools", "new schools pay", "new schools pay the",
+                       "new schools pay the first"}
+        << 4;
+    QTest::newRow("a repeated word and a misheard one after it")
+        << QStringLiteral("you're not just getting a wife. You're getting our whole family.")
+        << QStringList{"you're", "you're not", "you're not just", "you're not just getting",
+                       "you're not just getting our"}
+        << 5;
+    QTest::newRow("a word after a repeated one heard as the words after its next place")
+        << QStringLiteral(
+               "The bakery sells bread for $3 a loaf and cakes for $12 a cake. On the 14th of May it "
+               "opened a second shop.")
+        << QStringList{"the bakery sells bread for 3 a loaf and cakes",
+                       "the bakery sells bread for 3 a loaf and cakes for",
+                       "the bakery sells bread for 3 a loaf and cakes on the"}
+        << 11;
+    QTest::newRow("the page's next words guessed right after a word just read")
+        << QStringLiteral(
+               "The villagers fed us fish soup, dried mutton and a sticky dark cake made with syrup.")
+        << QStringList{"the", "the villagers", "the villagers and a sticky"} << 3;
+}
+
+// However the decoder guesses the words after a number or a repeated phrase, the position never
+// leads the reader by more than three words.
+void SpeechMatcherTest::noRunAhead()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, partials);
+    QFETCH(int, readerAt);
+    const QString page = splitTextIntoWords(text).join(' ');
+    const QStringList words = page.split(' ');
+    const qint64 limit = wordOffsets(words)[readerAt + 2] + graphemeCount(words[readerAt + 2]);
+    SpeechMatcher matcher;
+    MatchState state{page, 0, 0, {}};
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, partial);
+        QVERIFY2(
+            state.recognizedCharCount <= limit,
+            qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
+    }
+}
+
+void SpeechMatcherTest::goingBackHoldsThePosition_data()
+{
+    // Word numbers of distinctWords() said one after another; "-" is a word the decoder made up.
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("readTo"); // the furthest word the reader has said
+    QStringList reread;
+    for (int i = 0; i <= 30; ++i)
+        reread.append(QString::number(i));
+    for (int i = 12; i <= 26; ++i) {
+        reread.append(QString::number(i));
+        if (i % 4 == 2 && i > 14)
+            reread.append(QStringLiteral("-"));
+    }
+    QTest::newRow("a paragraph read again with misheard words") << reread << 30;
+}
+
+// A reader who goes back over a paragraph is not followed back, but the position does not creep on
+// into words not yet read either.
+void SpeechMatcherTest::goingBackHoldsThePosition()
+{
+    QFETCH(QStringList, said);
+    QFETCH(int, readTo);
+    const QStringList& words = distinctWords();
+    const QString text = words.join(' ');
+    const QVector<qint64> offsets = wordOffsets(words);
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& n : said) {
+        spoken.append(n == QLatin1String("-") ? QStringLiteral("yes") : words[n.toInt()]);
+        matcher.processSpokenText(state, spoken.join(' '));
+        QVERIFY2(
+            state.recognizedCharCount <= offsets[readTo + 1] + words[readTo + 1].size(),
+            qPrintable(QStringLiteral("%1 after %2").arg(state.recognizedCharCount).arg(spoken.join(' '))));
+    }
+    QVERIFY(state.recognizedCharCount >= offsets[readTo]);
 }
 
 QTEST_GUILESS_MAIN(SpeechMatcherTest)

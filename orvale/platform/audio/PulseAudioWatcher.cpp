@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -31,6 +32,9 @@ private:
 };
 
 constexpr auto firstAnswerWait = std::chrono::milliseconds(1000);
+// How often a watcher that lost the server tries it again: a restarted server is back within a
+// second or two, and a refused connection costs nothing.
+constexpr int reconnectMs = 500;
 
 } // namespace
 
@@ -75,6 +79,12 @@ PulseAudioWatcher& PulseAudioWatcher::shared()
 
 void PulseAudioWatcher::connectToServer()
 {
+    {
+        std::lock_guard guard(m_mutex);
+        m_failed = false;
+        m_haveSources = false;
+        m_haveServer = false;
+    }
     LoopLock lock(m_loop.get());
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "orvale"));
     if (!m_context) {
@@ -84,9 +94,21 @@ void PulseAudioWatcher::connectToServer()
     }
     pa_context_set_state_callback(m_context.get(), &PulseAudioWatcher::onState, this);
     if (pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        std::lock_guard guard(m_mutex);
-        m_failed = true;
+        {
+            std::lock_guard guard(m_mutex);
+            m_failed = true;
+        }
+        reconnectLater();
     }
+}
+
+// A context that failed cannot be used again: a new one is made on the main thread, outside the
+// old one's callbacks.
+void PulseAudioWatcher::reconnectLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this]() { QTimer::singleShot(reconnectMs, this, &PulseAudioWatcher::connectToServer); },
+        Qt::QueuedConnection);
 }
 
 PulseAudioWatcher::Snapshot PulseAudioWatcher::snapshot()
@@ -117,13 +139,19 @@ void PulseAudioWatcher::onState(pa_context* context, void* self)
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED: {
+        bool lost = false;
         {
             std::lock_guard guard(watcher->m_mutex);
             watcher->m_failed = true;
+            lost = watcher->m_state.connected;
             watcher->m_state = {};
         }
         watcher->m_answered.notify_all();
-        watcher->publish();
+        // Only a server that was there is news; failed tries to reach one are not.
+        if (lost)
+            watcher->publish();
+        // The server may be restarting; the sources it lists once back are news to the capture.
+        watcher->reconnectLater();
         break;
     }
     default:

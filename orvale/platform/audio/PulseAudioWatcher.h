@@ -17,7 +17,8 @@ struct pa_source_info;
 
 // Asks the sound server (PulseAudio, or PipeWire's pulse server) which sources exist and which is
 // the default, and follows both as they change. Qt's own device list does not follow them here.
-// Lives on the main thread; the server is answered on libpulse's own thread.
+// Lives on the main thread; the server is answered on libpulse's own thread. A watcher that loses
+// the server (a restart) connects again as soon as it is back.
 class PulseAudioWatcher : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ private:
     };
 
     void connectToServer();
+    void reconnectLater();
     void refresh();
     void publish();
     static void onState(pa_context* context, void* self);
