@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::waitFor([&page] { return page.state() == QAbstractSocket::ConnectedState; }, 5'000));
         page.write(input);
         const QByteArray answer = fuzz::readUntilQuiet(page, 2'000, 5'000);
-        FUZZ_ASSERT(answer == s.browser.makeHttpResponse());
+        FUZZ_ASSERT(answer == s.browser.pageResponse());
         closeAndSettle(page, s.browser);
     }
 

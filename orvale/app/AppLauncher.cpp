@@ -105,10 +105,6 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
-            QWidget* overlay = service.overlayController().panel();
-            state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
-            state.insert(QStringLiteral("overlayWindowId"),
-                         qulonglong(overlay ? overlay->internalWinId() : 0));
             // The X windows of the main window and of its sheets, by class.
             if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
                 state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
@@ -160,6 +156,7 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
             QWidget* panel = service.overlayController().panel();
             state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
+            state.insert(QStringLiteral("overlayWindowId"), qulonglong(panel ? panel->internalWinId() : 0));
             // The text size the shown prompter draws with, and where it draws the word at the
             // reading position within its text area.
             if (panel) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
@@ -31,6 +32,24 @@ const QString notARegularFile =
     QStringLiteral("The file couldn't be opened because it isn't a regular file.");
 const QString tooLarge = QStringLiteral("The file couldn't be opened because it is larger than %1 MB.")
                              .arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
+
+const QString paragraphTooLong =
+    QStringLiteral("a paragraph is longer than %1 characters.")
+        .arg(QLocale(QLocale::English).toString(DocumentManager::maxParagraphCharacters));
+
+// Some paragraph of the pages runs past the cap.
+bool holdsOverlongParagraph(const QStringList& pages)
+{
+    for (const QString& page : pages) {
+        qint64 run = 0;
+        for (const QChar c : page) {
+            run = (c == u'\n' || c == QChar::ParagraphSeparator) ? 0 : run + 1;
+            if (run > DocumentManager::maxParagraphCharacters)
+                return true;
+        }
+    }
+    return false;
+}
 
 // Owns a file descriptor.
 class FileDescriptor {
@@ -95,6 +114,8 @@ std::variant<QStringList, QString> readDocument(const QString& path)
     std::optional<QStringList> pages = DocumentFormat::decode(std::get<QByteArray>(read));
     if (!pages)
         return notInFormat;
+    if (holdsOverlongParagraph(*pages))
+        return QStringLiteral("The file couldn't be opened because ") + paragraphTooLong;
     return *std::move(pages);
 }
 
@@ -185,6 +206,16 @@ void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,
     const QStringList pagesAtStart = m_script.pages();
     QThreadPool::globalInstance()->start([self, dialogParent, path, pagesAtStart, onFailure] {
         PresentationNotesExtractor::Result result = PresentationNotesExtractor::extractNotes(path);
+        // The notes become the document: they keep to its caps.
+        if (const auto* notes = std::get_if<QStringList>(&result)) {
+            if (DocumentFormat::encode(*notes).size() > DocumentManager::maxDocumentBytes)
+                result = PresentationNotesExtractor::ExtractionError::system(
+                    QStringLiteral("The notes can't be imported because they are larger than %1 MB.")
+                        .arg(DocumentManager::maxDocumentBytes / (1024 * 1024)));
+            else if (holdsOverlongParagraph(*notes))
+                result = PresentationNotesExtractor::ExtractionError::system(
+                    QStringLiteral("The notes can't be imported because ") + paragraphTooLong);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, dialogParent, pagesAtStart, onFailure, result = std::move(result)] {

@@ -37,7 +37,10 @@ public:
     bool confirmUnsavedChanges(QWidget* parent = nullptr);
 
     // Documents larger than this are refused rather than read whole.
-    static constexpr qint64 maxDocumentBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxDocumentBytes = 2 * 1024 * 1024;
+    // The editor lays a paragraph out whole on every keystroke, so a longer one would leave
+    // the window sluggish: documents and notes holding one are refused.
+    static constexpr qint64 maxParagraphCharacters = 50 * 1000;
 
 private:
     ScriptModel& m_script;

@@ -13,110 +13,56 @@ namespace {
 
 constexpr int tickMs = 100;
 
+RemoteHub::Options viewerHub()
+{
+    return {
+        .transport = {.cacheControl = QByteArrayLiteral("no-cache"),
+                      .page = [](int port) { return BrowserServer::pageHTML(port); },
+                      .maxIncomingMessage = BrowserServer::maxIncomingMessage},
+        .maxConnections = BrowserServer::maxViewers,
+        .maxUnsentBytes = BrowserServer::maxUnsentBytes,
+        .tickMs = tickMs,
+    };
+}
+
 } // namespace
 
-BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
+BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
+    : RemoteServer(settings, viewerHub(), parent)
 {
     init();
 }
 
 void BrowserServer::init()
 {
-    m_hub = new RemoteHub(
-        RemoteHub::Options{
-            .transport = {.cacheControl = QByteArrayLiteral("no-cache"),
-                          .page = [](int port) { return pageHTML(port); },
-                          .maxIncomingMessage = maxIncomingMessage},
-            .maxConnections = maxViewers,
-            .maxUnsentBytes = maxUnsentBytes,
-            .tickMs = tickMs,
-        },
-        this);
-    connect(m_hub, &RemoteHub::listenersChanged, this, &BrowserServer::listenersChanged);
-    connect(m_hub, &RemoteHub::connectionCountChanged, this, &BrowserServer::connectionCountChanged);
-    connect(m_hub, &RemoteHub::connectionAdded, this, &BrowserServer::acceptWebSocketConnection);
+    connect(&hub(), &RemoteHub::connectionAdded, this, &BrowserServer::acceptWebSocket);
     // Viewers have nothing to say; their messages are dropped.
-    connect(m_hub, &RemoteHub::tick, this, &BrowserServer::broadcastCurrentState);
+    connect(&hub(), &RemoteHub::tick, this, &BrowserServer::broadcastState);
 }
 
 BrowserServer::~BrowserServer() = default;
 
-NotchSettings& BrowserServer::settings() const
+int BrowserServer::configuredPort() const
 {
-    return m_settings;
-}
-
-bool BrowserServer::hasHttpListener() const
-{
-    return m_hub->hasHttpListener();
-}
-
-bool BrowserServer::hasWebSocketListener() const
-{
-    return m_hub->hasWebSocketListener();
-}
-
-bool BrowserServer::hasBroadcastTimer() const
-{
-    return m_hub->hasTimer();
-}
-
-QString BrowserServer::lastError() const
-{
-    return m_hub->lastError();
-}
-
-int BrowserServer::pagePort() const
-{
-    return m_hub->pagePort();
-}
-
-int BrowserServer::webSocketPort() const
-{
-    return m_hub->webSocketPort();
-}
-
-int BrowserServer::connectionCount() const
-{
-    return m_hub->connectionCount();
+    return int(settings().browserServerPort());
 }
 
 void BrowserServer::stop()
 {
-    m_hub->stop();
+    RemoteServer::stop();
     contentActive = false;
 }
 
-void BrowserServer::startHttpListener()
+void BrowserServer::acceptWebSocket(quint64 id)
 {
-    m_hub->startHttpListener(int(settings().browserServerPort()));
-}
-
-void BrowserServer::startWebSocketListener()
-{
-    m_hub->startWebSocketListener(int(settings().browserServerPort()) + 1);
-}
-
-void BrowserServer::acceptWebSocketConnection(quint64 id)
-{
-    m_hub->subscribe(id);
+    hub().subscribe(id);
     // A viewer that comes back between readings (after a restart, say) must not keep
     // showing the text it had before.
     if (!contentActive) {
         const QByteArray bytes = encode(BrowserState::inactive());
         if (!bytes.isEmpty())
-            m_hub->send(id, bytes);
+            hub().send(id, bytes);
     }
-}
-
-void BrowserServer::startBroadcastTimer()
-{
-    m_hub->startTimer();
-}
-
-void BrowserServer::stopBroadcastTimer()
-{
-    m_hub->stopTimer();
 }
 
 qint64 BrowserServer::charCount(double wordPosition)
@@ -133,9 +79,9 @@ double BrowserServer::advancedWordProgress(double scrollSpeed)
     return m_progressRule.position();
 }
 
-void BrowserServer::broadcastCurrentState()
+void BrowserServer::broadcastState()
 {
-    if (!contentActive || m_hub->connectionCount() == 0)
+    if (!contentActive || hub().connectionCount() == 0)
         return;
     NotchSettings& store = settings();
     const ListeningMode mode = store.listeningMode();
@@ -178,9 +124,9 @@ void BrowserServer::broadcastCurrentState()
 
 void BrowserServer::broadcast(const BrowserState& state)
 {
-    if (m_hub->connectionCount() == 0)
+    if (hub().connectionCount() == 0)
         return;
-    m_hub->broadcast(encode(state));
+    hub().broadcast(encode(state));
 }
 
 QByteArray BrowserServer::encode(const BrowserState& state)
@@ -218,9 +164,4 @@ QByteArray BrowserServer::encode(const BrowserState& state)
 QByteArray BrowserServer::pageHTML(int webSocketPort)
 {
     return WebPages::viewerPage(webSocketPort);
-}
-
-QByteArray BrowserServer::makeHttpResponse() const
-{
-    return m_hub->pageResponse();
 }

@@ -23,41 +23,41 @@ namespace {
 
 constexpr int tickMs = 100;
 
+RemoteHub::Options directorHub()
+{
+    return {
+        .transport = {.cacheControl = QByteArrayLiteral("no-store"),
+                      .page = [](int port) { return DirectorServer::pageHTML(port); },
+                      .maxIncomingMessage = DirectorServer::maxMessageBeforeAuth},
+        // Connections still waiting for their token count towards the limit.
+        .maxConnections = DirectorServer::maxConnections,
+        .maxUnsentBytes = DirectorServer::maxUnsentBytes,
+        .tickMs = tickMs,
+    };
+}
+
 } // namespace
 
 DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
+    : RemoteServer(settings, directorHub(), parent)
 {
     init();
 }
 
 void DirectorServer::init()
 {
-    m_hub = new RemoteHub(
-        RemoteHub::Options{
-            .transport = {.cacheControl = QByteArrayLiteral("no-store"),
-                          .page = [](int port) { return pageHTML(port); },
-                          .maxIncomingMessage = maxMessageBeforeAuth},
-            // Connections still waiting for their token count towards the limit.
-            .maxConnections = maxConnections,
-            .maxUnsentBytes = maxUnsentBytes,
-            .tickMs = tickMs,
-        },
-        this);
-    connect(m_hub, &RemoteHub::listenersChanged, this, &DirectorServer::listenersChanged);
-    connect(m_hub, &RemoteHub::connectionCountChanged, this, &DirectorServer::connectionCountChanged);
-    connect(m_hub, &RemoteHub::connectionAdded, this, &DirectorServer::acceptWebSocket);
-    connect(m_hub, &RemoteHub::messageReceived, this, &DirectorServer::handleMessage);
-    connect(m_hub, &RemoteHub::tick, this, &DirectorServer::broadcastState);
+    connect(&hub(), &RemoteHub::connectionAdded, this, &DirectorServer::acceptWebSocket);
+    connect(&hub(), &RemoteHub::messageReceived, this, &DirectorServer::handleMessage);
+    connect(&hub(), &RemoteHub::tick, this, &DirectorServer::broadcastState);
     m_commandTimer.setSingleShot(true);
     connect(&m_commandTimer, &QTimer::timeout, this, &DirectorServer::actOnWaitingCommand);
 }
 
 DirectorServer::~DirectorServer() = default;
 
-NotchSettings& DirectorServer::settings() const
+int DirectorServer::configuredPort() const
 {
-    return m_settings;
+    return int(settings().directorServerPort());
 }
 
 QString DirectorServer::generateAuthToken()
@@ -88,69 +88,24 @@ bool DirectorServer::tokenMatches(const QString& expected, const QString& given)
     return difference == 0;
 }
 
-bool DirectorServer::hasHttpListener() const
-{
-    return m_hub->hasHttpListener();
-}
-
-bool DirectorServer::hasWebSocketListener() const
-{
-    return m_hub->hasWebSocketListener();
-}
-
-bool DirectorServer::hasBroadcastTimer() const
-{
-    return m_hub->hasTimer();
-}
-
-QString DirectorServer::lastError() const
-{
-    return m_hub->lastError();
-}
-
-int DirectorServer::pagePort() const
-{
-    return m_hub->pagePort();
-}
-
-int DirectorServer::webSocketPort() const
-{
-    return m_hub->webSocketPort();
-}
-
-int DirectorServer::connectionCount() const
-{
-    return m_hub->connectionCount();
-}
-
 int DirectorServer::authenticatedCount() const
 {
-    return m_hub->subscriberCount();
+    return hub().subscriberCount();
 }
 
 void DirectorServer::stop()
 {
-    m_hub->stop();
+    RemoteServer::stop();
     m_commandTimer.stop();
     m_waitingCommand.reset();
     contentActive = false;
 }
 
-void DirectorServer::startHttpListener()
-{
-    m_hub->startHttpListener(int(settings().directorServerPort()));
-}
-
-void DirectorServer::startWebSocketListener()
-{
-    m_hub->startWebSocketListener(int(settings().directorServerPort()) + 1);
-}
-
 void DirectorServer::acceptWebSocket(quint64 id)
 {
-    QTimer::singleShot(authDeadlineMs, m_hub, [this, id] {
-        if (!m_hub->isSubscribed(id))
-            m_hub->drop(id);
+    QTimer::singleShot(authDeadlineMs, &hub(), [this, id] {
+        if (!hub().isSubscribed(id))
+            hub().drop(id);
     });
 }
 
@@ -204,28 +159,28 @@ void DirectorServer::handleMessage(quint64 id, const QByteArray& message)
 
 void DirectorServer::act(const Command& command, quint64 id)
 {
-    if (!m_hub->contains(id))
+    if (!hub().contains(id))
         return;
-    if (m_hub->isSubscribed(id)) {
+    if (hub().isSubscribed(id)) {
         take(command);
         return;
     }
     if (command.type == QLatin1String("auth") && command.text && tokenMatches(authToken, *command.text)) {
         // Authenticated: from now on it receives the states.
-        m_hub->subscribe(id);
+        hub().subscribe(id);
         // A whole script may now arrive in one message.
-        m_hub->setMaxIncomingMessage(id, maxMessageAfterAuth);
+        hub().setMaxIncomingMessage(id, maxMessageAfterAuth);
         // A director that comes in during a reading sees it at once, not at the next change.
         if (contentActive) {
             const QByteArray bytes = encode(currentState());
             if (!bytes.isEmpty())
-                m_hub->send(id, bytes);
+                hub().send(id, bytes);
         }
         return;
     }
     // Said in the close, so that a page can tell a refused token from a lost connection and
     // stop retrying what can only be refused again.
-    m_hub->close(id, QWebSocketProtocol::CloseCodePolicyViolated);
+    hub().close(id, QWebSocketProtocol::CloseCodePolicyViolated);
 }
 
 void DirectorServer::take(const Command& command)
@@ -273,16 +228,6 @@ void DirectorServer::actOnWaitingCommand()
         emit stopRequested();
 }
 
-void DirectorServer::startBroadcastTimer()
-{
-    m_hub->startTimer();
-}
-
-void DirectorServer::stopBroadcastTimer()
-{
-    m_hub->stopTimer();
-}
-
 DirectorState DirectorServer::currentState() const
 {
     SpeechRecognizer* recognizer = speechRecognizer.data();
@@ -304,14 +249,14 @@ DirectorState DirectorServer::currentState() const
 
 void DirectorServer::broadcastState()
 {
-    if (!contentActive || m_hub->connectionCount() == 0)
+    if (!contentActive || hub().connectionCount() == 0)
         return;
     sendState(currentState());
 }
 
 void DirectorServer::sendState(const DirectorState& state)
 {
-    if (m_hub->connectionCount() == 0)
+    if (hub().connectionCount() == 0)
         return;
     const QByteArray bytes = encode(state);
     if (bytes.isEmpty())
@@ -321,7 +266,7 @@ void DirectorServer::sendState(const DirectorState& state)
     m_lastBroadcastState = bytes;
     // Only authenticated directors are subscribed. A page that stopped reading is let go; it
     // reconnects and gets the current state.
-    m_hub->broadcast(bytes);
+    hub().broadcast(bytes);
 }
 
 QByteArray DirectorServer::encode(const DirectorState& state)
@@ -355,9 +300,4 @@ QByteArray DirectorServer::encode(const DirectorState& state)
 QByteArray DirectorServer::pageHTML(int webSocketPort)
 {
     return WebPages::directorPage(webSocketPort);
-}
-
-QByteArray DirectorServer::pageResponse() const
-{
-    return m_hub->pageResponse();
 }

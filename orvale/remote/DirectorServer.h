@@ -1,9 +1,9 @@
 #pragma once
 
 #include "orvale/remote/DirectorState.h"
+#include "orvale/remote/RemoteServer.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -11,13 +11,12 @@
 #include <optional>
 
 class NotchSettings;
-class RemoteHub;
 class SpeechRecognizer;
 
 // Lets a remote director send, edit and stop the script: a page on directorServerPort and
 // a WebSocket channel on the next port, guarded by a per-start access token. The page
 // itself carries no token: the director's address holds it in its fragment.
-class DirectorServer : public QObject {
+class DirectorServer : public RemoteServer {
     Q_OBJECT
 public:
     // The settings store is not owned.
@@ -44,40 +43,24 @@ public:
     // Constant-time comparison; an empty expected token matches nothing.
     static bool tokenMatches(const QString& expected, const QString& given);
 
-    virtual bool hasHttpListener() const;
-    bool hasWebSocketListener() const;
-    virtual bool hasBroadcastTimer() const;
-    // Why the last start left a listener missing; empty while both run or after stop.
-    QString lastError() const;
-    int pagePort() const;
-    int webSocketPort() const;
-    int connectionCount() const;
     int authenticatedCount() const;
     const std::optional<QByteArray>& lastBroadcastState() const { return m_lastBroadcastState; }
 
-    virtual void stop();
-    virtual void startHttpListener();
-    virtual void startWebSocketListener();
-    virtual void startBroadcastTimer();
-    virtual void stopBroadcastTimer();
+    void stop() override;
     virtual void sendState(const DirectorState& state);
 
     // One tick: sends the current state when it changed.
     void broadcastState();
     DirectorState currentState() const;
-    QByteArray pageResponse() const;
 
     static QByteArray encode(const DirectorState& state);
     static QByteArray pageHTML(int webSocketPort);
 
 signals:
-    // An authenticated director's commands, each acted on one turn after it arrived.
+    // An authenticated director's commands, at most one per commandIntervalMs.
     void setTextRequested(const QString& text);
     void updateTextRequested(const QString& text, qint64 readCharCount);
     void stopRequested();
-    // A listener came or went, or lastError changed.
-    void listenersChanged();
-    void connectionCountChanged();
 
 private:
     struct Command {
@@ -87,7 +70,7 @@ private:
     };
 
     void init();
-    NotchSettings& settings() const;
+    int configuredPort() const override;
     void acceptWebSocket(quint64 id);
     void handleMessage(quint64 id, const QByteArray& message);
     void act(const Command& command, quint64 id);
@@ -96,8 +79,6 @@ private:
     void actOnWaitingCommand();
     static std::optional<Command> decode(const QByteArray& message);
 
-    NotchSettings& m_settings;
-    RemoteHub* m_hub = nullptr;
     std::optional<QByteArray> m_lastBroadcastState;
     std::optional<Command> m_waitingCommand;
     // Fires at once for a command after a quiet interval, then closes the next interval.

@@ -11,6 +11,9 @@
 RemoteHub::RemoteHub(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
     m_transport = new RemoteTransport(m_options.transport, this);
+    m_timer.setInterval(m_options.tickMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &RemoteHub::tick);
     connect(m_transport, &RemoteTransport::listenersChanged, this, &RemoteHub::listenersChanged);
     connect(m_transport, &RemoteTransport::webSocketAdmitted, this, &RemoteHub::admit);
 }
@@ -35,21 +38,13 @@ void RemoteHub::stop()
 
 void RemoteHub::startTimer()
 {
-    stopTimer();
-    auto* timer = new QTimer(this);
-    timer->setInterval(m_options.tickMs);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, &RemoteHub::tick);
-    timer->start();
-    m_timer = timer;
+    // Started afresh: the first tick comes a whole interval from now.
+    m_timer.start();
 }
 
 void RemoteHub::stopTimer()
 {
-    if (m_timer) {
-        m_timer->stop();
-        delete m_timer.data();
-    }
+    m_timer.stop();
 }
 
 void RemoteHub::admit(QWebSocket* socket, QTcpSocket* wire)

@@ -47,7 +47,7 @@ public:
     // The tick: tick() every tickMs while running.
     void startTimer();
     void stopTimer();
-    bool hasTimer() const { return m_timer != nullptr; }
+    bool hasTimer() const { return m_timer.isActive(); }
 
     int connectionCount() const { return int(m_connections.size()); }
     int subscriberCount() const;
@@ -97,6 +97,6 @@ private:
     Options m_options;
     RemoteTransport* m_transport = nullptr;
     QList<Connection> m_connections;
-    QPointer<QTimer> m_timer;
+    QTimer m_timer;
     ConnectionId m_nextId = 1;
 };

@@ -21,6 +21,9 @@ private slots:
     void onlyBoundedRegularFilesAreRead_data();
     void onlyBoundedRegularFilesAreRead();
     void emptyArrayChangesNothing();
+    void paragraphCap_data();
+    void paragraphCap();
+    void notesBeyondTheDocumentCapAreRefused();
     void directorSessionNeverReachesTheDocument();
     void documentOpenedDuringASessionStays();
     void saveFailureKeepsState_data();
@@ -141,7 +144,7 @@ void DocumentsTest::onlyBoundedRegularFilesAreRead_data()
     QTest::newRow("folder") << QStringLiteral("folder") << notRegular;
     QTest::newRow("larger than the limit")
         << QStringLiteral("large")
-        << QStringLiteral("The file couldn't be opened because it is larger than 64 MB.");
+        << QStringLiteral("The file couldn't be opened because it is larger than 2 MB.");
 }
 
 void DocumentsTest::onlyBoundedRegularFilesAreRead()
@@ -170,6 +173,68 @@ void DocumentsTest::onlyBoundedRegularFilesAreRead()
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
     QCOMPARE(f.prompts->alerts[0].informativeText, description);
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+}
+
+void DocumentsTest::paragraphCap_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("opens");
+    const QString atCap(int(DocumentManager::maxParagraphCharacters), QLatin1Char('a'));
+    QTest::newRow("one paragraph at the cap") << atCap << true;
+    QTest::newRow("one character more") << atCap + QLatin1Char('a') << false;
+    QTest::newRow("paragraphs at the cap")
+        << atCap + QLatin1Char('\n') + atCap + QLatin1Char('\n') + atCap << true;
+    QTest::newRow("paragraph separator") << atCap + QChar(QChar::ParagraphSeparator) + atCap << true;
+    QTest::newRow("line ends of another program") << atCap + QStringLiteral("\r\n") + atCap << true;
+    QTest::newRow("line separator is no paragraph")
+        << atCap + QChar(QChar::LineSeparator) + QLatin1Char('a') << false;
+}
+
+void DocumentsTest::paragraphCap()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, opens);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("long.orvale"));
+    writeFile(path, QJsonDocument(QJsonArray{QStringLiteral("short"), page}).toJson(QJsonDocument::Compact));
+    f.service->setPages({QStringLiteral("mine")});
+    f.service->openFile(QUrl::fromLocalFile(path));
+    if (opens) {
+        QVERIFY(f.prompts->alerts.isEmpty());
+        QCOMPARE(f.service->pages().size(), 2);
+        return;
+    }
+    QCOMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
+    QCOMPARE(
+        f.prompts->alerts[0].informativeText,
+        QStringLiteral("The file couldn't be opened because a paragraph is longer than 50,000 characters."));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+
+    // The same paragraph in a presentation's notes.
+    f.service->importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), {page})));
+    QTRY_COMPARE(f.prompts->alerts.size(), 2);
+    QCOMPARE(f.prompts->alerts[1].message, QStringLiteral("Import Error"));
+    QCOMPARE(
+        f.prompts->alerts[1].informativeText,
+        QStringLiteral("The notes can't be imported because a paragraph is longer than 50,000 characters."));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+}
+
+void DocumentsTest::notesBeyondTheDocumentCapAreRefused()
+{
+    ServiceFixture f;
+    const QString note(int(DocumentManager::maxParagraphCharacters), QLatin1Char('n'));
+    QStringList notes;
+    while (notes.size() * note.size() <= DocumentManager::maxDocumentBytes)
+        notes.append(note);
+    f.service->setPages({QStringLiteral("mine")});
+    f.service->importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), notes)));
+    QTRY_COMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
+    QCOMPARE(f.prompts->alerts[0].informativeText,
+             QStringLiteral("The notes can't be imported because they are larger than 2 MB."));
     QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
 }
 

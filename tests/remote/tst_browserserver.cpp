@@ -147,7 +147,7 @@ void TestBrowserServer::tick()
     f.feed(QStringLiteral("one two three"), hasNext);
     f.recognizer.setRecognizedCharCount(recognized);
     for (int i = 0; i < ticks; ++i)
-        f.server.broadcastCurrentState();
+        f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), ticks);
     const QJsonObject state = lastState(*client);
     QCOMPARE(state.value("highlightedCharCount").toInteger(), highlighted);
@@ -168,13 +168,13 @@ void TestBrowserServer::voiceActivatedWaitsForSpeech()
     f.feed(QStringLiteral("one two three four"), false);
     f.recognizer.setIsListening(true);
     for (int i = 0; i < 5; ++i)
-        f.server.broadcastCurrentState();
+        f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), 5);
     QCOMPARE(lastState(*client).value("highlightedCharCount").toInteger(), 0);
     for (int i = 0; i < 10; ++i)
         f.recognizer.pushAudioLevel(0.5);
     for (int i = 0; i < 4; ++i)
-        f.server.broadcastCurrentState();
+        f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), 9);
     QCOMPARE(lastState(*client).value("highlightedCharCount").toInteger(), 4);
     QCOMPARE(lastState(*client).value("highlightWords").toBool(), false);
@@ -192,7 +192,7 @@ void TestBrowserServer::recognizerGone()
     f.feed(QStringLiteral("one two three"), false);
     f.server.speechRecognizer = recognizer.get();
     recognizer.reset();
-    f.server.broadcastCurrentState();
+    f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), 1);
     const QJsonObject state = lastState(*client);
     QCOMPARE(state.value("highlightedCharCount").toInteger(), 0);
@@ -209,11 +209,11 @@ void TestBrowserServer::noViewerPausesTimedPosition()
     f.feed(QStringLiteral("one two three four five six seven eight nine ten"), false);
     // A hundred ticks with nobody watching do not move the position.
     for (int i = 0; i < 100; ++i)
-        f.server.broadcastCurrentState();
+        f.server.broadcastState();
     QCOMPARE(f.server.timerWordProgress, 0.0);
     auto client = f.viewer();
     QVERIFY(client);
-    f.server.broadcastCurrentState();
+    f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), 1);
     QCOMPARE(lastState(*client).value("highlightedCharCount").toInteger(), 0);
 }
@@ -310,7 +310,7 @@ void TestBrowserServer::closedViewerIsRemoved()
     QTRY_COMPARE(f.server.connectionCount(), 0);
     QVERIFY(count.count() >= 1);
     f.feed(QStringLiteral("one"), false);
-    f.server.broadcastCurrentState();
+    f.server.broadcastState();
 }
 
 void TestBrowserServer::stalledViewerIsDropped()
@@ -331,13 +331,13 @@ void TestBrowserServer::stalledViewerIsDropped()
     // Large states until the stalled viewer's backlog passes the limit.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            f.server.broadcastCurrentState();
+            f.server.broadcastState();
             return f.server.connectionCount() == 1;
         }(),
         20000);
     QVERIFY(!healthy->closed);
     const qsizetype before = healthy->messages.size();
-    f.server.broadcastCurrentState();
+    f.server.broadcastState();
     QTRY_VERIFY(healthy->messages.size() > before);
 }
 
@@ -356,7 +356,7 @@ void TestBrowserServer::statesStayWholeBesidePongs()
     // The server's pong replies go out between the states it frames itself.
     for (int i = 0; i < 20; ++i) {
         first->socket.ping(QByteArray::number(i));
-        f.server.broadcastCurrentState();
+        f.server.broadcastState();
         QTest::qWait(5);
     }
     QTRY_COMPARE(first->messages.size(), 20);
@@ -427,7 +427,7 @@ void TestBrowserServer::viewerLimit()
     f.feed(QStringLiteral("still here"), false);
     for (auto& client : clients)
         client->messages.clear();
-    f.server.broadcastCurrentState();
+    f.server.broadcastState();
     QTRY_VERIFY(std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->messages.size() == 1; }));
 }
 
