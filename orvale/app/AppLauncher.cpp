@@ -66,12 +66,13 @@ void connectDesktopInstance(DesktopInstance& instance, AppShell& shell)
     QObject::connect(&instance, &DesktopInstance::activateRequested, &shell, [&shell](const QString& token) {
         shell.queueRequest([&shell, token] { shell.reopen(token); });
     });
-    QObject::connect(&instance, &DesktopInstance::openRequested, &shell, [&shell](const QStringList& uris) {
-        QList<QUrl> urls;
-        for (const QString& uri : uris)
-            urls.append(QUrl(uri));
-        shell.queueRequest([&shell, urls] { shell.openURLs(urls); });
-    });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &shell,
+                     [&shell](const QStringList& uris, const QString& token) {
+                         QList<QUrl> urls;
+                         for (const QString& uri : uris)
+                             urls.append(QUrl(uri));
+                         shell.queueRequest([&shell, urls, token] { shell.openURLs(urls, token); });
+                     });
     QObject::connect(&instance, &DesktopInstance::actionRequested, &shell, [&shell](const QString& action) {
         if (action == readClipboardAction)
             shell.readClipboard();
@@ -105,10 +106,6 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
-            QWidget* overlay = service.overlayController().panel();
-            state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
-            state.insert(QStringLiteral("overlayWindowId"),
-                         qulonglong(overlay ? overlay->internalWinId() : 0));
             // The X windows of the main window and of its sheets, by class.
             if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
                 state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
@@ -142,6 +139,8 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
+            if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
+                state.insert(QStringLiteral("modalInformativeText"), box->informativeText());
             // Where a test clicks the main window's named buttons: "x,y" on the screen.
             QVariantMap mainButtons;
             if (shell && shell->mainWindow() && shell->mainWindow()->isVisible()) {
@@ -160,6 +159,7 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
             QWidget* panel = service.overlayController().panel();
             state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
+            state.insert(QStringLiteral("overlayWindowId"), qulonglong(panel ? panel->internalWinId() : 0));
             // The text size the shown prompter draws with, and where it draws the word at the
             // reading position within its text area.
             if (panel) {

@@ -6,12 +6,15 @@
 #include "orvale/core/AtomicFileWriter.h"
 #include "orvale/core/DocumentFormat.h"
 #include "orvale/core/TextRules.h"
+#include "orvale/platform/recent/RecentDocuments.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -157,7 +160,21 @@ std::variant<QStringList, QString> readDocument(const QString& path)
 
 } // namespace
 
-DocumentManager::DocumentManager(ScriptModel& script, QObject* parent) : QObject(parent), m_script(script) {}
+DocumentManager::DocumentManager(ScriptModel& script, QObject* parent)
+    : QObject(parent), m_script(script), m_recordRecent([](const QString& path) {
+          // The list is the desktop's convenience: a list that cannot be written costs nothing else.
+          RecentDocuments(RecentDocuments::defaultListPath(),
+                          {QStringLiteral("orvale"), QStringLiteral("'orvale %u'"),
+                           QStringLiteral("application/x-orvale")})
+              .add(path);
+      })
+{
+}
+
+void DocumentManager::setRecentDocuments(std::function<void(const QString& path)> record)
+{
+    m_recordRecent = std::move(record);
+}
 
 DocumentManager::~DocumentManager() = default;
 
@@ -191,20 +208,43 @@ bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
     }
     m_script.setCurrentFileURL(location);
     m_script.setSavedPages(pages);
+    if (m_recordRecent)
+        m_recordRecent(location.toLocalFile());
     return true;
+}
+
+QString DocumentManager::withDocumentExtension(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1String(".orvale"), Qt::CaseInsensitive))
+        return path;
+    return path + QLatin1String(".orvale");
+}
+
+QString DocumentManager::panelFolder() const
+{
+    const QUrl file = m_script.currentFileURL();
+    if (file.isLocalFile()) {
+        const QFileInfo folder(QFileInfo(file.toLocalFile()).absolutePath());
+        if (folder.isDir())
+            return folder.absoluteFilePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 void DocumentManager::saveFileAs(QWidget* parent)
 {
-    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName))
-        saveFile(QUrl::fromLocalFile(*path), parent);
+    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder()))
+        saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }
 
 void DocumentManager::openDocument(QWidget* parent)
 {
     if (!confirmUnsavedChanges(parent))
         return;
-    const std::optional<QString> path = prompts().askOpenLocation(parent);
+    const std::optional<QString> path = prompts().askOpenLocation(parent, panelFolder());
     if (!path)
         return;
     const QString extension = QFileInfo(*path).suffix().toLower();
@@ -234,6 +274,8 @@ void DocumentManager::openFile(const QUrl& location, QWidget* parent)
     if (pages.isEmpty())
         return;
     m_script.replaceDocument(pages, location);
+    if (m_recordRecent)
+        m_recordRecent(location.toLocalFile());
 }
 
 void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,
@@ -296,8 +338,8 @@ bool DocumentManager::confirmUnsavedChanges(QWidget* parent)
     const QUrl file = m_script.currentFileURL();
     if (file.isValid() && !file.isEmpty())
         return saveFile(file, parent);
-    const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName);
+    const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder());
     if (!path)
         return false;
-    return saveFile(QUrl::fromLocalFile(*path), parent);
+    return saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }

@@ -216,4 +216,5 @@ void QuilloraService::readingEnded()
     m_publisher.end();
     if (onOverlayDismissed)
         onOverlayDismissed();
+    emit readingFinished();
 }

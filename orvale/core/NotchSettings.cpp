@@ -158,6 +158,18 @@ QVariant NotchSettings::value(Key key) const
     return {};
 }
 
+void NotchSettings::writeDefault(Key key)
+{
+    switch (key) {
+#define ORVALE_WRITE_DEFAULT(type, name, setter, def, rule)                                                  \
+    case Key::name:                                                                                          \
+        setter(type(def));                                                                                   \
+        return;
+        ORVALE_NOTCH_SETTINGS(ORVALE_WRITE_DEFAULT)
+#undef ORVALE_WRITE_DEFAULT
+    }
+}
+
 template <typename T>
 void NotchSettings::assign(Key key, T& field, const T& value)
 {

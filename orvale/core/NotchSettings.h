@@ -66,6 +66,9 @@ public:
     static QString keyName(Key key);
     // A setting's value in its stored form (options by case name).
     QVariant value(Key key) const;
+    // Writes the setting's default from the table above through its setter, with the same
+    // write-through, notification and switch reactions as any assignment.
+    void writeDefault(Key key);
     // The user's locale identifier; the POSIX "C" locale reads as en_US, the one model installed.
     static QString currentLocaleIdentifier();
 

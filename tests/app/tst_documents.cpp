@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -34,6 +35,11 @@ private slots:
     void saveRefusesWhatOpenRefuses_data();
     void saveRefusesWhatOpenRefuses();
     void saveAsProposesUntitled();
+    void savedNamesEndInTheDocumentExtension_data();
+    void savedNamesEndInTheDocumentExtension();
+    void panelsStartInTheDocumentsFolder_data();
+    void panelsStartInTheDocumentsFolder();
+    void savedAndOpenedDocumentsAreRecent();
     void question_data();
     void question();
     void openCommandSavesBeforeThePanel();
@@ -448,6 +454,111 @@ void DocumentsTest::saveAsProposesUntitled()
     QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Untitled.orvale"));
 }
 
+void DocumentsTest::savedNamesEndInTheDocumentExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << QStringLiteral("talk") << QStringLiteral("talk.orvale");
+    QTest::newRow("a dot in the name") << QStringLiteral("Q3.final") << QStringLiteral("Q3.final.orvale");
+    QTest::newRow("another extension") << QStringLiteral("notes.txt") << QStringLiteral("notes.txt.orvale");
+    QTest::newRow("already so") << QStringLiteral("talk.orvale") << QStringLiteral("talk.orvale");
+    QTest::newRow("in capitals") << QStringLiteral("TALK.ORVALE") << QStringLiteral("TALK.ORVALE");
+    QTest::newRow("mixed case") << QStringLiteral("talk.Orvale") << QStringLiteral("talk.Orvale");
+}
+
+void DocumentsTest::savedNamesEndInTheDocumentExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    // Save As and the Save of the unsaved-changes question use the same panel.
+    for (const bool fromQuestion : {false, true}) {
+        ServiceFixture f;
+        f.service->setPages({QStringLiteral("text")});
+        f.prompts->saveLocation = f.dir.filePath(typed);
+        f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+        if (fromQuestion)
+            QVERIFY(f.service->confirmUnsavedChanges());
+        else
+            f.service->saveFileAs();
+        QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(f.dir.filePath(written)));
+        QVERIFY(QFileInfo(f.dir.filePath(written)).isFile());
+        if (typed != written)
+            QVERIFY(!QFileInfo::exists(f.dir.filePath(typed)));
+    }
+}
+
+void DocumentsTest::panelsStartInTheDocumentsFolder_data()
+{
+    QTest::addColumn<QString>("document"); // "" = none, else a path under the test's folder
+    QTest::addColumn<bool>("inItsFolder");
+    QTest::newRow("no document") << QString() << false;
+    QTest::newRow("a saved document") << QStringLiteral("talks/q3.orvale") << true;
+    QTest::newRow("a document whose folder is gone") << QStringLiteral("gone/q3.orvale") << false;
+}
+
+void DocumentsTest::panelsStartInTheDocumentsFolder()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, inItsFolder);
+    ServiceFixture f;
+    QString folder;
+    if (!document.isEmpty()) {
+        const QString path = f.dir.filePath(document);
+        folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
+        if (!inItsFolder)
+            QVERIFY(QDir(folder).removeRecursively());
+    }
+    if (!inItsFolder) {
+        // Never the working directory: the user's documents folder, or home without one.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        QVERIFY(QDir::currentPath() != folder);
+    }
+    f.service->saveFileAs();
+    f.service->openDocument();
+    QCOMPARE(f.prompts->folders, (QStringList{folder, folder}));
+}
+
+void DocumentsTest::savedAndOpenedDocumentsAreRecent()
+{
+    ServiceFixture f;
+    const QString dataHome = f.dir.filePath(QStringLiteral("data"));
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const QString list = dataHome + QStringLiteral("/recently-used.xbel");
+    auto listed = [&list](const QString& path) {
+        QFile file(list);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains(QUrl::fromLocalFile(path).toEncoded());
+    };
+
+    const QString saved = f.dir.filePath(QStringLiteral("saved talk.orvale"));
+    f.service->setPages({QStringLiteral("text")});
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(listed(saved));
+
+    const QString opened = f.dir.filePath(QStringLiteral("opened.orvale"));
+    writeFile(opened, "[\"opened\"]");
+    f.service->openFile(QUrl::fromLocalFile(opened));
+    QVERIFY(listed(opened));
+    QVERIFY(listed(saved));
+
+    // Only documents that were read or written.
+    const QString broken = f.dir.filePath(QStringLiteral("broken.orvale"));
+    writeFile(broken, "{}");
+    f.service->openFile(QUrl::fromLocalFile(broken));
+    QVERIFY(!listed(broken));
+
+    // A list that cannot be written costs the save nothing.
+    QVERIFY(QFile::remove(list));
+    QVERIFY(QDir().mkdir(list));
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(!f.service->hasUnsavedChanges());
+    qputenv("XDG_DATA_HOME", before);
+}
+
 void DocumentsTest::question_data()
 {
     QTest::addColumn<int>("answer");
@@ -488,7 +599,7 @@ void DocumentsTest::question()
     f.service->setPages({QStringLiteral("edited")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     if (saveLocation == QLatin1String("dir")) {
-        f.prompts->saveLocation = f.dir.filePath(QStringLiteral("folder"));
+        f.prompts->saveLocation = f.dir.filePath(QStringLiteral("folder.orvale"));
         QDir().mkdir(*f.prompts->saveLocation);
     } else if (!saveLocation.isEmpty() && saveLocation != QLatin1String("-")) {
         f.prompts->saveLocation = f.dir.filePath(saveLocation);

@@ -46,6 +46,7 @@ private slots:
     void quickReversalLeavesNoStaleStep();
     void openingFloatingShowsTheFloatingLook();
     void clockComesAndGoesWithTheSetting();
+    void clockShowsWithoutATopBand();
     void drawsTheNotchOutline();
 };
 
@@ -305,6 +306,20 @@ void TestNotchPreview::clockComesAndGoesWithTheSetting()
     f.settings.setShowElapsedTime(true);
     QVERIFY(content.clockView());
     QCOMPARE(content.clockView()->elapsedSeconds(), 0);
+}
+
+void TestNotchPreview::clockShowsWithoutATopBand()
+{
+    // No panel at the top of the screen: the pinned look has no band above the text.
+    PreviewFixture f;
+    NotchPreviewContent content(f.settings, 0, true);
+    content.resize(500, 440);
+    content.show();
+    ElapsedTimeView* clock = content.clockView();
+    QVERIFY(clock);
+    QVERIFY(clock->isVisible());
+    QVERIFY(clock->height() >= clock->sizeHint().height());
+    QVERIFY(content.shapeRect().contains(QRectF(clock->geometry())));
 }
 
 void TestNotchPreview::drawsTheNotchOutline()
