@@ -37,8 +37,11 @@ class SilentPrompts : public Prompts {
 public:
     void alert(QWidget*, AlertStyle, const QString&, const QString&) override { ++alerts; }
     UnsavedAnswer askUnsavedChanges(QWidget*) override { return UnsavedAnswer::discard; }
-    std::optional<QString> askSaveLocation(QWidget*, const QString&) override { return std::nullopt; }
-    std::optional<QString> askOpenLocation(QWidget*) override { return std::nullopt; }
+    std::optional<QString> askSaveLocation(QWidget*, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askOpenLocation(QWidget*, const QString&) override { return std::nullopt; }
     int alerts = 0;
 };
 

@@ -66,12 +66,13 @@ void connectDesktopInstance(DesktopInstance& instance, AppShell& shell)
     QObject::connect(&instance, &DesktopInstance::activateRequested, &shell, [&shell](const QString& token) {
         shell.queueRequest([&shell, token] { shell.reopen(token); });
     });
-    QObject::connect(&instance, &DesktopInstance::openRequested, &shell, [&shell](const QStringList& uris) {
-        QList<QUrl> urls;
-        for (const QString& uri : uris)
-            urls.append(QUrl(uri));
-        shell.queueRequest([&shell, urls] { shell.openURLs(urls); });
-    });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &shell,
+                     [&shell](const QStringList& uris, const QString& token) {
+                         QList<QUrl> urls;
+                         for (const QString& uri : uris)
+                             urls.append(QUrl(uri));
+                         shell.queueRequest([&shell, urls, token] { shell.openURLs(urls, token); });
+                     });
     QObject::connect(&instance, &DesktopInstance::actionRequested, &shell, [&shell](const QString& action) {
         if (action == readClipboardAction)
             shell.readClipboard();
@@ -138,6 +139,8 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
+            if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
+                state.insert(QStringLiteral("modalInformativeText"), box->informativeText());
             // Where a test clicks the main window's named buttons: "x,y" on the screen.
             QVariantMap mainButtons;
             if (shell && shell->mainWindow() && shell->mainWindow()->isVisible()) {

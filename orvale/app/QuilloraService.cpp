@@ -214,4 +214,5 @@ void QuilloraService::readingEnded()
     m_publisher.end();
     if (onOverlayDismissed)
         onOverlayDismissed();
+    emit readingFinished();
 }

@@ -46,19 +46,24 @@ public:
         asked.append(QStringLiteral("unsaved"));
         return unsavedAnswer;
     }
-    std::optional<QString> askSaveLocation(QWidget*, const QString& proposedName) override
+    std::optional<QString> askSaveLocation(QWidget*, const QString& proposedName,
+                                           const QString& folder) override
     {
         asked.append(QStringLiteral("save:") + proposedName);
+        folders.append(folder);
         return saveLocation;
     }
-    std::optional<QString> askOpenLocation(QWidget*) override
+    std::optional<QString> askOpenLocation(QWidget*, const QString& folder) override
     {
         asked.append(QStringLiteral("open"));
+        folders.append(folder);
         return openLocation;
     }
 
     QList<Alert> alerts;
     QStringList asked;
+    // The folder each panel started in.
+    QStringList folders;
     UnsavedAnswer unsavedAnswer = UnsavedAnswer::cancel;
     std::optional<QString> saveLocation;
     std::optional<QString> openLocation;

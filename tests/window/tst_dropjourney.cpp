@@ -4,6 +4,7 @@
 #include "orvale/platform/dbus/DesktopInstance.h"
 #include "support/WindowManagerProcess.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -177,6 +178,18 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
 
     QVERIFY(source.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(source.readAllStandardOutput()).trimmed(), QStringLiteral("taken"));
+    // The untouched welcome script is an unsaved change: the drop asks before replacing it.
+    QString discard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
+                        .value(QStringLiteral("Discard"))
+                        .toString())
+             .isEmpty(),
+        20000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
+             discard.section(QLatin1Char(','), 1, 1)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
     const QStringList notes{QStringLiteral("Welcome everyone to the launch"),
                             QStringLiteral("Here are the numbers")};
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), notes, 10000);
