@@ -33,8 +33,9 @@ const QString notInFormat =
     QStringLiteral("The data couldn't be read because it isn't in the correct format.");
 const QString notARegularFile =
     QStringLiteral("The file couldn't be opened because it isn't a regular file.");
-const QString tooLarge = QStringLiteral("The file couldn't be opened because it is larger than %1 MB.")
-                             .arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
+const QString largerThanTheCap =
+    QStringLiteral("it is larger than %1 MB.").arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
+const QString tooLarge = QStringLiteral("The file couldn't be opened because ") + largerThanTheCap;
 
 const QString paragraphTooLong =
     QStringLiteral("a paragraph is longer than %1 characters.")
@@ -108,18 +109,53 @@ std::variant<QByteArray, QString> readDocumentBytes(const QString& path)
     return bytes;
 }
 
+enum class Refusal { tooLarge, notInFormat, controlCharacter, overlongParagraph };
+
+// Why the reader refuses a document's bytes, or nothing when it takes them. Save asks the same,
+// so that no saved document is one its user cannot open again.
+std::optional<Refusal> refusalOf(const QByteArray& bytes, QStringList* pages = nullptr)
+{
+    if (bytes.size() > DocumentManager::maxDocumentBytes)
+        return Refusal::tooLarge;
+    std::variant<QStringList, DocumentFormat::Failure> read = DocumentFormat::read(bytes);
+    if (const auto* failure = std::get_if<DocumentFormat::Failure>(&read))
+        return *failure == DocumentFormat::Failure::controlCharacter ? Refusal::controlCharacter
+                                                                     : Refusal::notInFormat;
+    QStringList& decoded = std::get<QStringList>(read);
+    if (holdsOverlongParagraph(decoded))
+        return Refusal::overlongParagraph;
+    if (pages)
+        *pages = std::move(decoded);
+    return std::nullopt;
+}
+
+// The alert's text for a refusal; `action` is "opened" or "saved".
+QString describe(Refusal refusal, const QString& action)
+{
+    const QString because = QStringLiteral("The file couldn't be %1 because ").arg(action);
+    switch (refusal) {
+    case Refusal::tooLarge:
+        return because + largerThanTheCap;
+    case Refusal::notInFormat:
+        break;
+    case Refusal::controlCharacter:
+        return because + QStringLiteral("a page holds a control character other than tab or a line end.");
+    case Refusal::overlongParagraph:
+        return because + paragraphTooLong;
+    }
+    return notInFormat;
+}
+
 // The pages of a document, or the description of why it cannot be read.
 std::variant<QStringList, QString> readDocument(const QString& path)
 {
     const auto read = readDocumentBytes(path);
     if (const QString* failure = std::get_if<QString>(&read))
         return *failure;
-    std::optional<QStringList> pages = DocumentFormat::decode(std::get<QByteArray>(read));
-    if (!pages)
-        return notInFormat;
-    if (holdsOverlongParagraph(*pages))
-        return QStringLiteral("The file couldn't be opened because ") + paragraphTooLong;
-    return *std::move(pages);
+    QStringList pages;
+    if (const std::optional<Refusal> refusal = refusalOf(std::get<QByteArray>(read), &pages))
+        return describe(*refusal, QStringLiteral("opened"));
+    return pages;
 }
 
 } // namespace
@@ -157,11 +193,14 @@ Prompts& DocumentManager::prompts()
 bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
 {
     const QStringList pages = m_script.pages();
+    const QByteArray bytes = DocumentFormat::encode(pages);
     std::optional<QString> failure;
     if (!location.isLocalFile() || location.toLocalFile().isEmpty())
         failure = QStringLiteral("The location is not a file.");
+    else if (const std::optional<Refusal> refusal = refusalOf(bytes))
+        failure = describe(*refusal, QStringLiteral("saved"));
     else
-        failure = AtomicFileWriter::write(location.toLocalFile(), DocumentFormat::encode(pages));
+        failure = AtomicFileWriter::write(location.toLocalFile(), bytes);
     if (failure) {
         prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to save file"),
                         *failure);

@@ -18,6 +18,7 @@
 // Records the sessions the reading service starts instead of opening panels.
 class RecordingOverlay : public NotchOverlayController {
 public:
+    using NotchOverlayController::NotchOverlayController;
     void show(const QString& text, bool hasNextPage, std::function<void()> onComplete) override
     {
         shown.append(text);
@@ -73,7 +74,7 @@ struct ServiceFixture {
     ServiceFixture()
         : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
     {
-        auto recording = std::make_unique<RecordingOverlay>();
+        auto recording = std::make_unique<RecordingOverlay>(settings);
         overlay = recording.get();
         QuilloraService::Parts parts;
         parts.overlayController = std::move(recording);

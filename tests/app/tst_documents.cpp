@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "NotesFixtures.h"
 #include "ServiceFixtures.h"
+#include "orvale/core/DocumentFormat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ private slots:
     void saveFailureKeepsState();
     void saveThatDoesNotFitChangesNothing_data();
     void saveThatDoesNotFitChangesNothing();
+    void saveRefusesWhatOpenRefuses_data();
+    void saveRefusesWhatOpenRefuses();
     void saveAsProposesUntitled();
     void savedNamesEndInTheDocumentExtension_data();
     void savedNamesEndInTheDocumentExtension();
@@ -319,7 +322,11 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     const QByteArray before = readAll(path);
     const QUrl location = QUrl::fromLocalFile(path);
     f.service->openFile(location);
-    const QStringList edited{QString(pageBytes, QLatin1Char('e'))};
+    // Short paragraphs, so that only the disk is in the way.
+    QString page(pageBytes, QLatin1Char('e'));
+    for (int i = 999; i < pageBytes; i += 1000)
+        page[i] = QLatin1Char('\n');
+    const QStringList edited{page};
     f.service->setPages(edited);
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
 
@@ -349,6 +356,85 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     QVERIFY(f.service->saveFile(location));
     QCOMPARE(fileContents(path), QJsonArray::fromStringList(edited));
     QVERIFY(!f.service->hasUnsavedChanges());
+}
+
+namespace {
+
+// One page of paragraphs at the paragraph cap whose document takes exactly `bytes`.
+QString pageOfDocumentBytes(qint64 bytes)
+{
+    const qint64 cap = DocumentManager::maxParagraphCharacters;
+    QString page;
+    qint64 left = bytes - 4; // [""]
+    while (left > cap) {
+        page += QString(int(cap), QLatin1Char('a')) + QLatin1Char('\n');
+        left -= cap + 2; // the line end is written escaped
+    }
+    return page + QString(int(left), QLatin1Char('a'));
+}
+
+} // namespace
+
+void DocumentsTest::saveRefusesWhatOpenRefuses_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("reason");
+    const QString atCap(int(DocumentManager::maxParagraphCharacters), QLatin1Char('a'));
+    QTest::newRow("at the caps") << pageOfDocumentBytes(DocumentManager::maxDocumentBytes) << QString();
+    QTest::newRow("a paragraph one character over")
+        << QStringLiteral("short\n") + atCap + QLatin1Char('a')
+        << QStringLiteral("a paragraph is longer than 50,000 characters.");
+    QTest::newRow("a control character")
+        << QStringLiteral("typed") + QChar(0x07) + QStringLiteral("text")
+        << QStringLiteral("a page holds a control character other than tab or a line end.");
+    QTest::newRow("one byte over the size cap") << pageOfDocumentBytes(DocumentManager::maxDocumentBytes + 1)
+                                                << QStringLiteral("it is larger than 2 MB.");
+}
+
+void DocumentsTest::saveRefusesWhatOpenRefuses()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, reason);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("talk.orvale"));
+    writeFile(path, "[\"the old text\"]");
+    const QByteArray before = readAll(path);
+    const QUrl location = QUrl::fromLocalFile(path);
+    f.service->openFile(location);
+    const QStringList edited{page};
+    f.service->setPages(edited);
+
+    if (reason.isEmpty()) {
+        QVERIFY(f.service->saveFile(location));
+        QVERIFY(f.prompts->alerts.isEmpty());
+        ServiceFixture other;
+        other.service->openFile(location);
+        QVERIFY(other.prompts->alerts.isEmpty());
+        QCOMPARE(other.service->pages(), edited);
+        return;
+    }
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+    QVERIFY(!f.service->saveFile(location));
+    // Quit's question: Save is refused, so the program stays.
+    QVERIFY(!f.service->confirmUnsavedChanges());
+    QCOMPARE(f.prompts->alerts.size(), 2);
+    for (const FakePrompts::Alert& alert : f.prompts->alerts) {
+        QCOMPARE(alert.message, QStringLiteral("Failed to save file"));
+        QCOMPARE(alert.informativeText, QStringLiteral("The file couldn't be saved because ") + reason);
+    }
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
+    QVERIFY(f.service->hasUnsavedChanges());
+    QCOMPARE(f.service->savedPages(), QStringList{QStringLiteral("the old text")});
+    QCOMPARE(f.service->currentFileURL(), location);
+
+    // The reader gives the same reason for such a file.
+    writeFile(path, DocumentFormat::encode(edited));
+    ServiceFixture other;
+    other.service->openFile(location);
+    QCOMPARE(other.prompts->alerts.size(), 1);
+    QCOMPARE(other.prompts->alerts[0].informativeText,
+             QStringLiteral("The file couldn't be opened because ") + reason);
 }
 
 void DocumentsTest::saveAsProposesUntitled()
