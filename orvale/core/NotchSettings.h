@@ -73,25 +73,36 @@ public:
     static QString currentLocaleIdentifier();
 
 #define ORVALE_ACCESSORS(type, name, setter, def, rule)                                                      \
-    type name() const { return m_##name; }                                                                   \
+    type name() const                                                                                        \
+    {                                                                                                        \
+        return m_##name;                                                                                     \
+    }                                                                                                        \
     void setter(type value);
     ORVALE_NOTCH_SETTINGS(ORVALE_ACCESSORS)
 #undef ORVALE_ACCESSORS
 
     // Side effects of the two server switches, installed by the reading service. They run
     // after the write on every assignment, also of an unchanged value.
-    void setBrowserServerSwitch(std::function<void()> hook) { m_browserServerSwitch = std::move(hook); }
-    void setDirectorModeSwitch(std::function<void()> hook) { m_directorModeSwitch = std::move(hook); }
+    void setBrowserServerSwitch(std::function<void()> hook)
+    {
+        m_browserServerSwitch = std::move(hook);
+    }
+    void setDirectorModeSwitch(std::function<void()> hook)
+    {
+        m_directorModeSwitch = std::move(hook);
+    }
 
     // The same store for flags that are not settings, such as "orvale.hasSeenOnboarding".
-    SettingsBackend& backend() { return *m_backend; }
+    SettingsBackend& backend()
+    {
+        return *m_backend;
+    }
 
 signals:
     void changed(NotchSettings::Key key);
 
 private:
-    template <typename T>
-    void assign(Key key, T& field, const T& value);
+    template <typename T> void assign(Key key, T& field, const T& value);
 
     std::unique_ptr<SettingsBackend> m_backend;
     std::function<void()> m_browserServerSwitch;
