@@ -3,6 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/install-deps.sh"
+"$here/check-format.sh"
 # Any compiler warning fails the build.
 "$here/build.sh" -DORVALE_WARNINGS_AS_ERRORS=ON
 cd "$here/.."
