@@ -5,12 +5,20 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs="$(nproc)"
 
-cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs"
+# The targets of the tests a preset runs, with what they depend on: each test is named after its
+# executable, a fuzz replay after its harness; the include check builds nothing. Tools that no test
+# runs (screenshots, benchmarks) are left out of these builds.
+build_tested_targets() {
+    local preset="$1"
+    cmake --preset "$preset"
+    mapfile -t targets < <(ctest --preset "$preset" -N |
+        sed -n -E 's/^ *Test +#[0-9]+: +([A-Za-z0-9_]+)$/\1/p' |
+        sed -E 's/^fuzz_replay_/replay_/' | grep -v -x include_floors)
+    cmake --build --preset "$preset" -j "$jobs" -t "${targets[@]}"
+}
+
+build_tested_targets sanitize
 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset sanitize
 
-# Only the targets of the tests the tsan preset selects are built.
-cmake --preset tsan
-mapfile -t targets < <(ctest --preset tsan -N | sed -n -E 's/^ *Test +#[0-9]+: +([A-Za-z0-9_]+)$/\1/p')
-cmake --build --preset tsan -j "$jobs" -t "${targets[@]}"
+build_tested_targets tsan
 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset tsan

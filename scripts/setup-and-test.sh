@@ -3,7 +3,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/install-deps.sh"
-"$here/build.sh"
+"$here/check-format.sh"
+# Any compiler warning fails the build.
+"$here/build.sh" -DORVALE_WARNINGS_AS_ERRORS=ON
 cd "$here/.."
 # The tests get a private session bus and an X server of their own; most run on Qt's offscreen
 # platform, the ones that start the real application use the X server.

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     std::shared_ptr<Scheduler> scheduler = clock;
     if (realtime)
         scheduler = std::make_shared<QtScheduler>();
-    DictationManager manager({speech, files, scheduler, &settings});
+    DictationManager manager(settings, {speech, files, scheduler});
 
     QElapsedTimer wall;
     double now = 0; // seconds of the reading at which the current report is seen

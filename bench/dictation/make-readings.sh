@@ -1,7 +1,8 @@
 #!/bin/sh
 # Renders the dictation benchmark's readings into OUT (default: ./dictation-data): each text of
-# bench/data/dictation read by espeak-ng in four voices and speeds at a microphone's rate, one copy
-# with a room and a fan, and the LibriVox recordings of pocketsphinx-testdata as one real voice.
+# bench/data/dictation read by espeak-ng in eight voices and speeds at a microphone's rate, two
+# copies with a room and a fan, and the LibriVox recordings of pocketsphinx-testdata as one real
+# voice.
 # Every step is reproducible.
 set -eu
 OUT=${1:-dictation-data}
@@ -18,11 +19,15 @@ render() {
     cp "$DATA/$text.txt" "$OUT/$name.txt"
 }
 
-for text in notes letter recipe story; do
+for text in notes letter recipe story talk report; do
     render "$text" en-us 150 "$text-us-150"
     render "$text" en-us+f3 170 "$text-f3-170"
     render "$text" en-gb 160 "$text-gb-160"
     render "$text" en-us+m3 190 "$text-m3-190"
+    render "$text" en-gb-x-rp 135 "$text-rp-135"
+    render "$text" en-us-nyc+f2 200 "$text-nyc-200"
+    render "$text" en-gb-scotland 175 "$text-scot-175"
+    render "$text" en-us+m1 215 "$text-m1-215"
 done
 
 # A room and a fan.

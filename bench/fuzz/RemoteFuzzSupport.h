@@ -5,9 +5,9 @@
 // one input at a time, so that the transport, the hub and the server all see the bytes a client sends.
 #include "FuzzSupport.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/core/SettingsBackend.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
-#include "orvale/core/SettingsBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -115,7 +115,8 @@ struct Servers {
         director.authToken = DirectorServer::generateAuthToken();
         director.startHttpListener();
         director.startWebSocketListener();
-        FUZZ_ASSERT(browser.hasHttpListener() && browser.hasWebSocketListener() && director.hasWebSocketListener());
+        FUZZ_ASSERT(browser.hasHttpListener() && browser.hasWebSocketListener() &&
+                    director.hasWebSocketListener());
         QObject::connect(&director, &DirectorServer::setTextRequested, &director, [this] { ++commands; });
         QObject::connect(&director, &DirectorServer::updateTextRequested, &director, [this] { ++commands; });
         QObject::connect(&director, &DirectorServer::stopRequested, &director, [this] { ++commands; });

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     for (MatcherRules rules : {MatcherRules::resynchronising, MatcherRules::original}) {
         SpeechMatcher matcher(rules);
-        MatchState state{.sourceText = lines.first()};
+        MatchState state{.sourceText = lines.first(), .recentMatchPositions = {}};
         const qint64 pageLength = graphemeCount(state.sourceText);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qint64 position = matcher.processSpokenText(state, lines[i]);

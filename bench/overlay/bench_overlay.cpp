@@ -23,6 +23,7 @@ namespace {
 // Started and stopped without any audio.
 class SilentRecognizer : public SpeechRecognizer {
 public:
+    using SpeechRecognizer::SpeechRecognizer;
     void start(const QString& text) override
     {
         loadText(text);
@@ -92,8 +93,7 @@ int main(int argc, char** argv)
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("bench.ini"))));
     CirclingPointer pointer;
     pointer.start();
-    NotchOverlayController controller(std::make_unique<SilentRecognizer>());
-    controller.setSettings(&settings);
+    NotchOverlayController controller(settings, std::make_unique<SilentRecognizer>(settings));
     controller.setScreenSource(&pointer);
 
     {

@@ -25,6 +25,7 @@ namespace {
 
 class StillRecognizer : public SpeechRecognizer {
 public:
+    using SpeechRecognizer::SpeechRecognizer;
     void start(const QString& text) override
     {
         loadText(text);
@@ -185,10 +186,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("shots.ini"))));
-    NotchOverlayController overlay(std::make_unique<StillRecognizer>());
-    overlay.setSettings(&settings);
-    ExternalDisplayController external;
-    external.setSettings(&settings);
+    NotchOverlayController overlay(settings, std::make_unique<StillRecognizer>(settings));
+    ExternalDisplayController external(settings);
     SpeechRecognizer& recognizer = overlay.speechRecognizer();
     overlay.overlayContent().setPageCount(3);
     overlay.overlayContent().setPagePreviews({QStringLiteral("Good evening and welcome."),

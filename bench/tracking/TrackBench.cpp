@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     const MatcherRules rules = parser.value("matcher") == QLatin1String("original")
                                    ? MatcherRules::original
                                    : MatcherRules::resynchronising;
-    SpeechRecognizer recognizer({speech, files, clock, &settings, rules});
+    SpeechRecognizer recognizer(settings, {speech, files, clock, rules});
 
     QFile traceFile;
     QTextStream trace;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -56,6 +57,13 @@ int forward(DesktopInstance& instance, const LaunchArguments& arguments)
     return 0;
 }
 
+// The native window's id, 0 until the window manager has shown it on the screen.
+qulonglong exposedWindowId(const QWidget* widget)
+{
+    const QWindow* window = widget ? widget->windowHandle() : nullptr;
+    return window && window->isExposed() ? qulonglong(window->winId()) : 0;
+}
+
 } // namespace
 
 void connectDesktopInstance(DesktopInstance& instance, AppShell& shell)
@@ -66,12 +74,13 @@ void connectDesktopInstance(DesktopInstance& instance, AppShell& shell)
     QObject::connect(&instance, &DesktopInstance::activateRequested, &shell, [&shell](const QString& token) {
         shell.queueRequest([&shell, token] { shell.reopen(token); });
     });
-    QObject::connect(&instance, &DesktopInstance::openRequested, &shell, [&shell](const QStringList& uris) {
-        QList<QUrl> urls;
-        for (const QString& uri : uris)
-            urls.append(QUrl(uri));
-        shell.queueRequest([&shell, urls] { shell.openURLs(urls); });
-    });
+    QObject::connect(&instance, &DesktopInstance::openRequested, &shell,
+                     [&shell](const QStringList& uris, const QString& token) {
+                         QList<QUrl> urls;
+                         for (const QString& uri : uris)
+                             urls.append(QUrl(uri));
+                         shell.queueRequest([&shell, urls, token] { shell.openURLs(urls, token); });
+                     });
     QObject::connect(&instance, &DesktopInstance::actionRequested, &shell, [&shell](const QString& action) {
         if (action == readClipboardAction)
             shell.readClipboard();
@@ -105,13 +114,10 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().speechRecognizer().isListening());
             state.insert(QStringLiteral("pages"), service.pages());
             state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
-            QWidget* overlay = service.overlayController().panel();
-            state.insert(QStringLiteral("overlayVisible"), overlay != nullptr);
-            state.insert(QStringLiteral("overlayWindowId"),
-                         qulonglong(overlay ? overlay->internalWinId() : 0));
-            // The X windows of the main window and of its sheets, by class.
+            // The X windows of the main window and of its sheets, by class; the main window's
+            // once the window manager shows it on the screen.
             if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
-                state.insert(QStringLiteral("mainWindowId"), qulonglong(window->internalWinId()));
+                state.insert(QStringLiteral("mainWindowId"), exposedWindowId(window));
                 QVariantMap sheets;
                 for (const QDialog* sheet :
                      window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -129,6 +135,7 @@ int runApplication(const AppShell::Factories& factories)
             const QWidget* active = QApplication::activeWindow();
             state.insert(QStringLiteral("activeWindowClass"),
                          QString::fromLatin1(active ? active->metaObject()->className() : ""));
+            state.insert(QStringLiteral("activeWindowId"), exposedWindowId(active));
             // Where a test clicks the buttons of a question: "x,y" on the screen by label.
             QVariantMap buttons;
             if (const QWidget* modal = QApplication::activeModalWidget()) {
@@ -142,6 +149,8 @@ int runApplication(const AppShell::Factories& factories)
                 }
             }
             state.insert(QStringLiteral("modalButtons"), buttons);
+            if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
+                state.insert(QStringLiteral("modalInformativeText"), box->informativeText());
             // Where a test clicks the main window's named buttons: "x,y" on the screen.
             QVariantMap mainButtons;
             if (shell && shell->mainWindow() && shell->mainWindow()->isVisible()) {
@@ -160,6 +169,7 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
             QWidget* panel = service.overlayController().panel();
             state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
+            state.insert(QStringLiteral("overlayWindowId"), qulonglong(panel ? panel->internalWinId() : 0));
             // The text size the shown prompter draws with, and where it draws the word at the
             // reading position within its text area.
             if (panel) {
@@ -174,6 +184,15 @@ int runApplication(const AppShell::Factories& factories)
                     state.insert(QStringLiteral("overlayReadingWord"), word);
                     state.insert(QStringLiteral("overlayTextHeight"), text->height());
                     state.insert(QStringLiteral("overlayTextVisible"), text->isVisible());
+                }
+                // Where the shown prompter is on the screen: "x,y,width,height".
+                if (exposedWindowId(panel) != 0) {
+                    const QRect frame = panel->frameGeometry();
+                    state.insert(QStringLiteral("overlayGeometry"), QStringLiteral("%1,%2,%3,%4")
+                                                                        .arg(frame.x())
+                                                                        .arg(frame.y())
+                                                                        .arg(frame.width())
+                                                                        .arg(frame.height()));
                 }
             }
             return state;

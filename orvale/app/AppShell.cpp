@@ -6,6 +6,8 @@
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/AppSignals.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/core/ReadLink.h"
+#include "orvale/core/TextRules.h"
 #include "orvale/platform/panels/WindowCloseRequests.h"
 #include "orvale/remote/BrowserServer.h"
 
@@ -34,6 +36,7 @@ AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterS
       m_defaults(defaults), m_updater(updater), m_factories(std::move(factories))
 {
     connect(&m_service, &QuilloraService::hideMainWindowsRequested, this, &AppShell::hideMainWindows);
+    connect(&m_service, &QuilloraService::readingFinished, this, &AppShell::showMainWindowsWhenIdle);
     m_requestRetry.setSingleShot(true);
     m_requestRetry.setInterval(100);
     connect(&m_requestRetry, &QTimer::timeout, this, &AppShell::runRequests);
@@ -82,6 +85,7 @@ void AppShell::launch(const LaunchArguments& arguments)
         openURLs(arguments.urls);
     if (arguments.readClipboard)
         readClipboard();
+    showMainWindowsWhenIdle();
 }
 
 void AppShell::tellSettingsNotStored(const QString& description)
@@ -307,25 +311,40 @@ bool AppShell::requestQuit()
         return false;
     m_quitting = true;
     m_requests.clear();
+    // The listening mode a director session set aside is the user's: it is stored again.
+    m_service.endDirectorSession();
     quitApplication();
     return true;
 }
 
-void AppShell::openURLs(const QList<QUrl>& urls)
+void AppShell::openURLs(const QList<QUrl>& urls, const QString& activationToken)
 {
     for (const QUrl& url : urls) {
-        if (QFileInfo(url.path()).suffix() == QLatin1String("orvale")) {
-            // A document from outside replaces the pages only after the same question as Open.
-            if (!m_service.confirmUnsavedChanges(m_mainWindow))
+        if (LaunchArguments::isFile(url)) {
+            const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+            const QFileInfo file(path);
+            if (file.suffix().compare(QLatin1String("orvale"), Qt::CaseInsensitive) != 0) {
+                m_service.prompts().alert(
+                    alertParent(), Prompts::AlertStyle::warning, QStringLiteral("Failed to open file"),
+                    QStringLiteral("\u201c%1\u201d is not an orvale document.").arg(file.fileName()));
                 continue;
-            m_service.openFile(url, m_mainWindow);
-            bringMainWindowsForward({});
+            }
+            // A document from outside replaces the pages only after the same question as Open.
+            if (!m_service.confirmUnsavedChanges(alertParent()))
+                continue;
+            m_service.openFile(QUrl::fromLocalFile(path), alertParent());
+            bringMainWindowsForward(activationToken);
             continue;
         }
+        // A link that reads nothing leaves the windows as they are.
+        const std::optional<QString> text = ReadLink::textToRead(url);
+        if (!text || isBlank(*text))
+            continue;
         m_service.setLaunchedExternally(true);
         hideMainWindows();
         m_service.handleURL(url);
     }
+    showMainWindowsWhenIdle();
 }
 
 void AppShell::bringMainWindowsForward(const QString& activationToken)
@@ -365,14 +384,42 @@ std::optional<QString> AppShell::readClipboard()
     // A file manager's Copy holds only addresses, which are no script.
     const std::optional<QString> text =
         pasteboardText(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
-    if (!text)
-        return m_service.readInOrvale(nullptr);
+    if (!text) {
+        const std::optional<QString> error = m_service.readInOrvale(nullptr);
+        // The caller may be a desktop action or a second launch, which show nobody the answer.
+        if (error) {
+            queueRequest([this, message = *error] {
+                m_service.prompts().alert(alertParent(), Prompts::AlertStyle::warning, message, QString());
+                showMainWindowsWhenIdle();
+            });
+        }
+        return error;
+    }
     queueRequest([this, text = *text] {
         QMimeData data;
         data.setText(text);
         m_service.readInOrvale(&data);
     });
     return std::nullopt;
+}
+
+void AppShell::showMainWindowsWhenIdle()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_quitting || m_service.isReading())
+                return;
+            const QList<QWidget*> windows = mainWindows();
+            if (std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }))
+                bringMainWindowsForward({});
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* AppShell::alertParent() const
+{
+    return m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
 }
 
 void AppShell::registerMainWindow(QWidget* window)

@@ -39,8 +39,9 @@ public:
 
     // Runs the start-up in order, then opens what the launch asked for.
     void launch(const LaunchArguments& arguments);
-    // Documents and URLs opened from outside, in order.
-    void openURLs(const QList<QUrl>& urls);
+    // Documents and URLs opened from outside, in order. A document brings the windows forward
+    // with the desktop's activation token.
+    void openURLs(const QList<QUrl>& urls, const QString& activationToken = {});
     // The user started the running application again.
     void reopen(const QString& activationToken = {});
     // The Services entry on this machine's clipboard: the error text when it holds no plain
@@ -84,6 +85,11 @@ private:
     void presentOnboarding();
     void tellSettingsNotStored(const QString& description);
     void bringMainWindowsForward(const QString& activationToken);
+    // The windows come back when nothing else is on screen: the program never runs with no
+    // window and no prompter. Checked on the next turn, after any pending hide.
+    void showMainWindowsWhenIdle();
+    // Alerts of the shell go over the main window while it is shown, else stand alone.
+    QWidget* alertParent() const;
     void save();
     void runRequests();
     // A question or an alert blocks the main loop in a nested one.

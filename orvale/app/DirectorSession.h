@@ -22,8 +22,12 @@ public:
     // The mode to put back at the end; none once Reset All has dropped it.
     std::optional<ListeningMode> modeToRestore() const { return m_modeBefore; }
     void forgetListeningMode() { m_modeBefore.reset(); }
+    // It took the prompter over from the user's own reading, whose end is then this one's.
+    bool replacedReading() const { return m_replacedReading; }
+    void setReplacedReading() { m_replacedReading = true; }
 
 private:
     std::optional<ListeningMode> m_modeBefore;
+    bool m_replacedReading = false;
     QString m_text;
 };

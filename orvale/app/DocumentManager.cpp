@@ -6,11 +6,15 @@
 #include "orvale/core/AtomicFileWriter.h"
 #include "orvale/core/DocumentFormat.h"
 #include "orvale/core/TextRules.h"
+#include "orvale/platform/recent/RecentDocuments.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -29,8 +33,27 @@ const QString notInFormat =
     QStringLiteral("The data couldn't be read because it isn't in the correct format.");
 const QString notARegularFile =
     QStringLiteral("The file couldn't be opened because it isn't a regular file.");
-const QString tooLarge = QStringLiteral("The file couldn't be opened because it is larger than %1 MB.")
-                             .arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
+const QString largerThanTheCap =
+    QStringLiteral("it is larger than %1 MB.").arg(DocumentManager::maxDocumentBytes / (1024 * 1024));
+const QString tooLarge = QStringLiteral("The file couldn't be opened because ") + largerThanTheCap;
+
+const QString paragraphTooLong =
+    QStringLiteral("a paragraph is longer than %1 characters.")
+        .arg(QLocale(QLocale::English).toString(DocumentManager::maxParagraphCharacters));
+
+// Some paragraph of the pages runs past the cap.
+bool holdsOverlongParagraph(const QStringList& pages)
+{
+    for (const QString& page : pages) {
+        qint64 run = 0;
+        for (const QChar c : page) {
+            run = (c == u'\n' || c == QChar::ParagraphSeparator) ? 0 : run + 1;
+            if (run > DocumentManager::maxParagraphCharacters)
+                return true;
+        }
+    }
+    return false;
+}
 
 // Owns a file descriptor.
 class FileDescriptor {
@@ -86,21 +109,72 @@ std::variant<QByteArray, QString> readDocumentBytes(const QString& path)
     return bytes;
 }
 
+enum class Refusal { tooLarge, notInFormat, controlCharacter, overlongParagraph };
+
+// Why the reader refuses a document's bytes, or nothing when it takes them. Save asks the same,
+// so that no saved document is one its user cannot open again.
+std::optional<Refusal> refusalOf(const QByteArray& bytes, QStringList* pages = nullptr)
+{
+    if (bytes.size() > DocumentManager::maxDocumentBytes)
+        return Refusal::tooLarge;
+    std::variant<QStringList, DocumentFormat::Failure> read = DocumentFormat::read(bytes);
+    if (const auto* failure = std::get_if<DocumentFormat::Failure>(&read))
+        return *failure == DocumentFormat::Failure::controlCharacter ? Refusal::controlCharacter
+                                                                     : Refusal::notInFormat;
+    QStringList& decoded = std::get<QStringList>(read);
+    if (holdsOverlongParagraph(decoded))
+        return Refusal::overlongParagraph;
+    if (pages)
+        *pages = std::move(decoded);
+    return std::nullopt;
+}
+
+// The alert's text for a refusal; `action` is "opened" or "saved".
+QString describe(Refusal refusal, const QString& action)
+{
+    const QString because = QStringLiteral("The file couldn't be %1 because ").arg(action);
+    switch (refusal) {
+    case Refusal::tooLarge:
+        return because + largerThanTheCap;
+    case Refusal::notInFormat:
+        break;
+    case Refusal::controlCharacter:
+        return because + QStringLiteral("a page holds a control character other than tab or a line end.");
+    case Refusal::overlongParagraph:
+        return because + paragraphTooLong;
+    }
+    return notInFormat;
+}
+
 // The pages of a document, or the description of why it cannot be read.
 std::variant<QStringList, QString> readDocument(const QString& path)
 {
     const auto read = readDocumentBytes(path);
     if (const QString* failure = std::get_if<QString>(&read))
         return *failure;
-    std::optional<QStringList> pages = DocumentFormat::decode(std::get<QByteArray>(read));
-    if (!pages)
-        return notInFormat;
-    return *std::move(pages);
+    QStringList pages;
+    if (const std::optional<Refusal> refusal = refusalOf(std::get<QByteArray>(read), &pages))
+        return describe(*refusal, QStringLiteral("opened"));
+    return pages;
 }
 
 } // namespace
 
-DocumentManager::DocumentManager(ScriptModel& script, QObject* parent) : QObject(parent), m_script(script) {}
+DocumentManager::DocumentManager(ScriptModel& script, QObject* parent)
+    : QObject(parent), m_script(script), m_recordRecent([](const QString& path) {
+          // The list is the desktop's convenience: a list that cannot be written costs nothing else.
+          RecentDocuments(RecentDocuments::defaultListPath(),
+                          {QStringLiteral("orvale"), QStringLiteral("'orvale %u'"),
+                           QStringLiteral("application/x-orvale")})
+              .add(path);
+      })
+{
+}
+
+void DocumentManager::setRecentDocuments(std::function<void(const QString& path)> record)
+{
+    m_recordRecent = std::move(record);
+}
 
 DocumentManager::~DocumentManager() = default;
 
@@ -119,11 +193,14 @@ Prompts& DocumentManager::prompts()
 bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
 {
     const QStringList pages = m_script.pages();
+    const QByteArray bytes = DocumentFormat::encode(pages);
     std::optional<QString> failure;
     if (!location.isLocalFile() || location.toLocalFile().isEmpty())
         failure = QStringLiteral("The location is not a file.");
+    else if (const std::optional<Refusal> refusal = refusalOf(bytes))
+        failure = describe(*refusal, QStringLiteral("saved"));
     else
-        failure = AtomicFileWriter::write(location.toLocalFile(), DocumentFormat::encode(pages));
+        failure = AtomicFileWriter::write(location.toLocalFile(), bytes);
     if (failure) {
         prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Failed to save file"),
                         *failure);
@@ -131,20 +208,43 @@ bool DocumentManager::saveFile(const QUrl& location, QWidget* parent)
     }
     m_script.setCurrentFileURL(location);
     m_script.setSavedPages(pages);
+    if (m_recordRecent)
+        m_recordRecent(location.toLocalFile());
     return true;
+}
+
+QString DocumentManager::withDocumentExtension(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1String(".orvale"), Qt::CaseInsensitive))
+        return path;
+    return path + QLatin1String(".orvale");
+}
+
+QString DocumentManager::panelFolder() const
+{
+    const QUrl file = m_script.currentFileURL();
+    if (file.isLocalFile()) {
+        const QFileInfo folder(QFileInfo(file.toLocalFile()).absolutePath());
+        if (folder.isDir())
+            return folder.absoluteFilePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 void DocumentManager::saveFileAs(QWidget* parent)
 {
-    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName))
-        saveFile(QUrl::fromLocalFile(*path), parent);
+    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder()))
+        saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }
 
 void DocumentManager::openDocument(QWidget* parent)
 {
     if (!confirmUnsavedChanges(parent))
         return;
-    const std::optional<QString> path = prompts().askOpenLocation(parent);
+    const std::optional<QString> path = prompts().askOpenLocation(parent, panelFolder());
     if (!path)
         return;
     const QString extension = QFileInfo(*path).suffix().toLower();
@@ -174,6 +274,8 @@ void DocumentManager::openFile(const QUrl& location, QWidget* parent)
     if (pages.isEmpty())
         return;
     m_script.replaceDocument(pages, location);
+    if (m_recordRecent)
+        m_recordRecent(location.toLocalFile());
 }
 
 void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,
@@ -185,6 +287,16 @@ void DocumentManager::importPresentation(const QUrl& location, QWidget* parent,
     const QStringList pagesAtStart = m_script.pages();
     QThreadPool::globalInstance()->start([self, dialogParent, path, pagesAtStart, onFailure] {
         PresentationNotesExtractor::Result result = PresentationNotesExtractor::extractNotes(path);
+        // The notes become the document: they keep to its caps.
+        if (const auto* notes = std::get_if<QStringList>(&result)) {
+            if (DocumentFormat::encode(*notes).size() > DocumentManager::maxDocumentBytes)
+                result = PresentationNotesExtractor::ExtractionError::system(
+                    QStringLiteral("The notes can't be imported because they are larger than %1 MB.")
+                        .arg(DocumentManager::maxDocumentBytes / (1024 * 1024)));
+            else if (holdsOverlongParagraph(*notes))
+                result = PresentationNotesExtractor::ExtractionError::system(
+                    QStringLiteral("The notes can't be imported because ") + paragraphTooLong);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, dialogParent, pagesAtStart, onFailure, result = std::move(result)] {
@@ -226,8 +338,8 @@ bool DocumentManager::confirmUnsavedChanges(QWidget* parent)
     const QUrl file = m_script.currentFileURL();
     if (file.isValid() && !file.isEmpty())
         return saveFile(file, parent);
-    const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName);
+    const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder());
     if (!path)
         return false;
-    return saveFile(QUrl::fromLocalFile(*path), parent);
+    return saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }

@@ -23,6 +23,10 @@ public:
     void setPrompts(std::shared_ptr<Prompts> prompts);
     Prompts& prompts();
 
+    // Where saved and opened documents are recorded as recent; the desktop's list unless
+    // tests hand in their own.
+    void setRecentDocuments(std::function<void(const QString& path)> record);
+
     // True once the pages are written; a failure has shown its alert.
     bool saveFile(const QUrl& location, QWidget* parent = nullptr);
     void saveFileAs(QWidget* parent = nullptr);
@@ -36,10 +40,21 @@ public:
     // True when the caller may go on replacing the pages.
     bool confirmUnsavedChanges(QWidget* parent = nullptr);
 
+    // The name a document is saved under: it always ends in ".orvale", in any case of letters,
+    // so that the Open panel and the file manager know it.
+    static QString withDocumentExtension(const QString& path);
+    // Where the Open and Save panels start: the current document's folder, else the user's
+    // documents folder (the home folder when there is none).
+    QString panelFolder() const;
+
     // Documents larger than this are refused rather than read whole.
-    static constexpr qint64 maxDocumentBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxDocumentBytes = 2 * 1024 * 1024;
+    // The editor lays a paragraph out whole on every keystroke, so a longer one would leave
+    // the window sluggish: documents and notes holding one are refused.
+    static constexpr qint64 maxParagraphCharacters = 50 * 1000;
 
 private:
     ScriptModel& m_script;
     std::shared_ptr<Prompts> m_prompts;
+    std::function<void(const QString& path)> m_recordRecent;
 };

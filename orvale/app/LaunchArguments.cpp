@@ -1,5 +1,8 @@
 #include "orvale/app/LaunchArguments.h"
 
+#include "orvale/core/ReadLink.h"
+#include "orvale/core/TextRules.h"
+
 #include <QDir>
 
 bool LaunchArguments::isURL(const QString& argument)
@@ -34,11 +37,19 @@ LaunchArguments LaunchArguments::parse(const QStringList& arguments, const QStri
 
 bool LaunchArguments::hasExternalURL() const
 {
+    // Only a link that reads something runs without the window; anything else is answered in it.
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
+        if (isFile(url))
+            continue;
+        if (const std::optional<QString> text = ReadLink::textToRead(url); text && !isBlank(*text))
             return true;
     }
     return false;
+}
+
+bool LaunchArguments::isFile(const QUrl& url)
+{
+    return url.isLocalFile() || url.scheme().isEmpty();
 }
 
 QStringList LaunchArguments::uriStrings() const

@@ -16,7 +16,9 @@ struct LaunchArguments {
     // is a URL; everything else is a file, relative to `workingDirectory`.
     static LaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
     static bool isURL(const QString& argument);
-    // A URL launch: the application was driven from outside.
+    // A launch for a link that reads a text: the application was driven from outside.
     bool hasExternalURL() const;
+    // A file path or "file:" URL: a document to open, never a link to read.
+    static bool isFile(const QUrl& url);
     QStringList uriStrings() const;
 };

@@ -121,9 +121,12 @@ std::variant<QList<ListedSlide>, Error> listNotesSlides(const QString& workDir,
         bool ok = false;
         const qint64 size = match.captured(1).toLongLong(&ok);
         declaredTotal += size;
-        if (!ok || size > PresentationNotesExtractor::maxFileBytes ||
-            declaredTotal > PresentationNotesExtractor::maxExtractedBytes)
+        if (!ok)
             return Error::extractionFailed(unzipFailed);
+        if (size > PresentationNotesExtractor::maxFileBytes ||
+            declaredTotal > PresentationNotesExtractor::maxExtractedBytes)
+            return Error::system(QStringLiteral("The presentation's notes are larger than %1 MB.")
+                                     .arg(PresentationNotesExtractor::maxExtractedBytes / (1024 * 1024)));
         slides.append({.name = name, .declaredBytes = size});
     }
     return slides;

@@ -30,7 +30,8 @@ public:
 
     // Limits against hostile archives.
     static constexpr qint64 maxNotesEntries = 10000;
-    static constexpr qint64 maxExtractedBytes = 64 * 1024 * 1024;
+    // The notes become pages: no more than a document may hold.
+    static constexpr qint64 maxExtractedBytes = 16 * 1024 * 1024;
     static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
     static constexpr int unzipTimeoutMs = 60000;
 };

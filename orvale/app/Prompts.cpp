@@ -1,8 +1,34 @@
 #include "orvale/app/Prompts.h"
 
+#include "orvale/app/DocumentManager.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+namespace {
+
+// QFileDialog adds its default suffix only to names without a dot ("Q3.final" stays so). The
+// name is completed before the dialog accepts it, so that its overwrite question is about the
+// file that will be written.
+class DocumentSaveDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !QFileInfo(files.first()).isDir()) {
+            const QString named = DocumentManager::withDocumentExtension(files.first());
+            if (named != files.first())
+                selectFile(named);
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
 
 void DialogPrompts::alert(QWidget* parent, AlertStyle style, const QString& message,
                           const QString& informativeText)
@@ -34,9 +60,10 @@ Prompts::UnsavedAnswer DialogPrompts::askUnsavedChanges(QWidget* parent)
     return UnsavedAnswer::cancel;
 }
 
-std::optional<QString> DialogPrompts::askSaveLocation(QWidget* parent, const QString& proposedName)
+std::optional<QString> DialogPrompts::askSaveLocation(QWidget* parent, const QString& proposedName,
+                                                      const QString& folder)
 {
-    QFileDialog dialog(parent);
+    DocumentSaveDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("orvale document (*.orvale)"));
@@ -44,12 +71,20 @@ std::optional<QString> DialogPrompts::askSaveLocation(QWidget* parent, const QSt
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    // A desktop's own dialog asked about the name as typed, not about the completed one.
+    const QString named = DocumentManager::withDocumentExtension(chosen);
+    if (named != chosen && QFileInfo::exists(named) &&
+        QMessageBox::question(parent, QString(),
+                              QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                  .arg(QFileInfo(named).fileName())) != QMessageBox::Yes)
+        return std::nullopt;
+    return named;
 }
 
-std::optional<QString> DialogPrompts::askOpenLocation(QWidget* parent)
+std::optional<QString> DialogPrompts::askOpenLocation(QWidget* parent, const QString& folder)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Documents and presentations (*.orvale *.key *.pptx *.KEY *.PPTX)"));

@@ -19,10 +19,11 @@ public:
                        const QString& informativeText) = 0;
     // The unsaved-changes question; any way of closing it but Save or Discard is cancel.
     virtual UnsavedAnswer askUnsavedChanges(QWidget* parent) = 0;
-    // A save panel for an orvale document proposing `proposedName`; blocks until answered.
-    virtual std::optional<QString> askSaveLocation(QWidget* parent, const QString& proposedName) = 0;
-    // The open panel for documents and presentations; blocks until answered.
-    virtual std::optional<QString> askOpenLocation(QWidget* parent) = 0;
+    // A save panel for an orvale document proposing `proposedName` in `folder`; blocks until answered.
+    virtual std::optional<QString> askSaveLocation(QWidget* parent, const QString& proposedName,
+                                                   const QString& folder) = 0;
+    // The open panel for documents and presentations, showing `folder`; blocks until answered.
+    virtual std::optional<QString> askOpenLocation(QWidget* parent, const QString& folder) = 0;
 };
 
 // Prompts on QMessageBox and QFileDialog.
@@ -31,6 +32,7 @@ public:
     void alert(QWidget* parent, AlertStyle style, const QString& message,
                const QString& informativeText) override;
     UnsavedAnswer askUnsavedChanges(QWidget* parent) override;
-    std::optional<QString> askSaveLocation(QWidget* parent, const QString& proposedName) override;
-    std::optional<QString> askOpenLocation(QWidget* parent) override;
+    std::optional<QString> askSaveLocation(QWidget* parent, const QString& proposedName,
+                                           const QString& folder) override;
+    std::optional<QString> askOpenLocation(QWidget* parent, const QString& folder) override;
 };

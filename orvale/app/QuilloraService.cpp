@@ -24,10 +24,10 @@ constexpr qint64 previewLength = 40;
 QuilloraService::QuilloraService(NotchSettings& settings, Parts parts, QObject* parent)
     : QObject(parent), m_settings(settings),
       m_overlayController(parts.overlayController ? std::move(parts.overlayController)
-                                                  : std::make_unique<NotchOverlayController>()),
+                                                  : std::make_unique<NotchOverlayController>(settings)),
       m_externalDisplayController(parts.externalDisplayController
                                       ? std::move(parts.externalDisplayController)
-                                      : std::make_unique<ExternalDisplayController>()),
+                                      : std::make_unique<ExternalDisplayController>(settings)),
       m_browserServer(parts.browserServer ? std::move(parts.browserServer)
                                           : std::make_unique<BrowserServer>(settings)),
       m_directorServer(parts.directorServer ? std::move(parts.directorServer)
@@ -51,8 +51,6 @@ QuilloraService::QuilloraService(NotchSettings& settings, Parts parts, QObject* 
     // The overlay reaches the page moves and the settings only through what is installed here.
     m_overlayController->setPageNavigator([this] { advanceToNextPage(); },
                                           [this](qint64 index) { goToPage(index); });
-    m_overlayController->setSettings(&m_settings);
-    m_externalDisplayController->setSettings(&m_settings);
     installSettingsSwitches();
 }
 
@@ -216,4 +214,5 @@ void QuilloraService::readingEnded()
     m_publisher.end();
     if (onOverlayDismissed)
         onOverlayDismissed();
+    emit readingFinished();
 }

@@ -92,6 +92,8 @@ public:
     // Asks the shell to order out the main windows on the next turn.
     void hideMainWindows();
     void readingEnded();
+    // A reading or a director session is on the surfaces.
+    bool isReading() const { return m_publisher.isPublishing(); }
 
     // Director sessions.
     void updateDirectorServer();
@@ -101,6 +103,8 @@ public:
     // The end of a director session: the surfaces are told and the listening mode set aside is
     // given back. Nothing happens when no session runs.
     void directorReadingEnded();
+    // Quit: the running director session gives its listening mode back now.
+    void endDirectorSession();
     // Reset All: the running director session gives back no mode at its end.
     void forgetDirectorListeningMode();
     const std::optional<DirectorSession>& directorSession() const { return m_directorSession; }
@@ -138,6 +142,8 @@ signals:
     void directorIsReadingChanged();
     // The shell orders out its main windows; panels are never touched.
     void hideMainWindowsRequested();
+    // A reading that hid the main windows has ended, however it ended.
+    void readingFinished();
 
 private:
     void installSettingsSwitches();

@@ -52,10 +52,15 @@ void QuilloraService::startDirectorReading(const QString& text)
         return;
 
     // A second text during a session keeps the mode that the first one set aside.
-    if (m_directorSession)
+    if (m_directorSession) {
         m_directorSession->setText(trimmed);
-    else
+    } else {
+        const bool replacesReading = m_publisher.isPublishing();
         m_directorSession.emplace(m_settings.listeningMode(), trimmed);
+        // That reading's completion is dropped with its overlay; its end comes with this one's.
+        if (replacesReading)
+            m_directorSession->setReplacedReading();
+    }
     m_settings.setListeningMode(ListeningMode::wordTracking);
     setDirectorIsReading(true);
 
@@ -100,7 +105,18 @@ void QuilloraService::directorReadingEnded()
     // another listening mode since.
     if (!m_directorSession)
         return;
+    const bool endsReading = m_directorSession->replacedReading();
     ++m_readingSerial;
     m_publisher.end();
+    finishDirectorSession();
+    if (endsReading) {
+        if (onOverlayDismissed)
+            onOverlayDismissed();
+        emit readingFinished();
+    }
+}
+
+void QuilloraService::endDirectorSession()
+{
     finishDirectorSession();
 }

@@ -115,7 +115,8 @@ bool ScriptModel::showWelcome(const QString& text)
                        !hasUnsavedChanges();
     if (!fresh)
         return false;
+    // Only the pages: the saved state stays one empty page, so the welcome script is
+    // asked about like any other text before it is replaced.
     setPages({text});
-    setSavedPages({text});
     return true;
 }

@@ -49,8 +49,8 @@ public:
 
     // A document was opened or imported: its pages are the saved state.
     void replaceDocument(const QStringList& pages, const QUrl& fileURL);
-    // The welcome script of a fresh start. It counts as saved, so leaving it untouched is
-    // no unsaved work; only a fresh script (one empty page, no file) takes it.
+    // The welcome script of a fresh start. It counts as an unsaved change (the saved pages
+    // stay one empty page); only a fresh script (one empty page, no file) takes it.
     bool showWelcome(const QString& text);
 
 signals:

@@ -36,7 +36,7 @@ QString withLineFeeds(QString text)
 
 } // namespace
 
-std::optional<QStringList> DocumentFormat::decode(const QByteArray& bytes)
+std::variant<QStringList, DocumentFormat::Failure> DocumentFormat::read(const QByteArray& bytes)
 {
     // A byte order mark may open the file; any other U+FEFF is text. Qt's reader drops one at
     // the start of a string when it is written as is, so those are read through the escape.
@@ -45,17 +45,25 @@ std::optional<QStringList> DocumentFormat::decode(const QByteArray& bytes)
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
+        return Failure::notAnArrayOfStrings;
     const QJsonArray array = document.array();
     QStringList pages;
     pages.reserve(array.size());
     for (const QJsonValue& value : array) {
         if (!value.isString())
-            return std::nullopt;
+            return Failure::notAnArrayOfStrings;
         const QString page = value.toString();
         if (holdsControlCharacter(page))
-            return std::nullopt;
+            return Failure::controlCharacter;
         pages.append(withLineFeeds(page));
     }
     return pages;
+}
+
+std::optional<QStringList> DocumentFormat::decode(const QByteArray& bytes)
+{
+    std::variant<QStringList, Failure> pages = read(bytes);
+    if (QStringList* decoded = std::get_if<QStringList>(&pages))
+        return std::move(*decoded);
+    return std::nullopt;
 }

@@ -4,10 +4,18 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 // The bytes of a document: a JSON array with the text of every page, in order.
 struct DocumentFormat {
     static QByteArray encode(const QStringList& pages);
-    // The pages, or nothing when the bytes are not such an array of strings.
+    enum class Failure {
+        notAnArrayOfStrings,
+        // A page holds a control character other than tab, LF or CR.
+        controlCharacter,
+    };
+    // The pages, or why the bytes are not a document.
+    static std::variant<QStringList, Failure> read(const QByteArray& bytes);
+    // The pages, or nothing when the bytes are not a document.
     static std::optional<QStringList> decode(const QByteArray& bytes);
 };

@@ -9,8 +9,7 @@ namespace {
 // that wrote them), so every rule reads the string form.
 
 struct PositiveDouble {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T& fallback)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T& fallback)
     {
         if (!stored)
             return fallback;
@@ -21,8 +20,7 @@ struct PositiveDouble {
 };
 
 struct String {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T& fallback)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T& fallback)
     {
         if (!stored || (stored->typeId() != QMetaType::QString && stored->typeId() != QMetaType::QByteArray))
             return fallback;
@@ -31,16 +29,14 @@ struct String {
 };
 
 struct StringOrEmpty {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T&)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T&)
     {
         return String::read(stored, QString());
     }
 };
 
 struct Option {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T& fallback)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T& fallback)
     {
         if (!stored)
             return fallback;
@@ -49,8 +45,7 @@ struct Option {
 };
 
 struct Boolean {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T& fallback)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T& fallback)
     {
         if (!stored)
             return fallback;
@@ -76,8 +71,7 @@ qint64 readInteger(const std::optional<QVariant>& stored)
 }
 
 struct DisplayNumber {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T&)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T&)
     {
         const qint64 value = readInteger(stored);
         return value >= 0 && value <= 4294967295LL ? T(value) : T(0);
@@ -85,8 +79,7 @@ struct DisplayNumber {
 };
 
 struct PositiveInteger {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T&)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T&)
     {
         const qint64 value = readInteger(stored);
         return value >= 1 ? T(value) : T(3);
@@ -94,16 +87,14 @@ struct PositiveInteger {
 };
 
 struct Port {
-    template <typename T>
-    static T read(const std::optional<QVariant>& stored, const T& fallback)
+    template <typename T> static T read(const std::optional<QVariant>& stored, const T& fallback)
     {
         const qint64 value = readInteger(stored);
         return value >= 1 && value <= 65534 ? T(value) : fallback;
     }
 };
 
-template <typename T>
-QVariant toStored(const T& value)
+template <typename T> QVariant toStored(const T& value)
 {
     if constexpr (std::is_enum_v<T>)
         return optionName(value);
@@ -116,11 +107,10 @@ QVariant toStored(const T& value)
 } // namespace
 
 NotchSettings::NotchSettings(std::unique_ptr<SettingsBackend> backend, QObject* parent)
-    : QObject(parent)
-    , m_backend(std::move(backend))
+    : QObject(parent), m_backend(std::move(backend))
 #define ORVALE_INIT(type, name, setter, def, rule)                                                           \
     , m_##name(rule::read<type>(m_backend->read(QStringLiteral(#name)), type(def)))
-          ORVALE_NOTCH_SETTINGS(ORVALE_INIT)
+                           ORVALE_NOTCH_SETTINGS(ORVALE_INIT)
 #undef ORVALE_INIT
 {
 }
@@ -158,8 +148,19 @@ QVariant NotchSettings::value(Key key) const
     return {};
 }
 
-template <typename T>
-void NotchSettings::assign(Key key, T& field, const T& value)
+void NotchSettings::writeDefault(Key key)
+{
+    switch (key) {
+#define ORVALE_WRITE_DEFAULT(type, name, setter, def, rule)                                                  \
+    case Key::name:                                                                                          \
+        setter(type(def));                                                                                   \
+        return;
+        ORVALE_NOTCH_SETTINGS(ORVALE_WRITE_DEFAULT)
+#undef ORVALE_WRITE_DEFAULT
+    }
+}
+
+template <typename T> void NotchSettings::assign(Key key, T& field, const T& value)
 {
     const bool differs = !(field == value);
     field = value;
@@ -173,7 +174,10 @@ void NotchSettings::assign(Key key, T& field, const T& value)
 }
 
 #define ORVALE_SETTER(type, name, setter, def, rule)                                                         \
-    void NotchSettings::setter(type value) { assign(Key::name, m_##name, value); }
+    void NotchSettings::setter(type value)                                                                   \
+    {                                                                                                        \
+        assign(Key::name, m_##name, value);                                                                  \
+    }
 ORVALE_NOTCH_SETTINGS(ORVALE_SETTER)
 #undef ORVALE_SETTER
 

@@ -66,29 +66,43 @@ public:
     static QString keyName(Key key);
     // A setting's value in its stored form (options by case name).
     QVariant value(Key key) const;
+    // Writes the setting's default from the table above through its setter, with the same
+    // write-through, notification and switch reactions as any assignment.
+    void writeDefault(Key key);
     // The user's locale identifier; the POSIX "C" locale reads as en_US, the one model installed.
     static QString currentLocaleIdentifier();
 
 #define ORVALE_ACCESSORS(type, name, setter, def, rule)                                                      \
-    type name() const { return m_##name; }                                                                   \
+    type name() const                                                                                        \
+    {                                                                                                        \
+        return m_##name;                                                                                     \
+    }                                                                                                        \
     void setter(type value);
     ORVALE_NOTCH_SETTINGS(ORVALE_ACCESSORS)
 #undef ORVALE_ACCESSORS
 
     // Side effects of the two server switches, installed by the reading service. They run
     // after the write on every assignment, also of an unchanged value.
-    void setBrowserServerSwitch(std::function<void()> hook) { m_browserServerSwitch = std::move(hook); }
-    void setDirectorModeSwitch(std::function<void()> hook) { m_directorModeSwitch = std::move(hook); }
+    void setBrowserServerSwitch(std::function<void()> hook)
+    {
+        m_browserServerSwitch = std::move(hook);
+    }
+    void setDirectorModeSwitch(std::function<void()> hook)
+    {
+        m_directorModeSwitch = std::move(hook);
+    }
 
     // The same store for flags that are not settings, such as "orvale.hasSeenOnboarding".
-    SettingsBackend& backend() { return *m_backend; }
+    SettingsBackend& backend()
+    {
+        return *m_backend;
+    }
 
 signals:
     void changed(NotchSettings::Key key);
 
 private:
-    template <typename T>
-    void assign(Key key, T& field, const T& value);
+    template <typename T> void assign(Key key, T& field, const T& value);
 
     std::unique_ptr<SettingsBackend> m_backend;
     std::function<void()> m_browserServerSwitch;

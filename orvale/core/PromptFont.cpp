@@ -35,7 +35,8 @@ QFont PromptFont::systemFont(double size, QFont::Weight weight)
     return font;
 }
 
-QFont PromptFont::font(FontFamilyPreset family, double size, QFont::Weight weight, const FamilyInstalled& installed)
+QFont PromptFont::font(FontFamilyPreset family, double size, QFont::Weight weight,
+                       const FamilyInstalled& installed)
 {
     const FamilyInstalled has = installed ? installed : FamilyInstalled(familyInDatabase);
     QFont font = systemFont(size, weight);

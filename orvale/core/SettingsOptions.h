@@ -20,19 +20,16 @@ enum class FontFamilyPreset { sans, serif, mono, dyslexia };
 enum class FontColorPreset { white, yellow, green, blue, pink, orange };
 enum class CueBrightness { dim, low, medium, bright };
 
-template <typename T>
-struct OptionCase {
+template <typename T> struct OptionCase {
     T value;
     const char* name;
     const char* label;
 };
 
-template <typename T>
-struct OptionTraits;
+template <typename T> struct OptionTraits;
 
 #define ORVALE_OPTION_TRAITS(Type, N)                                                                        \
-    template <>                                                                                              \
-    struct OptionTraits<Type> {                                                                              \
+    template <> struct OptionTraits<Type> {                                                                  \
         static const std::array<OptionCase<Type>, N> cases;                                                  \
     };
 
@@ -48,14 +45,12 @@ ORVALE_OPTION_TRAITS(CueBrightness, 4)
 #undef ORVALE_OPTION_TRAITS
 
 // Every case of an option type, in the order the settings sheet offers them.
-template <typename T>
-auto allOptions()
+template <typename T> auto allOptions()
 {
     return std::span(OptionTraits<T>::cases);
 }
 
-template <typename T>
-QString optionName(T value)
+template <typename T> QString optionName(T value)
 {
     for (const auto& c : OptionTraits<T>::cases)
         if (c.value == value)
@@ -63,8 +58,7 @@ QString optionName(T value)
     return {};
 }
 
-template <typename T>
-QString optionLabel(T value)
+template <typename T> QString optionLabel(T value)
 {
     for (const auto& c : OptionTraits<T>::cases)
         if (c.value == value)
@@ -72,8 +66,7 @@ QString optionLabel(T value)
     return {};
 }
 
-template <typename T>
-std::optional<T> optionFromName(QStringView name)
+template <typename T> std::optional<T> optionFromName(QStringView name)
 {
     for (const auto& c : OptionTraits<T>::cases)
         if (name == QLatin1String(c.name))

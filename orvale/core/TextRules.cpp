@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename Fn>
-void forEachCluster(QStringView text, Fn&& fn)
+template <typename Fn> void forEachCluster(QStringView text, Fn&& fn)
 {
     if (text.isEmpty())
         return;
@@ -65,8 +64,9 @@ char32_t firstCodePoint(QStringView cluster)
 
 bool isSplitCodePoint(char32_t cp)
 {
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x20000 && cp <= 0x2A6DF)
-           || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0xAC00 && cp <= 0xD7AF);
+    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+           (cp >= 0x20000 && cp <= 0x2A6DF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0xAC00 && cp <= 0xD7AF);
 }
 
 bool isWhiteSpaceCluster(QStringView cluster)

@@ -7,7 +7,8 @@
 #include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
-ExternalDisplayController::ExternalDisplayController(QObject* parent) : QObject(parent)
+ExternalDisplayController::ExternalDisplayController(NotchSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
 {
     m_dismissCheck.setInterval(dismissCheckIntervalMs);
     connect(&m_dismissCheck, &QTimer::timeout, this, &ExternalDisplayController::checkDismiss);
@@ -16,11 +17,6 @@ ExternalDisplayController::ExternalDisplayController(QObject* parent) : QObject(
 ExternalDisplayController::~ExternalDisplayController()
 {
     delete m_panel.data();
-}
-
-NotchSettings& ExternalDisplayController::settings() const
-{
-    return m_settings ? *m_settings : NotchSettings::shared();
 }
 
 ScreenSource& ExternalDisplayController::screenSource() const

@@ -19,14 +19,14 @@ struct ScreenInfo;
 class ExternalDisplayController : public QObject {
     Q_OBJECT
 public:
-    explicit ExternalDisplayController(QObject* parent = nullptr);
+    // The settings store decides what is shown; not owned.
+    explicit ExternalDisplayController(NotchSettings& settings, QObject* parent = nullptr);
     ~ExternalDisplayController() override;
 
     OverlayContent& overlayContent() { return m_overlayContent; }
 
-    // Collaborators; by default the shared settings and the desktop's screens. Neither is owned.
-    void setSettings(NotchSettings* settings) { m_settings = settings; }
-    NotchSettings& settings() const;
+    NotchSettings& settings() const { return m_settings; }
+    // By default the desktop's screens; not owned.
     void setScreenSource(ScreenSource* source) { m_screenSource = source; }
     ScreenSource& screenSource() const;
 
@@ -59,6 +59,6 @@ private:
     QTimer m_dismissCheck;
     // Counts opened panels, so that a closing step scheduled for one never closes a later one.
     quint64 m_generation = 0;
-    NotchSettings* m_settings = nullptr;
+    NotchSettings& m_settings;
     ScreenSource* m_screenSource = nullptr;
 };

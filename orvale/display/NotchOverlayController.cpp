@@ -11,9 +11,10 @@
 #include <QPointer>
 #include <QRegion>
 
-NotchOverlayController::NotchOverlayController(std::unique_ptr<SpeechRecognizer> recognizer, QObject* parent)
-    : QObject(parent),
-      m_speechRecognizer(recognizer ? std::move(recognizer) : std::make_unique<SpeechRecognizer>())
+NotchOverlayController::NotchOverlayController(NotchSettings& settings,
+                                               std::unique_ptr<SpeechRecognizer> recognizer, QObject* parent)
+    : QObject(parent), m_settings(settings),
+      m_speechRecognizer(recognizer ? std::move(recognizer) : std::make_unique<SpeechRecognizer>(settings))
 {
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &NotchOverlayController::pollRecognizer);
@@ -37,11 +38,6 @@ QWidget* NotchOverlayController::panel() const
 QWidget* NotchOverlayController::stopButtonPanel() const
 {
     return m_stopButtonPanel.data();
-}
-
-NotchSettings& NotchOverlayController::settings() const
-{
-    return m_settings ? *m_settings : NotchSettings::shared();
 }
 
 ScreenSource& NotchOverlayController::screenSource() const

@@ -22,8 +22,10 @@ struct ScreenInfo;
 class NotchOverlayController : public QObject {
     Q_OBJECT
 public:
-    // A recogniser may be handed in (tests); otherwise the controller makes its own.
-    explicit NotchOverlayController(std::unique_ptr<SpeechRecognizer> recognizer = {},
+    // A recogniser may be handed in (tests); otherwise the controller makes its own on the same
+    // settings store, which is not owned.
+    explicit NotchOverlayController(NotchSettings& settings,
+                                    std::unique_ptr<SpeechRecognizer> recognizer = {},
                                     QObject* parent = nullptr);
     ~NotchOverlayController() override;
 
@@ -39,9 +41,8 @@ public:
     bool isPolling() const { return m_pollTimer.isActive(); }
     bool hasEscMonitor() const { return m_escMonitor != nullptr; }
 
-    // Collaborators; by default the shared settings and the desktop's screens. Neither is owned.
-    void setSettings(NotchSettings* settings) { m_settings = settings; }
-    NotchSettings& settings() const;
+    NotchSettings& settings() const { return m_settings; }
+    // By default the desktop's screens; not owned.
     void setScreenSource(ScreenSource* source) { m_screenSource = source; }
     ScreenSource& screenSource() const;
     // The reading service's page moves, which the poll runs when a view asks for them.
@@ -70,6 +71,7 @@ signals:
 protected:
     void setContentText(const QString& text, bool hasNextPage);
 
+    NotchSettings& m_settings;
     std::unique_ptr<SpeechRecognizer> m_speechRecognizer;
     OverlayContent m_overlayContent;
     std::function<void()> m_onComplete;
@@ -108,6 +110,5 @@ private:
     std::unique_ptr<EscKeyFilter> m_escMonitor;
     // Counts sessions, so that a teardown scheduled for one never acts on a later one.
     quint64 m_session = 0;
-    NotchSettings* m_settings = nullptr;
     ScreenSource* m_screenSource = nullptr;
 };

@@ -27,13 +27,8 @@ RemoteHub::Options viewerHub()
 
 } // namespace
 
-BrowserServer::BrowserServer(QObject* parent) : RemoteServer(nullptr, viewerHub(), parent)
-{
-    init();
-}
-
 BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
-    : RemoteServer(&settings, viewerHub(), parent)
+    : RemoteServer(settings, viewerHub(), parent)
 {
     init();
 }

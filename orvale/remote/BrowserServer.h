@@ -17,8 +17,7 @@ class SpeechRecognizer;
 class BrowserServer : public RemoteServer {
     Q_OBJECT
 public:
-    // Without a settings store of its own the server reads the shared one when it needs it.
-    explicit BrowserServer(QObject* parent = nullptr);
+    // The settings store is not owned.
     explicit BrowserServer(NotchSettings& settings, QObject* parent = nullptr);
     ~BrowserServer() override;
 

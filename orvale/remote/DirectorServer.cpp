@@ -38,13 +38,8 @@ RemoteHub::Options directorHub()
 
 } // namespace
 
-DirectorServer::DirectorServer(QObject* parent) : RemoteServer(nullptr, directorHub(), parent)
-{
-    init();
-}
-
 DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
-    : RemoteServer(&settings, directorHub(), parent)
+    : RemoteServer(settings, directorHub(), parent)
 {
     init();
 }

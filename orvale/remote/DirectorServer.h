@@ -19,8 +19,7 @@ class SpeechRecognizer;
 class DirectorServer : public RemoteServer {
     Q_OBJECT
 public:
-    // Without a settings store of its own the server reads the shared one when it needs it.
-    explicit DirectorServer(QObject* parent = nullptr);
+    // The settings store is not owned.
     explicit DirectorServer(NotchSettings& settings, QObject* parent = nullptr);
     ~DirectorServer() override;
 

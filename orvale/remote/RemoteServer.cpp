@@ -4,7 +4,7 @@
 
 #include <utility>
 
-RemoteServer::RemoteServer(NotchSettings* settings, RemoteHub::Options options, QObject* parent)
+RemoteServer::RemoteServer(NotchSettings& settings, RemoteHub::Options options, QObject* parent)
     : QObject(parent), m_settings(settings), m_hub(new RemoteHub(std::move(options), this))
 {
     connect(m_hub, &RemoteHub::listenersChanged, this, &RemoteServer::listenersChanged);
@@ -15,7 +15,7 @@ RemoteServer::~RemoteServer() = default;
 
 NotchSettings& RemoteServer::settings() const
 {
-    return m_settings ? *m_settings : NotchSettings::shared();
+    return m_settings;
 }
 
 bool RemoteServer::hasHttpListener() const

@@ -42,8 +42,8 @@ signals:
     void connectionCountChanged();
 
 protected:
-    // Without a settings store of its own the server reads the shared one when it needs it.
-    RemoteServer(NotchSettings* settings, RemoteHub::Options options, QObject* parent);
+    // The settings store is not owned.
+    RemoteServer(NotchSettings& settings, RemoteHub::Options options, QObject* parent);
 
     NotchSettings& settings() const;
     RemoteHub& hub() const { return *m_hub; }
@@ -51,6 +51,6 @@ protected:
     virtual int configuredPort() const = 0;
 
 private:
-    NotchSettings* m_settings = nullptr;
+    NotchSettings& m_settings;
     RemoteHub* m_hub = nullptr;
 };

@@ -259,9 +259,11 @@ void NotchPreviewContent::relayout()
     m_scroll->setGeometry(text.toAlignedRect());
     if (m_clock) {
         const QSize hint = m_clock->sizeHint();
-        const QRectF band(column.right() - clockTrailing - hint.width(), column.top(), hint.width(), top);
+        // Without a band as high as the clock it sits at the top of the text, still seen.
+        const bool inBand = top >= hint.height();
+        const QRectF band(column.right() - clockTrailing - hint.width(), column.top() + (inBand ? 0 : top),
+                          hint.width(), inBand ? top : hint.height());
         m_clock->setGeometry(band.toAlignedRect());
-        m_clock->setVisible(band.height() >= 1);
     }
     if (!m_translucent && window() != this && window()) {
         // Only the looks that show: the notch's flares lie outside the floating outline and

@@ -52,8 +52,8 @@ double SampleCard::contentHeight() const
 
 void SampleCard::paintContent(QPainter& painter, const QRectF& content)
 {
-    const QColor sampleInk = isSelected() ? appAccentColor() : Style::primary(palette());
-    const QColor labelInk = isSelected() ? appAccentColor() : Style::secondary(palette());
+    const QColor sampleInk = mixed(Style::primary(palette()), appAccentColor());
+    const QColor labelInk = mixed(Style::secondary(palette()), appAccentColor());
     painter.setFont(m_sampleFont);
     painter.setPen(sampleInk);
     painter.drawText(QRectF(content.left(), content.top(), content.width(), sampleLine),

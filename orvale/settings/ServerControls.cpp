@@ -10,6 +10,7 @@
 #include "orvale/settings/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -151,6 +152,7 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     connect(m_copy, &QAbstractButton::clicked, this, &ServerControls::copyAddress);
     connect(m_advancedButton, &QToolButton::clicked, this, [this] { setAdvancedOpen(!m_advancedOpen); });
     connect(m_portField, &QLineEdit::textEdited, this, &ServerControls::setPort);
+    m_portField->installEventFilter(this);
     connect(m_restart, &QPushButton::clicked, this, [this] {
         if (m_hooks.restart)
             m_hooks.restart();
@@ -266,4 +268,16 @@ void ServerControls::copyAddress()
         return;
     const QString shown = address();
     copyToPasteboard(m_hooks.sharedAddress ? m_hooks.sharedAddress(shown) : shown);
+}
+
+bool ServerControls::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every keystroke is stored already; Return in the port field does nothing more, so it
+    // does not reach the sheet's Done either.
+    if (watched == m_portField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -71,6 +71,9 @@ public:
     QPushButton* restartButton() const { return m_restart; }
     QLabel* portsNote() const { return m_portsNote; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void syncPortField();
     void copyAddress();

@@ -14,7 +14,7 @@ bool askReset(QWidget* parent)
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QObject::tr("Reset All Settings?"));
+    // The title is the box's own text: a window manager cuts a title the narrow box cannot hold.
     box.setText(QObject::tr("Reset All Settings?"));
     box.setInformativeText(QObject::tr("This will restore all settings to their defaults."));
     QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);

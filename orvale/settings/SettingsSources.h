@@ -17,12 +17,13 @@ class ScreenSource;
 // empty is the system's.
 struct SettingsSources {
     ScreenSource* screens = nullptr;
-    std::function<QVector<AudioInputDevice>()> microphones;
-    std::function<QStringList()> speechLocales;
-    std::function<std::optional<QString>()> localIPAddress;
+    // Empty members are filled in by withDefaults(); the braces let a caller name only some of them.
+    std::function<QVector<AudioInputDevice>()> microphones{};
+    std::function<QStringList()> speechLocales{};
+    std::function<std::optional<QString>()> localIPAddress{};
     // The question of Reset All; true for "Reset".
-    std::function<bool(QWidget* parent)> confirmReset;
-    std::function<std::unique_ptr<PreviewControl>()> makePreview;
+    std::function<bool(QWidget* parent)> confirmReset{};
+    std::function<std::unique_ptr<PreviewControl>()> makePreview{};
 
     SettingsSources withDefaults() const;
 };

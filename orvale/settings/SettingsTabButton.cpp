@@ -4,7 +4,6 @@
 #include "orvale/app/SymbolIcon.h"
 #include "orvale/core/SharedColors.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,8 +52,8 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
         fill.setAlphaF(0.15f);
         painter.fillPath(shape, fill);
     }
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(appAccentColor(), 1.2));
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawPath(shape);
     }
     const QColor ink = selected ? appAccentColor() : Style::primary(palette());
@@ -67,10 +66,4 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
     const double textLeft = symbolBox.right() + spacing;
     painter.drawText(QRectF(textLeft, 0, bounds.width() - textLeft - horizontalPadding, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-void SettingsTabButton::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
 }

@@ -16,10 +16,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
     SettingsTab m_tab;
-    // The ring shows only for focus that came from the keyboard.
-    bool m_keyboardFocus = false;
 };

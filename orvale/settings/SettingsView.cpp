@@ -7,6 +7,7 @@
 #include "orvale/settings/AppearancePage.h"
 #include "orvale/settings/DirectorPage.h"
 #include "orvale/settings/ExternalPage.h"
+#include "orvale/settings/FooterButton.h"
 #include "orvale/settings/GuidancePage.h"
 #include "orvale/settings/PreviewControl.h"
 #include "orvale/settings/RemotePage.h"
@@ -131,7 +132,7 @@ QWidget* SettingsView::buildFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(12, 12, 12, 12);
-    m_reset = new QPushButton(tr("Reset All"), footer);
+    m_reset = new FooterButton(tr("Reset All"), footer);
     m_reset->setFlat(true);
     m_reset->setAutoDefault(false);
     SettingsRows::setTone(m_reset, SettingsRows::Tone::secondary);
@@ -141,7 +142,7 @@ QWidget* SettingsView::buildFooter()
     connect(m_reset, &QPushButton::clicked, this, &SettingsView::requestResetAll);
     row->addWidget(m_reset);
     row->addStretch(1);
-    m_done = new QPushButton(tr("Done"), footer);
+    m_done = new FooterButton(tr("Done"), footer);
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(m_done);
@@ -175,6 +176,8 @@ void SettingsView::addPage(SettingsTab tab, QWidget* page, Wrap wrap, std::funct
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tab goes to the page's controls, not to a frame that shows no focus.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidget(page);
         scroll->viewport()->setAutoFillBackground(false);
         page->setAutoFillBackground(false);
@@ -227,40 +230,19 @@ void SettingsView::requestResetAll()
 
 void SettingsView::resetAllSettings()
 {
-    NotchSettings& s = m_settings;
-    s.setNotchWidth(340);
-    s.setTextAreaHeight(150);
-    s.setSpeechLocale(NotchSettings::currentLocaleIdentifier());
-    s.setFontSizePreset(FontSizePreset::lg);
-    s.setFontFamilyPreset(FontFamilyPreset::sans);
-    s.setFontColorPreset(FontColorPreset::white);
-    s.setCueColorPreset(FontColorPreset::white);
-    s.setCueBrightness(CueBrightness::dim);
-    s.setOverlayMode(OverlayMode::pinned);
-    s.setNotchDisplayMode(NotchDisplayMode::followMouse);
-    s.setPinnedScreenID(0);
-    s.setFloatingGlassEffect(false);
-    s.setGlassOpacity(0.15);
-    s.setOverlayTransparency(false);
-    s.setOverlayTransparencyOpacity(0.85);
-    s.setFollowCursorWhenUndocked(false);
-    s.setFullscreenScreenID(0);
-    s.setExternalDisplayMode(ExternalDisplayMode::off);
-    s.setExternalScreenID(0);
-    s.setMirrorAxis(MirrorAxis::horizontal);
-    s.setListeningMode(ListeningMode::wordTracking);
-    // A director session would put its remembered mode back when it ends.
-    m_service.forgetDirectorListeningMode();
-    s.setScrollSpeed(3.0);
-    s.setHideFromScreenShare(true);
-    s.setShowElapsedTime(true);
-    s.setSelectedMicUID(QString());
-    s.setAutoNextPage(false);
-    s.setAutoNextPageDelay(3);
-    s.setBrowserServerEnabled(false);
-    s.setBrowserServerPort(7373);
-    s.setDirectorModeEnabled(false);
-    s.setDirectorServerPort(7575);
+    using Key = NotchSettings::Key;
+    // The store's own order, with the full-screen screen among the placement settings after
+    // the following switch; each server switch already comes before its port.
+    QList<Key> order;
+    for (int k = 0; k < NotchSettings::keyCount; ++k)
+        order.append(Key(k));
+    order.move(order.indexOf(Key::fullscreenScreenID), order.indexOf(Key::followCursorWhenUndocked) + 1);
+    for (Key key : order) {
+        m_settings.writeDefault(key);
+        // A director session would put its remembered mode back when it ends.
+        if (key == Key::listeningMode)
+            m_service.forgetDirectorListeningMode();
+    }
 }
 
 void SettingsView::showPreviewOnAppear()

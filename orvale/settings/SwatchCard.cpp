@@ -54,14 +54,16 @@ void SwatchCard::paintContent(QPainter& painter, const QRectF& content)
     painter.setPen(QPen(Style::primaryAt(palette(), 0.15), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
-    if (isSelected()) {
+    if (selectionPhase() > 0) {
         const double mark = 10;
+        QColor check = checkColor(m_preset);
+        check.setAlphaF(float(selectionPhase()));
         SymbolIcon::paint(painter, QStringLiteral("checkmark"),
                           QRectF(disc.center().x() - mark / 2, disc.center().y() - mark / 2, mark, mark),
-                          checkColor(m_preset));
+                          check);
     }
     painter.setFont(labelFont());
-    painter.setPen(isSelected() ? Style::primary(palette()) : Style::secondary(palette()));
+    painter.setPen(mixed(Style::secondary(palette()), Style::primary(palette())));
     painter.drawText(
         QRectF(content.left(), disc.bottom() + 6, content.width(), content.height() - circle - 6),
         Qt::AlignHCenter | Qt::AlignTop, text());

@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-DictationManager::DictationManager(QObject* parent) : DictationManager(Parts{}, parent) {}
-
-DictationManager::DictationManager(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
+DictationManager::DictationManager(NotchSettings& settings, Parts parts, QObject* parent)
+    : QObject(parent), m_settings(settings), m_parts(std::move(parts))
 {
 }
 
@@ -44,11 +43,6 @@ Scheduler& DictationManager::scheduler()
     if (!m_parts.scheduler)
         m_parts.scheduler = std::make_shared<QtScheduler>();
     return *m_parts.scheduler;
-}
-
-NotchSettings& DictationManager::settings()
-{
-    return m_parts.settings ? *m_parts.settings : NotchSettings::shared();
 }
 
 void DictationManager::setIsRecording(bool recording)
@@ -127,7 +121,7 @@ void DictationManager::tearDownSession()
 void DictationManager::startRecognitionSession()
 {
     ensureParts();
-    NotchSettings& store = settings();
+    NotchSettings& store = m_settings;
     if (!m_session.open(*m_parts.speech, *m_parts.audio, *m_parts.scheduler, store.selectedMicUID(),
                         store.speechLocale(), [this](bool value) { setSuppressConfigChange(value); })) {
         setIsRecording(false);

@@ -28,11 +28,10 @@ public:
         std::shared_ptr<SpeechBackend> speech;
         std::shared_ptr<AudioBackend> audio;
         std::shared_ptr<Scheduler> scheduler;
-        NotchSettings* settings = nullptr;
     };
 
-    explicit DictationManager(QObject* parent = nullptr);
-    explicit DictationManager(Parts parts, QObject* parent = nullptr);
+    // The store is read at every session (language, microphone); not owned.
+    explicit DictationManager(NotchSettings& settings, Parts parts = {}, QObject* parent = nullptr);
     ~DictationManager() override;
 
     // Only while nothing runs.
@@ -77,11 +76,11 @@ signals:
 
 private:
     void ensureParts();
-    NotchSettings& settings();
     void configurationChanged();
     void handleText(qint64 generation, const QString& text);
     void handleError();
 
+    NotchSettings& m_settings;
     Parts m_parts;
     bool m_isRecording = false;
     QVector<double> m_audioLevels = QVector<double>(levelCount, 0.0);

@@ -167,8 +167,8 @@ void SpeechMatcher::Remaining::prepare(const QString& text, qint64 from)
         }
         word.key = matchKey(word.text).toLower();
         keys.append(clustersOf(word.key));
-        word.skip = (word.text.startsWith(QLatin1Char('[')) && word.text.endsWith(QLatin1Char(']'))) ||
-                    word.key.isEmpty();
+        // A cue is never spoken (its key, with no letter or number, is empty too).
+        word.skip = isCueWord(word.text);
         if (!word.skip)
             speakable.append(words.size());
         words.append(word);

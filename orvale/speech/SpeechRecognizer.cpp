@@ -15,10 +15,13 @@
 #include <cmath>
 #include <numeric>
 
-SpeechRecognizer::SpeechRecognizer(QObject* parent) : SpeechRecognizer(Parts{}, parent) {}
+SpeechRecognizer::SpeechRecognizer(NotchSettings& settings, QObject* parent)
+    : SpeechRecognizer(settings, Parts{}, parent)
+{
+}
 
-SpeechRecognizer::SpeechRecognizer(Parts parts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)), m_matcher(m_parts.matcherRules)
+SpeechRecognizer::SpeechRecognizer(NotchSettings& settings, Parts parts, QObject* parent)
+    : QObject(parent), m_settings(settings), m_parts(std::move(parts)), m_matcher(m_parts.matcherRules)
 {
 }
 
@@ -41,11 +44,6 @@ void SpeechRecognizer::ensureParts()
         m_parts.audio = makeSystemAudioBackend();
     if (!m_parts.speech)
         m_parts.speech = makeSystemSpeechBackend(QStringLiteral("recognizer"));
-}
-
-NotchSettings& SpeechRecognizer::settings()
-{
-    return m_parts.settings ? *m_parts.settings : NotchSettings::shared();
 }
 
 void SpeechRecognizer::setRecognizedCharCount(qint64 count)
@@ -260,7 +258,7 @@ void SpeechRecognizer::beginRecognition()
     cleanupRecognition();
     stopAudioEngine();
 
-    NotchSettings& store = settings();
+    NotchSettings& store = m_settings;
     if (!m_session.open(*m_parts.speech, *m_parts.audio, *m_parts.scheduler, store.selectedMicUID(),
                         store.speechLocale(), [this](bool value) { setSuppressConfigChange(value); })) {
         setIsListening(false);

@@ -33,13 +33,15 @@ public:
         std::shared_ptr<SpeechBackend> speech;
         std::shared_ptr<AudioBackend> audio;
         std::shared_ptr<Scheduler> scheduler;
-        NotchSettings* settings = nullptr;
         MatcherRules matcherRules = MatcherRules::resynchronising;
     };
 
-    explicit SpeechRecognizer(QObject* parent = nullptr);
-    explicit SpeechRecognizer(Parts parts, QObject* parent = nullptr);
+    // The store is read at every full begin (language, microphone); not owned.
+    explicit SpeechRecognizer(NotchSettings& settings, QObject* parent = nullptr);
+    SpeechRecognizer(NotchSettings& settings, Parts parts, QObject* parent = nullptr);
     ~SpeechRecognizer() override;
+
+    NotchSettings& settings() const { return m_settings; }
 
     static constexpr int levelCount = 30;
     static constexpr qint64 maxRetries = RestartPolicy::maxRetries;
@@ -130,7 +132,6 @@ protected:
 
 private:
     void ensureParts();
-    NotchSettings& settings();
     void runPermissionChain();
     void failBegin();
     void follow(RestartDecision decision);
@@ -142,6 +143,7 @@ private:
     MatchState matchState() const;
     void tearDown();
 
+    NotchSettings& m_settings;
     Parts m_parts;
     ListeningSession m_session;
     qint64 m_matchStartOffset = 0;

@@ -54,9 +54,7 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
     // Never larger than the screen, also with large scale factors.
     resize(Style::fittedSize(QSize(900, 600), this));
-    DictationManager::Parts dictationParts;
-    dictationParts.settings = &m_settings;
-    m_dictation = new DictationManager(std::move(dictationParts), this);
+    m_dictation = new DictationManager(m_settings, {}, this);
     m_dictationEditing = new EditorDictation(m_service, *m_dictation, this);
     buildToolbar();
     buildContent();

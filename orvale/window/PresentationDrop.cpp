@@ -39,7 +39,8 @@ bool PresentationDrop::performDrop(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return false;
-    const std::optional<QUrl> first = urls.first().isValid() ? std::optional<QUrl>(urls.first()) : std::nullopt;
+    const std::optional<QUrl> first =
+        urls.first().isValid() ? std::optional<QUrl>(urls.first()) : std::nullopt;
     QTimer::singleShot(0, this, [this, first] { handleDroppedFile(first); });
     return true;
 }
@@ -63,15 +64,17 @@ void PresentationDrop::handleDroppedFile(const std::optional<QUrl>& url)
 
 void PresentationDrop::showKeynoteRefusal()
 {
-    emit alertRequested(QStringLiteral("Conversion Required"),
-                        QStringLiteral("Keynote files can't be imported directly. Please export your Keynote "
-                                       "presentation as PowerPoint (.pptx) first, then drop the exported file "
-                                       "here."));
+    emit alertRequested(
+        QStringLiteral("Conversion Required"),
+        QStringLiteral("Keynote files can't be imported directly. Please export your Keynote "
+                       "presentation as PowerPoint (.pptx) first, then drop the exported file "
+                       "here."));
 }
 
 void PresentationDrop::showUnsupportedFile()
 {
-    emit alertRequested(importErrorTitle, QStringLiteral("Unsupported file. Drop a PowerPoint (.pptx) file."));
+    emit alertRequested(importErrorTitle,
+                        QStringLiteral("Unsupported file. Drop a PowerPoint (.pptx) file."));
 }
 
 void PresentationDrop::beginPresentationImport(const QUrl& url)
@@ -80,10 +83,11 @@ void PresentationDrop::beginPresentationImport(const QUrl& url)
     if (!m_service.confirmUnsavedChanges(m_window))
         return;
     // The notes are read off the main thread; an import that ends after the pages changed asks again.
-    m_service.importPresentation(url, m_window, [self = QPointer<PresentationDrop>(this)](const QString& description) {
-        if (self)
-            self->failPresentationImport(description);
-    });
+    m_service.importPresentation(url, m_window,
+                                 [self = QPointer<PresentationDrop>(this)](const QString& description) {
+                                     if (self)
+                                         self->failPresentationImport(description);
+                                 });
 }
 
 void PresentationDrop::failPresentationImport(const QString& description)

@@ -18,6 +18,7 @@
 // Records the sessions the reading service starts instead of opening panels.
 class RecordingOverlay : public NotchOverlayController {
 public:
+    using NotchOverlayController::NotchOverlayController;
     void show(const QString& text, bool hasNextPage, std::function<void()> onComplete) override
     {
         shown.append(text);
@@ -45,19 +46,24 @@ public:
         asked.append(QStringLiteral("unsaved"));
         return unsavedAnswer;
     }
-    std::optional<QString> askSaveLocation(QWidget*, const QString& proposedName) override
+    std::optional<QString> askSaveLocation(QWidget*, const QString& proposedName,
+                                           const QString& folder) override
     {
         asked.append(QStringLiteral("save:") + proposedName);
+        folders.append(folder);
         return saveLocation;
     }
-    std::optional<QString> askOpenLocation(QWidget*) override
+    std::optional<QString> askOpenLocation(QWidget*, const QString& folder) override
     {
         asked.append(QStringLiteral("open"));
+        folders.append(folder);
         return openLocation;
     }
 
     QList<Alert> alerts;
     QStringList asked;
+    // The folder each panel started in.
+    QStringList folders;
     UnsavedAnswer unsavedAnswer = UnsavedAnswer::cancel;
     std::optional<QString> saveLocation;
     std::optional<QString> openLocation;
@@ -68,7 +74,7 @@ struct ServiceFixture {
     ServiceFixture()
         : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
     {
-        auto recording = std::make_unique<RecordingOverlay>();
+        auto recording = std::make_unique<RecordingOverlay>(settings);
         overlay = recording.get();
         QuilloraService::Parts parts;
         parts.overlayController = std::move(recording);

@@ -1,9 +1,11 @@
 #include "FileSizeLimit.h"
 #include "ServiceFixtures.h"
 
+#include "orvale/app/AppLauncher.h"
 #include "orvale/app/AppShell.h"
 #include "orvale/app/UpdaterService.h"
 #include "orvale/core/AppSignals.h"
+#include "orvale/platform/dbus/DesktopInstance.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -105,7 +107,13 @@ private slots:
     void reopenBringsTheWindowBack();
     void externalDocumentAsksFirst_data();
     void externalDocumentAsksFirst();
-    void capitalisedExtensionIsAUrl();
+    void filesFromOutsideAreNeverLinks_data();
+    void filesFromOutsideAreNeverLinks();
+    void windowComesBackWhenNothingElseIsShown_data();
+    void windowComesBackWhenNothingElseIsShown();
+    void emptyClipboardIsAnsweredInAnAlert();
+    void openedDocumentCarriesTheActivationToken();
+    void quitGivesBackTheModeADirectorSetAside();
     void quitEndsTheEventLoopWithStatusZero_data();
     void quitEndsTheEventLoopWithStatusZero();
     void readingHidesTheMainWindowsOnTheNextTurn();
@@ -359,15 +367,144 @@ void AppShellTest::externalDocumentAsksFirst()
     QVERIFY(!f.service.service->launchedExternally());
 }
 
-void AppShellTest::capitalisedExtensionIsAUrl()
+void AppShellTest::filesFromOutsideAreNeverLinks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asFileUrl");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("document") << QStringLiteral("talk.orvale") << false << true;
+    QTest::newRow("document in capitals") << QStringLiteral("TALK.ORVALE") << false << true;
+    QTest::newRow("document in mixed case") << QStringLiteral("talk.Orvale") << true << true;
+    QTest::newRow("a text file") << QStringLiteral("notes.txt") << false << false;
+    QTest::newRow("a presentation") << QStringLiteral("deck.pptx") << true << false;
+}
+
+void AppShellTest::filesFromOutsideAreNeverLinks()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, asFileUrl);
+    QFETCH(bool, opened);
+    ShellFixture f;
+    f.shell->launch({});
+    const QString path = f.service.dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[\"from the file manager\"]");
+    file.close();
+    const QStringList before = f.service.service->pages();
+    const QUrl url = asFileUrl ? QUrl(QStringLiteral("file://") + path) : QUrl::fromLocalFile(path);
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
+    f.shell->openURLs({url});
+    QCOMPARE(f.service.service->pages(),
+             opened ? QStringList{QStringLiteral("from the file manager")} : before);
+    if (!opened) {
+        QCOMPARE(f.service.prompts->alerts.size(), 1);
+        QVERIFY2(f.service.prompts->alerts[0].informativeText.contains(name),
+                 qPrintable(f.service.prompts->alerts[0].informativeText));
+    }
+    // The windows stay as they were.
+    QVERIFY(!f.service.service->launchedExternally());
+    QTest::qWait(0);
+    QVERIFY(f.shell->mainWindow()->isVisible());
+    QVERIFY(f.service.overlay->shown.isEmpty());
+}
+
+void AppShellTest::windowComesBackWhenNothingElseIsShown_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a link's reading ends") << QStringLiteral("link");
+    QTest::newRow("a clipboard reading ends") << QStringLiteral("clipboard");
+    QTest::newRow("a link with an empty text") << QStringLiteral("empty link");
+    QTest::newRow("a document from outside is cancelled") << QStringLiteral("cancelled document");
+    QTest::newRow("a director's text replaced the reading") << QStringLiteral("director");
+}
+
+void AppShellTest::windowComesBackWhenNothingElseIsShown()
+{
+    QFETCH(QString, how);
+    ShellFixture f;
+    QuilloraService& service = *f.service.service;
+    LaunchArguments arguments;
+    if (how == QLatin1String("empty link"))
+        arguments.urls = {QUrl(QStringLiteral("orvale://read?text=%20"))};
+    else if (how != QLatin1String("clipboard"))
+        arguments.urls = {QUrl(QStringLiteral("orvale://read?text=From%20a%20link"))};
+    if (how == QLatin1String("cancelled document")) {
+        const QString path = f.service.dir.filePath(QStringLiteral("talk.orvale"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[\"other\"]");
+        file.close();
+        arguments.urls.append(QUrl::fromLocalFile(path));
+        service.setPages({QStringLiteral("typed")});
+        f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
+    }
+    if (how == QLatin1String("clipboard")) {
+        auto* data = new QMimeData;
+        data->setText(QStringLiteral("From the clipboard"));
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        arguments.readClipboard = true;
+    }
+    f.shell->launch(arguments);
+    QMainWindow* window = f.shell->mainWindow();
+    if (how == QLatin1String("empty link")) {
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(f.service.overlay->shown.isEmpty());
+        return;
+    }
+    QTRY_VERIFY(service.isReading());
+    QTRY_VERIFY(!window->isVisible());
+    if (how == QLatin1String("director"))
+        service.startDirectorReading(QStringLiteral("The director's words"));
+    service.overlayController().dismiss();
+    QTRY_VERIFY(!service.isReading());
+    QTRY_VERIFY(window->isVisible());
+}
+
+void AppShellTest::emptyClipboardIsAnsweredInAnAlert()
+{
+    ShellFixture f;
+    auto* data = new QMimeData;
+    data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    LaunchArguments arguments;
+    arguments.readClipboard = true;
+    f.shell->launch(arguments);
+    QTRY_COMPARE(f.service.prompts->alerts.size(), 1);
+    QCOMPARE(f.service.prompts->alerts[0].message, QStringLiteral("No text found on pasteboard"));
+    QTRY_VERIFY(f.shell->mainWindow()->isVisible());
+}
+
+void AppShellTest::openedDocumentCarriesTheActivationToken()
 {
     ShellFixture f;
     f.shell->launch({});
-    f.shell->openURLs({QUrl::fromLocalFile(f.service.dir.filePath(QStringLiteral("talk.ORVALE")))});
-    QVERIFY(f.service.service->launchedExternally());
-    QTRY_VERIFY(!f.shell->mainWindow()->isVisible());
-    QVERIFY(f.service.overlay->shown.isEmpty());
-    QVERIFY(f.service.prompts->alerts.isEmpty());
+    DesktopInstance instance(QStringLiteral("org.orvale.OrvaleShellTest"));
+    connectDesktopInstance(instance, *f.shell);
+    const QString path = f.service.dir.filePath(QStringLiteral("talk.orvale"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[\"from the file manager\"]");
+    file.close();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    emit instance.openRequested({QUrl::fromLocalFile(path).toString()}, QStringLiteral("token-from-files"));
+    QTRY_COMPARE(f.service.service->pages(), QStringList{QStringLiteral("from the file manager")});
+    QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-from-files"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void AppShellTest::quitGivesBackTheModeADirectorSetAside()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    NotchSettings& settings = f.service.settings;
+    settings.setListeningMode(ListeningMode::classic);
+    f.service.service->startDirectorReading(QStringLiteral("The director's words"));
+    QCOMPARE(settings.listeningMode(), ListeningMode::wordTracking);
+    QVERIFY(f.shell->requestQuit());
+    QCOMPARE(f.quits, 1);
+    QCOMPARE(settings.listeningMode(), ListeningMode::classic);
+    QVERIFY(!f.service.service->directorIsReading());
 }
 
 void AppShellTest::quitEndsTheEventLoopWithStatusZero_data()

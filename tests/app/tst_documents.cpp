@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "NotesFixtures.h"
 #include "ServiceFixtures.h"
+#include "orvale/core/DocumentFormat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -21,13 +23,23 @@ private slots:
     void onlyBoundedRegularFilesAreRead_data();
     void onlyBoundedRegularFilesAreRead();
     void emptyArrayChangesNothing();
+    void paragraphCap_data();
+    void paragraphCap();
+    void notesBeyondTheDocumentCapAreRefused();
     void directorSessionNeverReachesTheDocument();
     void documentOpenedDuringASessionStays();
     void saveFailureKeepsState_data();
     void saveFailureKeepsState();
     void saveThatDoesNotFitChangesNothing_data();
     void saveThatDoesNotFitChangesNothing();
+    void saveRefusesWhatOpenRefuses_data();
+    void saveRefusesWhatOpenRefuses();
     void saveAsProposesUntitled();
+    void savedNamesEndInTheDocumentExtension_data();
+    void savedNamesEndInTheDocumentExtension();
+    void panelsStartInTheDocumentsFolder_data();
+    void panelsStartInTheDocumentsFolder();
+    void savedAndOpenedDocumentsAreRecent();
     void question_data();
     void question();
     void openCommandSavesBeforeThePanel();
@@ -141,7 +153,7 @@ void DocumentsTest::onlyBoundedRegularFilesAreRead_data()
     QTest::newRow("folder") << QStringLiteral("folder") << notRegular;
     QTest::newRow("larger than the limit")
         << QStringLiteral("large")
-        << QStringLiteral("The file couldn't be opened because it is larger than 64 MB.");
+        << QStringLiteral("The file couldn't be opened because it is larger than 2 MB.");
 }
 
 void DocumentsTest::onlyBoundedRegularFilesAreRead()
@@ -170,6 +182,68 @@ void DocumentsTest::onlyBoundedRegularFilesAreRead()
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
     QCOMPARE(f.prompts->alerts[0].informativeText, description);
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+}
+
+void DocumentsTest::paragraphCap_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("opens");
+    const QString atCap(int(DocumentManager::maxParagraphCharacters), QLatin1Char('a'));
+    QTest::newRow("one paragraph at the cap") << atCap << true;
+    QTest::newRow("one character more") << atCap + QLatin1Char('a') << false;
+    QTest::newRow("paragraphs at the cap")
+        << atCap + QLatin1Char('\n') + atCap + QLatin1Char('\n') + atCap << true;
+    QTest::newRow("paragraph separator") << atCap + QChar(QChar::ParagraphSeparator) + atCap << true;
+    QTest::newRow("line ends of another program") << atCap + QStringLiteral("\r\n") + atCap << true;
+    QTest::newRow("line separator is no paragraph")
+        << atCap + QChar(QChar::LineSeparator) + QLatin1Char('a') << false;
+}
+
+void DocumentsTest::paragraphCap()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, opens);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("long.orvale"));
+    writeFile(path, QJsonDocument(QJsonArray{QStringLiteral("short"), page}).toJson(QJsonDocument::Compact));
+    f.service->setPages({QStringLiteral("mine")});
+    f.service->openFile(QUrl::fromLocalFile(path));
+    if (opens) {
+        QVERIFY(f.prompts->alerts.isEmpty());
+        QCOMPARE(f.service->pages().size(), 2);
+        return;
+    }
+    QCOMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
+    QCOMPARE(
+        f.prompts->alerts[0].informativeText,
+        QStringLiteral("The file couldn't be opened because a paragraph is longer than 50,000 characters."));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+
+    // The same paragraph in a presentation's notes.
+    f.service->importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), {page})));
+    QTRY_COMPARE(f.prompts->alerts.size(), 2);
+    QCOMPARE(f.prompts->alerts[1].message, QStringLiteral("Import Error"));
+    QCOMPARE(
+        f.prompts->alerts[1].informativeText,
+        QStringLiteral("The notes can't be imported because a paragraph is longer than 50,000 characters."));
+    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+}
+
+void DocumentsTest::notesBeyondTheDocumentCapAreRefused()
+{
+    ServiceFixture f;
+    const QString note(int(DocumentManager::maxParagraphCharacters), QLatin1Char('n'));
+    QStringList notes;
+    while (notes.size() * note.size() <= DocumentManager::maxDocumentBytes)
+        notes.append(note);
+    f.service->setPages({QStringLiteral("mine")});
+    f.service->importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), notes)));
+    QTRY_COMPARE(f.prompts->alerts.size(), 1);
+    QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
+    QCOMPARE(f.prompts->alerts[0].informativeText,
+             QStringLiteral("The notes can't be imported because they are larger than 2 MB."));
     QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
 }
 
@@ -248,7 +322,11 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     const QByteArray before = readAll(path);
     const QUrl location = QUrl::fromLocalFile(path);
     f.service->openFile(location);
-    const QStringList edited{QString(pageBytes, QLatin1Char('e'))};
+    // Short paragraphs, so that only the disk is in the way.
+    QString page(pageBytes, QLatin1Char('e'));
+    for (int i = 999; i < pageBytes; i += 1000)
+        page[i] = QLatin1Char('\n');
+    const QStringList edited{page};
     f.service->setPages(edited);
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
 
@@ -280,6 +358,85 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     QVERIFY(!f.service->hasUnsavedChanges());
 }
 
+namespace {
+
+// One page of paragraphs at the paragraph cap whose document takes exactly `bytes`.
+QString pageOfDocumentBytes(qint64 bytes)
+{
+    const qint64 cap = DocumentManager::maxParagraphCharacters;
+    QString page;
+    qint64 left = bytes - 4; // [""]
+    while (left > cap) {
+        page += QString(int(cap), QLatin1Char('a')) + QLatin1Char('\n');
+        left -= cap + 2; // the line end is written escaped
+    }
+    return page + QString(int(left), QLatin1Char('a'));
+}
+
+} // namespace
+
+void DocumentsTest::saveRefusesWhatOpenRefuses_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("reason");
+    const QString atCap(int(DocumentManager::maxParagraphCharacters), QLatin1Char('a'));
+    QTest::newRow("at the caps") << pageOfDocumentBytes(DocumentManager::maxDocumentBytes) << QString();
+    QTest::newRow("a paragraph one character over")
+        << QStringLiteral("short\n") + atCap + QLatin1Char('a')
+        << QStringLiteral("a paragraph is longer than 50,000 characters.");
+    QTest::newRow("a control character")
+        << QStringLiteral("typed") + QChar(0x07) + QStringLiteral("text")
+        << QStringLiteral("a page holds a control character other than tab or a line end.");
+    QTest::newRow("one byte over the size cap") << pageOfDocumentBytes(DocumentManager::maxDocumentBytes + 1)
+                                                << QStringLiteral("it is larger than 2 MB.");
+}
+
+void DocumentsTest::saveRefusesWhatOpenRefuses()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, reason);
+    ServiceFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("talk.orvale"));
+    writeFile(path, "[\"the old text\"]");
+    const QByteArray before = readAll(path);
+    const QUrl location = QUrl::fromLocalFile(path);
+    f.service->openFile(location);
+    const QStringList edited{page};
+    f.service->setPages(edited);
+
+    if (reason.isEmpty()) {
+        QVERIFY(f.service->saveFile(location));
+        QVERIFY(f.prompts->alerts.isEmpty());
+        ServiceFixture other;
+        other.service->openFile(location);
+        QVERIFY(other.prompts->alerts.isEmpty());
+        QCOMPARE(other.service->pages(), edited);
+        return;
+    }
+    f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+    QVERIFY(!f.service->saveFile(location));
+    // Quit's question: Save is refused, so the program stays.
+    QVERIFY(!f.service->confirmUnsavedChanges());
+    QCOMPARE(f.prompts->alerts.size(), 2);
+    for (const FakePrompts::Alert& alert : f.prompts->alerts) {
+        QCOMPARE(alert.message, QStringLiteral("Failed to save file"));
+        QCOMPARE(alert.informativeText, QStringLiteral("The file couldn't be saved because ") + reason);
+    }
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
+    QVERIFY(f.service->hasUnsavedChanges());
+    QCOMPARE(f.service->savedPages(), QStringList{QStringLiteral("the old text")});
+    QCOMPARE(f.service->currentFileURL(), location);
+
+    // The reader gives the same reason for such a file.
+    writeFile(path, DocumentFormat::encode(edited));
+    ServiceFixture other;
+    other.service->openFile(location);
+    QCOMPARE(other.prompts->alerts.size(), 1);
+    QCOMPARE(other.prompts->alerts[0].informativeText,
+             QStringLiteral("The file couldn't be opened because ") + reason);
+}
+
 void DocumentsTest::saveAsProposesUntitled()
 {
     ServiceFixture f;
@@ -295,6 +452,111 @@ void DocumentsTest::saveAsProposesUntitled()
     // Also with a file, the proposal stays the same.
     f.service->saveFileAs();
     QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Untitled.orvale"));
+}
+
+void DocumentsTest::savedNamesEndInTheDocumentExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << QStringLiteral("talk") << QStringLiteral("talk.orvale");
+    QTest::newRow("a dot in the name") << QStringLiteral("Q3.final") << QStringLiteral("Q3.final.orvale");
+    QTest::newRow("another extension") << QStringLiteral("notes.txt") << QStringLiteral("notes.txt.orvale");
+    QTest::newRow("already so") << QStringLiteral("talk.orvale") << QStringLiteral("talk.orvale");
+    QTest::newRow("in capitals") << QStringLiteral("TALK.ORVALE") << QStringLiteral("TALK.ORVALE");
+    QTest::newRow("mixed case") << QStringLiteral("talk.Orvale") << QStringLiteral("talk.Orvale");
+}
+
+void DocumentsTest::savedNamesEndInTheDocumentExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    // Save As and the Save of the unsaved-changes question use the same panel.
+    for (const bool fromQuestion : {false, true}) {
+        ServiceFixture f;
+        f.service->setPages({QStringLiteral("text")});
+        f.prompts->saveLocation = f.dir.filePath(typed);
+        f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
+        if (fromQuestion)
+            QVERIFY(f.service->confirmUnsavedChanges());
+        else
+            f.service->saveFileAs();
+        QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(f.dir.filePath(written)));
+        QVERIFY(QFileInfo(f.dir.filePath(written)).isFile());
+        if (typed != written)
+            QVERIFY(!QFileInfo::exists(f.dir.filePath(typed)));
+    }
+}
+
+void DocumentsTest::panelsStartInTheDocumentsFolder_data()
+{
+    QTest::addColumn<QString>("document"); // "" = none, else a path under the test's folder
+    QTest::addColumn<bool>("inItsFolder");
+    QTest::newRow("no document") << QString() << false;
+    QTest::newRow("a saved document") << QStringLiteral("talks/q3.orvale") << true;
+    QTest::newRow("a document whose folder is gone") << QStringLiteral("gone/q3.orvale") << false;
+}
+
+void DocumentsTest::panelsStartInTheDocumentsFolder()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, inItsFolder);
+    ServiceFixture f;
+    QString folder;
+    if (!document.isEmpty()) {
+        const QString path = f.dir.filePath(document);
+        folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
+        if (!inItsFolder)
+            QVERIFY(QDir(folder).removeRecursively());
+    }
+    if (!inItsFolder) {
+        // Never the working directory: the user's documents folder, or home without one.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        QVERIFY(QDir::currentPath() != folder);
+    }
+    f.service->saveFileAs();
+    f.service->openDocument();
+    QCOMPARE(f.prompts->folders, (QStringList{folder, folder}));
+}
+
+void DocumentsTest::savedAndOpenedDocumentsAreRecent()
+{
+    ServiceFixture f;
+    const QString dataHome = f.dir.filePath(QStringLiteral("data"));
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const QString list = dataHome + QStringLiteral("/recently-used.xbel");
+    auto listed = [&list](const QString& path) {
+        QFile file(list);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains(QUrl::fromLocalFile(path).toEncoded());
+    };
+
+    const QString saved = f.dir.filePath(QStringLiteral("saved talk.orvale"));
+    f.service->setPages({QStringLiteral("text")});
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(listed(saved));
+
+    const QString opened = f.dir.filePath(QStringLiteral("opened.orvale"));
+    writeFile(opened, "[\"opened\"]");
+    f.service->openFile(QUrl::fromLocalFile(opened));
+    QVERIFY(listed(opened));
+    QVERIFY(listed(saved));
+
+    // Only documents that were read or written.
+    const QString broken = f.dir.filePath(QStringLiteral("broken.orvale"));
+    writeFile(broken, "{}");
+    f.service->openFile(QUrl::fromLocalFile(broken));
+    QVERIFY(!listed(broken));
+
+    // A list that cannot be written costs the save nothing.
+    QVERIFY(QFile::remove(list));
+    QVERIFY(QDir().mkdir(list));
+    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(!f.service->hasUnsavedChanges());
+    qputenv("XDG_DATA_HOME", before);
 }
 
 void DocumentsTest::question_data()
@@ -337,7 +599,7 @@ void DocumentsTest::question()
     f.service->setPages({QStringLiteral("edited")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     if (saveLocation == QLatin1String("dir")) {
-        f.prompts->saveLocation = f.dir.filePath(QStringLiteral("folder"));
+        f.prompts->saveLocation = f.dir.filePath(QStringLiteral("folder.orvale"));
         QDir().mkdir(*f.prompts->saveLocation);
     } else if (!saveLocation.isEmpty() && saveLocation != QLatin1String("-")) {
         f.prompts->saveLocation = f.dir.filePath(saveLocation);

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
 
 #include <sys/resource.h>
 
@@ -26,13 +29,23 @@ private slots:
     void firstStartWriteSaveAndQuit();
     void quitWithUnsavedPagesAndDiscard();
     void secondLaunchIsAnsweredWhileTheQuestionIsOpen();
+    void saveAsCompletesTheDocumentExtension();
+    void filesFromOutside_data();
+    void filesFromOutside();
+    void windowComesBackAfterALinkReading();
+    void emptyLinkAndEmptyClipboardKeepTheWindow_data();
+    void emptyLinkAndEmptyClipboardKeepTheWindow();
+    void quitDuringADirectorSessionKeepsTheListeningMode();
     void saveThatDoesNotFitKeepsTheFileAndTheProgram();
 
 private:
     std::unique_ptr<QProcess> startHelper(const QString& program, const QStringList& arguments);
     QProcessEnvironment appEnvironment() const;
     // `fileSizeLimit`: the program's files end there, as on a full disk (0: no limit).
-    void startApp(rlim_t fileSizeLimit = 0);
+    void startApp(const QStringList& arguments = {}, rlim_t fileSizeLimit = 0);
+    // Settings written before the program starts, as a person's earlier runs left them.
+    void seedSettings(const QVariantMap& values);
+    QString settingsFile() const;
     QVariantMap probe();
     bool xdotool(const QStringList& arguments, QString* output = nullptr);
     // The title the window manager shows for the active window.
@@ -169,7 +182,7 @@ QProcessEnvironment JourneysTest::appEnvironment() const
     return environment;
 }
 
-void JourneysTest::startApp(rlim_t fileSizeLimit)
+void JourneysTest::startApp(const QStringList& arguments, rlim_t fileSizeLimit)
 {
     m_app = std::make_unique<QProcess>();
     if (fileSizeLimit > 0) {
@@ -185,9 +198,21 @@ void JourneysTest::startApp(rlim_t fileSizeLimit)
     m_app->setProcessEnvironment(appEnvironment());
     m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_app->setWorkingDirectory(m_home->path());
-    m_app->start(m_binary, {});
+    m_app->start(m_binary, arguments);
     QVERIFY(m_app->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), startTimeoutMs);
+}
+
+QString JourneysTest::settingsFile() const
+{
+    return m_home->filePath(QStringLiteral("config/orvale/orvale.conf"));
+}
+
+void JourneysTest::seedSettings(const QVariantMap& values)
+{
+    QSettings seeded(settingsFile(), QSettings::IniFormat);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        seeded.setValue(it.key(), it.value());
 }
 
 QVariantMap JourneysTest::probe()
@@ -353,10 +378,182 @@ void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
     QCOMPARE(m_app->exitCode(), 0);
 }
 
+void JourneysTest::saveAsCompletesTheDocumentExtension()
+{
+    startApp();
+    leaveOnboarding();
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
+    QVERIFY(waitForActiveWindow(QStringLiteral("QFileDialog")));
+    // A name with a dot of its own: the dialog's default suffix would leave it as typed.
+    const QString typed = m_home->filePath(QStringLiteral("Q3.final"));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), typed}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    const QString written = typed + QStringLiteral(".orvale");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written), 10000);
+    QVERIFY(!QFile::exists(typed));
+    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindowName(), QStringLiteral("Q3.final \u2014 orvale"), 10000);
+}
+
+void JourneysTest::filesFromOutside_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isDocument");
+    QTest::newRow("a document in capitals") << QStringLiteral("TALK.ORVALE") << true;
+    QTest::newRow("a text file") << QStringLiteral("notes.txt") << false;
+    QTest::newRow("a presentation") << QStringLiteral("deck.pptx") << false;
+}
+
+void JourneysTest::filesFromOutside()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isDocument);
+    QFile file(m_home->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[\"from the file manager\"]");
+    file.close();
+    seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true}});
+    // Given on the command line at first start, as "Open With" does.
+    startApp({name});
+    if (isDocument) {
+        // The untouched welcome script is asked about first.
+        QVERIFY(clickModalButton(QStringLiteral("Discard")));
+        QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(),
+                                  QStringList{QStringLiteral("from the file manager")}, 10000);
+    } else {
+        QVERIFY(waitForActiveWindow(QStringLiteral("QMessageBox")));
+        const QString said = probe().value(QStringLiteral("modalInformativeText")).toString();
+        QVERIFY2(said.contains(name), qPrintable(said));
+        QVERIFY(clickModalButton(QStringLiteral("OK")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+        QCOMPARE(probe().value(QStringLiteral("pages")).toStringList().size(), 1);
+        QVERIFY(probe()
+                    .value(QStringLiteral("pages"))
+                    .toStringList()
+                    .constFirst()
+                    .startsWith(QStringLiteral("Welcome")));
+    }
+    QVERIFY(probe().value(QStringLiteral("mainWindowVisible")).toBool());
+    QVERIFY(!probe().value(QStringLiteral("launchedExternally")).toBool());
+    QVERIFY(probe().value(QStringLiteral("overlayWords")).toStringList().isEmpty());
+}
+
+void JourneysTest::windowComesBackAfterALinkReading()
+{
+    seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true}});
+    m_app = std::make_unique<QProcess>();
+    m_app->setProcessEnvironment(appEnvironment());
+    m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app->start(m_binary, {QStringLiteral("orvale://read?text=Read%20from%20a%20link")});
+    QVERIFY(m_app->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(),
+                              (QStringList{QStringLiteral("Read"), QStringLiteral("from"),
+                                           QStringLiteral("a"), QStringLiteral("link")}),
+                              startTimeoutMs);
+    QVERIFY(!probe().value(QStringLiteral("mainWindowVisible")).toBool());
+    // The prompter hangs from the top edge, centred; a click gives it the keyboard for Esc.
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && !closed; ++attempt) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("12")});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        closed = QTest::qWaitFor(
+            [this] { return probe().value(QStringLiteral("mainWindowVisible")).toBool(); }, 1000);
+    }
+    QVERIFY2(closed, "the main window did not come back after the reading");
+    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+}
+
+void JourneysTest::emptyLinkAndEmptyClipboardKeepTheWindow_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("an empty link") << QStringLiteral("orvale://read?text=") << QString();
+    QTest::newRow("an empty clipboard")
+        << QStringLiteral("--read-clipboard") << QStringLiteral("No text found on pasteboard");
+}
+
+void JourneysTest::emptyLinkAndEmptyClipboardKeepTheWindow()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, alert);
+    seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true}});
+    startApp({argument});
+    if (!alert.isEmpty()) {
+        QVERIFY(waitForActiveWindow(QStringLiteral("QMessageBox")));
+        QVERIFY(probe().value(QStringLiteral("modalText")).toString().contains(alert));
+        QVERIFY(clickModalButton(QStringLiteral("OK")));
+    }
+    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+    QTest::qWait(500);
+    QVERIFY(probe().value(QStringLiteral("mainWindowVisible")).toBool());
+
+    // The same asked of the running program by a second launch.
+    QProcess second;
+    second.setProcessEnvironment(appEnvironment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(m_binary, {argument});
+    QVERIFY(second.waitForFinished(10000));
+    if (!alert.isEmpty()) {
+        QVERIFY(waitForActiveWindow(QStringLiteral("QMessageBox")));
+        QVERIFY(probe().value(QStringLiteral("modalText")).toString().contains(alert));
+        QVERIFY(clickModalButton(QStringLiteral("OK")));
+    }
+    QVERIFY(waitForActiveWindow(QStringLiteral("ContentView")));
+    QTest::qWait(500);
+    QVERIFY(probe().value(QStringLiteral("mainWindowVisible")).toBool());
+}
+
+void JourneysTest::quitDuringADirectorSessionKeepsTheListeningMode()
+{
+    int port = 0;
+    for (int attempt = 0; attempt < 50 && !port; ++attempt) {
+        QTcpServer page;
+        QTcpServer channel;
+        if (page.listen(QHostAddress::Any, 0) && page.serverPort() < 65534 &&
+            channel.listen(QHostAddress::Any, quint16(page.serverPort() + 1)))
+            port = page.serverPort();
+    }
+    QVERIFY(port);
+    seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true},
+                  {QStringLiteral("directorModeEnabled"), true},
+                  {QStringLiteral("directorServerPort"), port},
+                  {QStringLiteral("listeningMode"), QStringLiteral("classic")}});
+    startApp();
+    QString token;
+    QTRY_VERIFY_WITH_TIMEOUT(!(token = probe().value(QStringLiteral("directorToken")).toString()).isEmpty(),
+                             10000);
+
+    // The director's page: the access token, then a script.
+    QWebSocket director;
+    director.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port + 1)));
+    QTRY_COMPARE_WITH_TIMEOUT(director.state(), QAbstractSocket::ConnectedState, 10000);
+    director.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(token));
+    QTest::qWait(300);
+    director.sendTextMessage(QStringLiteral("{\"type\":\"setText\",\"text\":\"Directed words\"}"));
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(),
+                              (QStringList{QStringLiteral("Directed"), QStringLiteral("words")}), 10000);
+    QCOMPARE(
+        QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("listeningMode")).toString(),
+        QStringLiteral("wordTracking"));
+
+    // Ctrl+Q quits from any of the program's windows, the prompter's too.
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("activeWindowClass")).toString().isEmpty(), 20000);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    // The welcome script is unsaved work.
+    QVERIFY(clickModalButton(QStringLiteral("Discard")));
+    QVERIFY2(m_app->waitForFinished(quitTimeoutMs), "Discard did not end the program within 2 s");
+    QCOMPARE(m_app->exitCode(), 0);
+    // The person's own mode is there at the next start.
+    QCOMPARE(
+        QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("listeningMode")).toString(),
+        QStringLiteral("classic"));
+}
+
 void JourneysTest::saveThatDoesNotFitKeepsTheFileAndTheProgram()
 {
     // The settings fit under the limit; the document does not.
-    startApp(8192);
+    startApp({}, 8192);
     leaveOnboarding();
     const QString document = m_home->filePath(QStringLiteral("talk.orvale"));
     const QString page = QStringLiteral("word ").repeated(2400).trimmed();

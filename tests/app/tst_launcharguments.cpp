@@ -36,7 +36,13 @@ void LaunchArgumentsTest::parse_data()
         << QStringList{QStringLiteral("file:///home/me/notes:v2.orvale")} << false << false;
     QTest::newRow("other url written in full")
         << QStringList{QStringLiteral("https://example.org/talk")}
-        << QStringList{QStringLiteral("https://example.org/talk")} << false << true;
+        << QStringList{QStringLiteral("https://example.org/talk")} << false << false;
+    // Only a link that reads something runs without the window.
+    QTest::newRow("empty link") << QStringList{QStringLiteral("orvale://read?text=")}
+                                << QStringList{QStringLiteral("orvale://read?text=")} << false << false;
+    QTest::newRow("link of spaces") << QStringList{QStringLiteral("orvale://read?text=%20%20")}
+                                    << QStringList{QStringLiteral("orvale://read?text=%20%20")} << false
+                                    << false;
     QTest::newRow("clipboard action")
         << QStringList{QStringLiteral("--read-clipboard")} << QStringList() << true << false;
     QTest::newRow("unknown option ignored")

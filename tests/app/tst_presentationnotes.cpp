@@ -271,25 +271,28 @@ void PresentationNotesTest::symlinkedNotesFileIsSkipped()
 void PresentationNotesTest::oversizedArchivesAreRefused_data()
 {
     QTest::addColumn<qint64>("size");
-    // Declared beyond the total cap: refused before anything is written.
-    QTest::newRow("declared too large") << qint64(200) * 1024 * 1024;
-    // Within the declared cap but past the per-file limit: unzip is stopped while writing.
-    QTest::newRow("one entry past the file limit") << qint64(24) * 1024 * 1024;
+    QTest::addColumn<int>("entries");
+    // Declared beyond the caps: refused before anything is written.
+    QTest::newRow("declared too large") << qint64(200) * 1024 * 1024 << 1;
+    QTest::newRow("one entry past the file limit") << qint64(24) * 1024 * 1024 << 1;
+    QTest::newRow("together past the total") << qint64(9) * 1024 * 1024 << 2;
 }
 
 void PresentationNotesTest::oversizedArchivesAreRefused()
 {
     QFETCH(qint64, size);
+    QFETCH(int, entries);
     ZipWriter zip = presentationSkeleton();
     zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
                 notesSlideXml(paragraph(QStringLiteral("one"))));
-    zip.addZeros(QStringLiteral("ppt/notesSlides/notesSlide2.xml"), size);
+    for (int i = 0; i < entries; ++i)
+        zip.addZeros(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(i + 2), size);
     const QString path = write(zip, QStringLiteral("bomb.pptx"));
     QVERIFY(QFileInfo(path).size() < 1024 * 1024);
     const Extractor::Result result = Extractor::extractNotes(path);
     const auto* error = std::get_if<Extractor::ExtractionError>(&result);
     QVERIFY(error);
-    QCOMPARE(error->description, QStringLiteral("Failed to extract notes: Could not unzip PPTX file."));
+    QCOMPARE(error->description, QStringLiteral("The presentation's notes are larger than 16 MB."));
 }
 
 // Bytes of the regular files below `path`, links not followed.

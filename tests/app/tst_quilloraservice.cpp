@@ -21,7 +21,9 @@ using Journal = QStringList;
 
 class FakeRecognizer : public SpeechRecognizer {
 public:
-    explicit FakeRecognizer(Journal& journal) : m_journal(journal) {}
+    FakeRecognizer(NotchSettings& settings, Journal& journal) : SpeechRecognizer(settings), m_journal(journal)
+    {
+    }
     void start(const QString&) override { m_journal << "recognizer.start"; }
     void stop() override
     {
@@ -49,8 +51,9 @@ private:
 
 class FakeOverlay : public NotchOverlayController {
 public:
-    explicit FakeOverlay(Journal& journal)
-        : NotchOverlayController(std::make_unique<FakeRecognizer>(journal)), m_journal(journal)
+    FakeOverlay(NotchSettings& settings, Journal& journal)
+        : NotchOverlayController(settings, std::make_unique<FakeRecognizer>(settings, journal)),
+          m_journal(journal)
     {
     }
     void show(const QString& text, bool hasNext, std::function<void()> done) override
@@ -78,7 +81,10 @@ private:
 
 class FakeExternal : public ExternalDisplayController {
 public:
-    explicit FakeExternal(Journal& journal) : m_journal(journal) {}
+    FakeExternal(NotchSettings& settings, Journal& journal)
+        : ExternalDisplayController(settings), m_journal(journal)
+    {
+    }
     void show(SpeechRecognizer* r, const QStringList& words, qint64 total, bool hasNext) override
     {
         m_journal
@@ -93,7 +99,7 @@ private:
 
 class FakeViewer : public BrowserServer {
 public:
-    explicit FakeViewer(Journal& journal) : m_journal(journal) {}
+    FakeViewer(NotchSettings& settings, Journal& journal) : BrowserServer(settings), m_journal(journal) {}
     bool listening = false;
     QList<BrowserState> sent;
     bool hasHttpListener() const override { return listening; }
@@ -122,7 +128,7 @@ private:
 
 class FakeDirector : public DirectorServer {
 public:
-    explicit FakeDirector(Journal& journal) : m_journal(journal) {}
+    FakeDirector(NotchSettings& settings, Journal& journal) : DirectorServer(settings), m_journal(journal) {}
     bool listening = false;
     QList<DirectorState> sent;
     bool hasHttpListener() const override { return listening; }
@@ -158,6 +164,7 @@ class QuilloraServiceTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void everyPartItMakesReadsItsStore();
     void nextPageSkipsBlankPages();
     void currentPageBeyondTheEnd();
     void blankTextsChangeNothing();
@@ -208,16 +215,24 @@ void QuilloraServiceTest::cleanup()
 
 QuilloraService& QuilloraServiceTest::make()
 {
-    auto overlay = std::make_unique<FakeOverlay>(m_journal);
-    auto viewer = std::make_unique<FakeViewer>(m_journal);
-    auto director = std::make_unique<FakeDirector>(m_journal);
+    auto overlay = std::make_unique<FakeOverlay>(*m_settings, m_journal);
+    auto viewer = std::make_unique<FakeViewer>(*m_settings, m_journal);
+    auto director = std::make_unique<FakeDirector>(*m_settings, m_journal);
     m_overlay = overlay.get();
     m_viewer = viewer.get();
     m_director = director.get();
     m_service = std::make_unique<QuilloraService>(
-        *m_settings, QuilloraService::Parts{std::move(overlay), std::make_unique<FakeExternal>(m_journal),
-                                            std::move(viewer), std::move(director)});
+        *m_settings,
+        QuilloraService::Parts{std::move(overlay), std::make_unique<FakeExternal>(*m_settings, m_journal),
+                               std::move(viewer), std::move(director)});
     return *m_service;
+}
+
+void QuilloraServiceTest::everyPartItMakesReadsItsStore()
+{
+    QuilloraService service(*m_settings, QuilloraService::Parts{});
+    QCOMPARE(&service.overlayController().settings(), m_settings.get());
+    QCOMPARE(&service.overlayController().speechRecognizer().settings(), m_settings.get());
 }
 
 void QuilloraServiceTest::nextPageSkipsBlankPages()

@@ -55,7 +55,6 @@ QString pipeSourceArguments(const QString& fifo)
 }
 
 struct WindowGeometry {
-    qint64 window = 0;
     int x = 0;
     int y = 0;
     int width = 0;
@@ -147,7 +146,7 @@ void ReadingJourneyTest::initTestCase()
 
     // A window manager as on a desktop, when one is installed.
     if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
+        QVERIFY2(m_windowManager.start(m_environment), qPrintable(m_windowManager.error()));
 
     // The microphone: a pipe source fed by this test, the only source of a private server.
     m_fifo = runtime + QStringLiteral("/mic.fifo");
@@ -281,32 +280,19 @@ QStringList ReadingJourneyTest::captureStreams()
 
 std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
 {
-    // The pinned overlay of this test's application hangs from the top edge of the screen; its
-    // main window does not.
-    const QStringList windows =
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(m_app.processId()), QStringLiteral("--class"), QStringLiteral("orvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& window : windows) {
-        WindowGeometry geometry{.window = window.toLongLong()};
-        const QStringList lines = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                                  QStringLiteral("--shell"), window})
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            const QString value = line.section(QLatin1Char('='), 1);
-            if (line.startsWith(QLatin1String("X=")))
-                geometry.x = value.toInt();
-            else if (line.startsWith(QLatin1String("Y=")))
-                geometry.y = value.toInt();
-            else if (line.startsWith(QLatin1String("WIDTH=")))
-                geometry.width = value.toInt();
-            else if (line.startsWith(QLatin1String("HEIGHT=")))
-                geometry.height = value.toInt();
-        }
-        if (geometry.y == 0 && geometry.height > 60 && geometry.height < 400)
-            return geometry;
-    }
+    // The pinned overlay hangs from the top edge of the screen once it is shown there.
+    const QStringList frame = probe()
+                                  .value(QStringLiteral("overlayGeometry"))
+                                  .toString()
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (frame.size() != 4)
+        return std::nullopt;
+    const WindowGeometry geometry{.x = frame.at(0).toInt(),
+                                  .y = frame.at(1).toInt(),
+                                  .width = frame.at(2).toInt(),
+                                  .height = frame.at(3).toInt()};
+    if (geometry.y == 0 && geometry.height > 60 && geometry.height < 400)
+        return geometry;
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@ namespace {
 // recogniser's state does, and every resume is counted.
 class CountingRecognizer : public SpeechRecognizer {
 public:
+    using SpeechRecognizer::SpeechRecognizer;
     void start(const QString&) override { setIsListening(true); }
     void stop() override { setIsListening(false); }
     void resume() override
@@ -34,10 +35,10 @@ struct SessionFixture {
     SessionFixture()
         : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
     {
-        auto recognizer = std::make_unique<CountingRecognizer>();
+        auto recognizer = std::make_unique<CountingRecognizer>(settings);
         listener = recognizer.get();
         QuilloraService::Parts parts;
-        parts.overlayController = std::make_unique<NotchOverlayController>(std::move(recognizer));
+        parts.overlayController = std::make_unique<NotchOverlayController>(settings, std::move(recognizer));
         service = std::make_unique<QuilloraService>(settings, std::move(parts));
     }
     NotchOverlayController& overlay() { return service->overlayController(); }

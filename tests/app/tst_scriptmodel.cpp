@@ -71,9 +71,10 @@ void ScriptModelTest::welcomeOnlyOnAFreshScript()
 {
     ScriptModel fresh;
     QVERIFY(fresh.showWelcome(QStringLiteral("Welcome")));
-    QVERIFY(!fresh.hasUnsavedChanges());
-    fresh.setPageText(0, QStringLiteral("Welcome, edited"));
+    // Untouched, it is still a change: closing or opening a file asks about it.
     QVERIFY(fresh.hasUnsavedChanges());
+    QCOMPARE(fresh.savedPages(), QStringList{QString()});
+    QVERIFY(!fresh.showWelcome(QStringLiteral("Welcome")));
 
     ScriptModel opened;
     opened.replaceDocument({QString()}, QUrl::fromLocalFile(QStringLiteral("/tmp/empty.orvale")));

@@ -29,6 +29,8 @@ private slots:
     void outOfRangeAssignmentStaysForTheRun();
     void everySettingRoundTripsThroughANewProcessView();
     void directorSwitchRunsOnEveryAssignment();
+    void writeDefaultPutsBackTheTableDefault_data();
+    void writeDefaultPutsBackTheTableDefault();
     void storedTextReadsBackAsWritten_data();
     void storedTextReadsBackAsWritten();
     void onlyARegularFileIsRead_data();
@@ -226,6 +228,42 @@ void NotchSettingsTest::directorSwitchRunsOnEveryAssignment()
     settings->setDirectorModeEnabled(true);
     QCOMPARE(calls, 3);
     QVERIFY(QSettings(m_path, QSettings::IniFormat).value("directorModeEnabled").toBool());
+}
+
+void NotchSettingsTest::writeDefaultPutsBackTheTableDefault_data()
+{
+    QTest::addColumn<NotchSettings::Key>("key");
+    QTest::addColumn<QByteArray>("stored");
+    const QList<QByteArray> others = {"480",    "300",      "de_DE",        "xs",   "mono", "pink",    "blue",
+                                      "bright", "floating", "fixedDisplay", "7",    "true", "0.5",     "true",
+                                      "0.3",    "true",     "mirror",       "9",    "both", "classic", "6.5",
+                                      "false",  "false",    "usb",          "true", "5",    "8",       "true",
+                                      "9000",   "true",     "9100"};
+    QCOMPARE(others.size(), qsizetype(NotchSettings::keyCount));
+    for (int k = 0; k < NotchSettings::keyCount; ++k) {
+        const auto key = NotchSettings::Key(k);
+        QTest::newRow(qPrintable(NotchSettings::keyName(key))) << key << others.at(k);
+    }
+}
+
+void NotchSettingsTest::writeDefaultPutsBackTheTableDefault()
+{
+    QFETCH(NotchSettings::Key, key);
+    QFETCH(QByteArray, stored);
+    const QVariant fallback = open()->value(key);
+    writeIni(NotchSettings::keyName(key).toLatin1() + '=' + stored);
+    auto settings = open();
+    QVERIFY(settings->value(key) != fallback);
+    QSignalSpy changes(settings.get(), &NotchSettings::changed);
+    settings->writeDefault(key);
+    QCOMPARE(settings->value(key), fallback);
+    QCOMPARE(changes.count(), 1);
+    // Written through: the next run reads the default from the file itself (read from a copy,
+    // as QSettings keeps what it read of a path while its size and time look unchanged).
+    const QString copy = m_dir->filePath(QStringLiteral("copy.conf"));
+    QVERIFY(QFile::copy(m_path, copy));
+    NotchSettings reread(std::make_unique<QSettingsBackend>(copy));
+    QCOMPARE(reread.value(key), fallback);
 }
 
 void NotchSettingsTest::storedTextReadsBackAsWritten_data()

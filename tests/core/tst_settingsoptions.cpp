@@ -73,7 +73,8 @@ void SettingsOptionsTest::caseOrderAndLabels()
     QStringList names;
     for (const auto& c : allOptions<ListeningMode>())
         names << QString::fromLatin1(c.name) + "=" + optionLabel(c.value);
-    QCOMPARE(names, (QStringList{"wordTracking=Word Tracking", "classic=Classic", "silencePaused=Voice-Activated"}));
+    QCOMPARE(names,
+             (QStringList{"wordTracking=Word Tracking", "classic=Classic", "silencePaused=Voice-Activated"}));
     QCOMPARE(allOptions<FontColorPreset>().size(), size_t(6));
     QCOMPARE(optionName(FontColorPreset::orange), QStringLiteral("orange"));
     QCOMPARE(pointSize(FontSizePreset::xs), 14);
@@ -121,9 +122,11 @@ void SettingsOptionsTest::fontRule_data()
 
     const QString system = PromptFont::systemFont(20, QFont::DemiBold).family();
     QTest::newRow("sans is the system font") << FontFamilyPreset::sans << QStringList{} << system << false;
-    QTest::newRow("dyslexia without the font") << FontFamilyPreset::dyslexia << QStringList{} << system << false;
+    QTest::newRow("dyslexia without the font")
+        << FontFamilyPreset::dyslexia << QStringList{} << system << false;
     QTest::newRow("dyslexia with OpenDyslexic3")
-        << FontFamilyPreset::dyslexia << QStringList{"OpenDyslexic3", "OpenDyslexic"} << "OpenDyslexic3" << false;
+        << FontFamilyPreset::dyslexia << QStringList{"OpenDyslexic3", "OpenDyslexic"} << "OpenDyslexic3"
+        << false;
     QTest::newRow("dyslexia with Debian's OpenDyslexic")
         << FontFamilyPreset::dyslexia << QStringList{"OpenDyslexic"} << "OpenDyslexic" << false;
 }
@@ -149,7 +152,8 @@ void SettingsOptionsTest::dyslexiaIgnoresWeight()
     QCOMPARE(sans.weight(), QFont::DemiBold);
     const QFont mono = PromptFont::font(FontFamilyPreset::mono, 16, QFont::DemiBold);
     const QFontMetricsF metrics(mono);
-    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")));
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+             metrics.horizontalAdvance(QStringLiteral("MMMM")));
     QCOMPARE(mono.pixelSize(), 16);
 }
 

@@ -32,7 +32,8 @@ void TextRulesTest::split_data()
     QTest::newRow("hangul then latin")
         << QString::fromUtf8("한국어 text")
         << QStringList{QString::fromUtf8("한"), QString::fromUtf8("국"), QString::fromUtf8("어"), "text"};
-    QTest::newRow("bracketed cue stays one word") << "wait [pause] go" << QStringList{"wait", "[pause]", "go"};
+    QTest::newRow("bracketed cue stays one word")
+        << "wait [pause] go" << QStringList{"wait", "[pause]", "go"};
     QTest::newRow("blank text") << " \t\n\r\n " << QStringList{};
     QTest::newRow("empty text") << "" << QStringList{};
     QTest::newRow("ideographic space separates") << QString::fromUtf8("a\u3000b") << QStringList{"a", "b"};
@@ -42,7 +43,8 @@ void TextRulesTest::split_data()
     QTest::newRow("ideographic full stop stays attached")
         << QString::fromUtf8("word\u3002") << QStringList{QString::fromUtf8("word\u3002")};
     QTest::newRow("half-width katakana is one word")
-        << QString::fromUtf8("\uff76\uff80\uff76\uff85") << QStringList{QString::fromUtf8("\uff76\uff80\uff76\uff85")};
+        << QString::fromUtf8("\uff76\uff80\uff76\uff85")
+        << QStringList{QString::fromUtf8("\uff76\uff80\uff76\uff85")};
     QTest::newRow("hangul jamo is one word")
         << QString::fromUtf8("\u1100\u1161\u11a8") << QStringList{QString::fromUtf8("\u1100\u1161\u11a8")};
     QTest::newRow("extension b above the bmp")
@@ -97,7 +99,8 @@ void TextRulesTest::trimming_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
 
-    QTest::newRow("spaces and line breaks") << " \n\tHello world \r\n" << "Hello world";
+    QTest::newRow("spaces and line breaks") << " \n\tHello world \r\n"
+                                            << "Hello world";
     QTest::newRow("unicode white space at the ends")
         << QString::fromUtf8("\u3000\u0085\u00a0 x \u2028") << "x";
     QTest::newRow("zero-width space is kept") << QString::fromUtf8("x\u200b") << QString::fromUtf8("x\u200b");
@@ -137,7 +140,8 @@ void TextRulesTest::canonicalEquality()
     QVERIFY(!canonicallyEqual(QString::fromUtf8("cafe"), QString::fromUtf8("caf\u00e9")));
     // Compatibility forms are not canonical equivalents.
     QVERIFY(!canonicallyEqual(QString::fromUtf8("\ufb01"), QStringLiteral("fi")));
-    QVERIFY(canonicallyEqual(QStringList{QString::fromUtf8("\u00c5")}, QStringList{QString::fromUtf8("A\u030a")}));
+    QVERIFY(canonicallyEqual(QStringList{QString::fromUtf8("\u00c5")},
+                             QStringList{QString::fromUtf8("A\u030a")}));
     QVERIFY(!canonicallyEqual(QStringList{"a"}, QStringList{"a", ""}));
 }
 

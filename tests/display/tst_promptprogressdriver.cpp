@@ -1,16 +1,21 @@
+#include "orvale/core/NotchSettings.h"
+#include "orvale/core/SettingsBackend.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/display/OverlayContent.h"
 #include "orvale/display/views/PromptProgressDriver.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 struct Reading {
+    QTemporaryDir dir;
+    NotchSettings settings{std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini")))};
     OverlayContent content;
-    SpeechRecognizer recognizer;
+    SpeechRecognizer recognizer{settings};
     ListeningMode mode = ListeningMode::wordTracking;
 
     void setPage(const QStringList& words, bool hasNext)

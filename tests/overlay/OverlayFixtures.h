@@ -9,10 +9,27 @@
 
 #include <memory>
 
+// Settings on a private INI file.
+struct SettingsFixture {
+    SettingsFixture()
+        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
+    {
+    }
+
+    QTemporaryDir dir;
+    NotchSettings settings;
+};
+
+// The store of a fake that reads none, made before the recogniser it is handed to.
+struct OwnSettings {
+    SettingsFixture store;
+};
+
 // A recogniser that only records the operations called on it; tests drive its state
 // through the setters.
-class FakeRecognizer : public SpeechRecognizer {
+class FakeRecognizer : private OwnSettings, public SpeechRecognizer {
 public:
+    FakeRecognizer() : SpeechRecognizer(store.settings) {}
     void start(const QString& text) override
     {
         calls.append(QStringLiteral("start"));
@@ -53,21 +70,10 @@ public:
 
     static ScreenInfo screen(quint32 id, const QRectF& frame, double topBar = 0)
     {
-        return ScreenInfo{id, frame, frame.adjusted(0, topBar, 0, 0)};
+        return ScreenInfo{id, frame, frame.adjusted(0, topBar, 0, 0), QString()};
     }
 
     QList<ScreenInfo> list;
     std::optional<int> main = 0;
     QPointF pointer;
-};
-
-// Settings on a private INI file.
-struct SettingsFixture {
-    SettingsFixture()
-        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
-    {
-    }
-
-    QTemporaryDir dir;
-    NotchSettings settings;
 };

@@ -14,7 +14,6 @@ namespace {
 struct ExternalFixture {
     ExternalFixture()
     {
-        controller.setSettings(&fixture.settings);
         controller.setScreenSource(&screens);
         screens.list = {FakeScreens::screen(11, QRectF(0, 0, 1920, 1080)),
                         FakeScreens::screen(22, QRectF(1920, 0, 1280, 1024)),
@@ -35,7 +34,7 @@ struct ExternalFixture {
     SettingsFixture fixture;
     FakeScreens screens;
     FakeRecognizer recognizer;
-    ExternalDisplayController controller;
+    ExternalDisplayController controller{fixture.settings};
 };
 
 } // namespace

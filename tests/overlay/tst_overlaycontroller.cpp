@@ -19,12 +19,11 @@ struct ControllerFixture {
     {
         auto fake = std::make_unique<FakeRecognizer>();
         recognizer = fake.get();
-        controller = std::make_unique<NotchOverlayController>(std::move(fake));
+        controller = std::make_unique<NotchOverlayController>(fixture.settings, std::move(fake));
         screens.list = {FakeScreens::screen(11, QRectF(0, 0, 1920, 1080), 30),
                         FakeScreens::screen(22, QRectF(1920, 0, 1280, 1024))};
         screens.main = 0;
         screens.pointer = QPointF(100, 100);
-        controller->setSettings(&fixture.settings);
         controller->setScreenSource(&screens);
         controller->setPageNavigator([this] { moves.append(QStringLiteral("advance")); },
                                      [this](qint64 i) { moves.append(QStringLiteral("goTo:%1").arg(i)); });
@@ -69,6 +68,13 @@ private slots:
         QVERIFY(f.controller->isPolling());
         QVERIFY(f.controller->hasEscMonitor());
         QCOMPARE(f.recognizer->startedWith, QStringList{QStringLiteral("Hello  brave world")});
+    }
+
+    void theRecognizerItMakesReadsItsStore()
+    {
+        SettingsFixture fixture;
+        NotchOverlayController controller(fixture.settings);
+        QCOMPARE(&controller.speechRecognizer().settings(), &fixture.settings);
     }
 
     void classicModeNeverStartsTheRecognizer()

@@ -58,10 +58,10 @@ private slots:
         auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("overlay end-to-end test"));
         auto clock = std::make_shared<ManualScheduler>();
         auto recognizer =
-            std::make_unique<SpeechRecognizer>(SpeechRecognizer::Parts{speech, files, clock, &settings});
+            std::make_unique<SpeechRecognizer>(settings, SpeechRecognizer::Parts{speech, files, clock});
         SpeechRecognizer* rec = recognizer.get();
         QuilloraService::Parts parts;
-        parts.overlayController = std::make_unique<NotchOverlayController>(std::move(recognizer));
+        parts.overlayController = std::make_unique<NotchOverlayController>(settings, std::move(recognizer));
         QuilloraService service(settings, std::move(parts));
         int ended = 0;
         service.onOverlayDismissed = [&ended] { ++ended; };

@@ -41,7 +41,7 @@ private slots:
         auto fake = std::make_unique<FakeRecognizer>();
         FakeRecognizer* recognizer = fake.get();
         QuilloraService::Parts parts;
-        parts.overlayController = std::make_unique<NotchOverlayController>(std::move(fake));
+        parts.overlayController = std::make_unique<NotchOverlayController>(settings, std::move(fake));
         QuilloraService service(settings, std::move(parts));
         int ended = 0;
         service.onOverlayDismissed = [&ended] { ++ended; };

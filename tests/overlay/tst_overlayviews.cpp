@@ -171,6 +171,40 @@ private slots:
         QTRY_COMPARE(view->expansion(), 0.0);
     }
 
+    void elapsedTimeIsSeenWithOrWithoutATopBand_data()
+    {
+        QTest::addColumn<double>("menuBarHeight");
+        QTest::addColumn<double>("clockTop");
+        QTest::addColumn<double>("clockHeight");
+        QTest::newRow("under a panel") << 30.0 << 0.0 << 30.0;
+        QTest::newRow("no panel") << 0.0 << 0.0 << NotchOverlayView::clockBandMinimum;
+    }
+
+    void elapsedTimeIsSeenWithOrWithoutATopBand()
+    {
+        QFETCH(double, menuBarHeight);
+        QFETCH(double, clockTop);
+        QFETCH(double, clockHeight);
+        ViewFixture f;
+        QWidget panel;
+        panel.resize(340, 180);
+        auto* view = new NotchOverlayView(f.content, f.recognizer, f.s.settings, menuBarHeight, 150, 350,
+                                          nullptr, &panel);
+        view->setGeometry(panel.rect());
+        panel.show();
+        QTRY_COMPARE(view->contentOpacity(), 1.0);
+        const QRectF clock = view->clockRect();
+        QCOMPARE(clock.top(), clockTop);
+        QCOMPARE(clock.height(), clockHeight);
+        // The digits: light pixels on the black plate, in the right half of the clock's place.
+        const QImage shot = view->grab().toImage();
+        int light = 0;
+        for (int y = int(clock.top()); y < int(clock.bottom()); ++y)
+            for (int x = int(clock.center().x()); x < int(clock.right()); ++x)
+                light += qGray(shot.pixel(x, y)) > 60;
+        QVERIFY2(light > 10, qPrintable(QString::number(light)));
+    }
+
     void aCloseRightAfterOpeningKeepsTheContentHidden()
     {
         ViewFixture f;

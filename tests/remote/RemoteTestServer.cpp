@@ -46,7 +46,7 @@ void emitEvent(const QJsonObject& event)
 class TestServer : public QObject {
 public:
     explicit TestServer(NotchSettings& settings)
-        : m_settings(settings), m_viewer(settings), m_director(settings)
+        : m_settings(settings), m_recognizer(settings), m_viewer(settings), m_director(settings)
     {
         connect(&m_director, &DirectorServer::setTextRequested, this, [this](const QString& text) {
             emitEvent({{"event", "setText"}, {"text", text}});

@@ -17,7 +17,7 @@ struct Fixture {
     TestSettings settings;
     int port = freePortPair();
     BrowserServer server{*settings};
-    SpeechRecognizer recognizer;
+    SpeechRecognizer recognizer{*settings};
     Fixture()
     {
         settings->setBrowserServerPort(quint16(port));
@@ -98,7 +98,8 @@ void TestBrowserServer::charCount()
     QFETCH(QString, text);
     QFETCH(double, position);
     QFETCH(qint64, expected);
-    BrowserServer server;
+    TestSettings settings;
+    BrowserServer server{*settings};
     server.words = splitTextIntoWords(text);
     server.totalCharCount = totalCharCount(server.words);
     QCOMPARE(server.charCount(position), expected);
@@ -184,7 +185,7 @@ void TestBrowserServer::recognizerGone()
     Fixture f;
     auto client = f.viewer();
     QVERIFY(client);
-    auto recognizer = std::make_unique<SpeechRecognizer>();
+    auto recognizer = std::make_unique<SpeechRecognizer>(*f.settings);
     recognizer->setRecognizedCharCount(5);
     recognizer->setIsListening(true);
     recognizer->setLastSpokenText(QStringLiteral("one"));

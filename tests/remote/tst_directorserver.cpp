@@ -17,7 +17,7 @@ struct Fixture {
     TestSettings settings;
     int port = freePortPair();
     DirectorServer server{*settings};
-    SpeechRecognizer recognizer;
+    SpeechRecognizer recognizer{*settings};
     QStringList events;
     Fixture()
     {

@@ -20,6 +20,7 @@ namespace {
 // Shows nothing; remembers the session's completion and runs it when dismissed.
 class FakeOverlay : public NotchOverlayController {
 public:
+    using NotchOverlayController::NotchOverlayController;
     int shows = 0;
     int dismissals = 0;
     QString shownText;
@@ -41,6 +42,7 @@ public:
 
 class FakeExternal : public ExternalDisplayController {
 public:
+    using ExternalDisplayController::ExternalDisplayController;
     int shows = 0;
     int hides = 0;
     void show(SpeechRecognizer*, const QStringList& words, qint64 total, bool) override
@@ -66,8 +68,8 @@ public:
 
 struct Fixture {
     TestSettings settings;
-    FakeOverlay* overlay = new FakeOverlay;
-    FakeExternal* external = new FakeExternal;
+    FakeOverlay* overlay = new FakeOverlay(*settings);
+    FakeExternal* external = new FakeExternal(*settings);
     BrowserServer* viewer = new BrowserServer(*settings);
     WiredDirector* director = new WiredDirector(*settings);
     std::unique_ptr<QuilloraService> service;

@@ -92,6 +92,7 @@ public:
 // Shows nothing; runs a session's completion when dismissed.
 class FakeOverlay : public NotchOverlayController {
 public:
+    using NotchOverlayController::NotchOverlayController;
     void show(const QString& text, bool, std::function<void()> onComplete) override
     {
         m_onComplete = std::move(onComplete);
@@ -107,6 +108,7 @@ public:
 
 class FakeExternal : public ExternalDisplayController {
 public:
+    using ExternalDisplayController::ExternalDisplayController;
     void show(SpeechRecognizer*, const QStringList&, qint64, bool) override {}
     void hide() override {}
 };
@@ -134,7 +136,7 @@ struct Fixture {
     QTemporaryDir dir;
     CountingBackend* backend = new CountingBackend(dir.filePath(QStringLiteral("settings.ini")));
     NotchSettings settings{std::unique_ptr<SettingsBackend>(backend)};
-    FakeOverlay* overlay = new FakeOverlay;
+    FakeOverlay* overlay = new FakeOverlay(settings);
     std::unique_ptr<QuilloraService> service;
     FakeScreens screens;
     QVector<AudioInputDevice> mics;
@@ -147,7 +149,7 @@ struct Fixture {
     {
         QuilloraService::Parts parts;
         parts.overlayController.reset(overlay);
-        parts.externalDisplayController.reset(new FakeExternal);
+        parts.externalDisplayController.reset(new FakeExternal(settings));
         service = std::make_unique<QuilloraService>(settings, std::move(parts));
         screens.list = {FakeScreens::screen(11, QRectF(0, 0, 1512, 982), QStringLiteral("Built-in"), 37),
                         FakeScreens::screen(22, QRectF(1512, 0, 1920, 1080), QStringLiteral("Studio"))};

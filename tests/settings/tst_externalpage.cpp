@@ -196,8 +196,7 @@ void TestExternalPage::readingFollowsWhatThePageWrote()
     QTest::mouseClick(f.page->screenPicker()->rows().at(1), Qt::LeftButton);
     QCOMPARE(f.settings.externalScreenID(), 33u);
 
-    ExternalDisplayController controller;
-    controller.setSettings(&f.settings);
+    ExternalDisplayController controller(f.settings);
     controller.setScreenSource(&f.screens);
     FakeRecognizer recognizer;
     controller.show(&recognizer, {QStringLiteral("one"), QStringLiteral("two")}, 7, false);

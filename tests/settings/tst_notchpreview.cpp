@@ -35,6 +35,7 @@ private slots:
     void timedScroll();
     void listeningModeRestartsTheScroll();
     void scrollViewFollowsTheSettings();
+    void wordTrackingShowsTheCurrentWordCentred();
     void panelAtTheTopOfTheMainScreen();
     void noMainScreenShowsNothing();
     void followingThePointer();
@@ -45,6 +46,7 @@ private slots:
     void quickReversalLeavesNoStaleStep();
     void openingFloatingShowsTheFloatingLook();
     void clockComesAndGoesWithTheSetting();
+    void clockShowsWithoutATopBand();
     void drawsTheNotchOutline();
 };
 
@@ -117,6 +119,24 @@ void TestNotchPreview::scrollViewFollowsTheSettings()
     f.settings.setFontSizePreset(FontSizePreset::xl);
     f.settings.setFontFamilyPreset(FontFamilyPreset::serif);
     QCOMPARE(view->font(), PromptFont::font(FontFamilyPreset::serif, 24, QFont::DemiBold));
+}
+
+void TestNotchPreview::wordTrackingShowsTheCurrentWordCentred()
+{
+    PreviewFixture f;
+    NotchPreviewContent content(f.settings, 37, true);
+    content.resize(500, 300);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    const SpeechScrollView* view = content.scrollView();
+    QTRY_VERIFY(view->isVisible() && view->height() > 0);
+    // Where the word being read is drawn: at the vertical centre, not below it.
+    const auto drawnAt = [view] {
+        const WordBox box = view->layout().wordBox(view->scrollModel().wordIndexForCharCount());
+        return box.y + box.height / 2 + view->shownOffset();
+    };
+    QVERIFY(view->scrollModel().wordIndexForCharCount() > 0);
+    QTRY_VERIFY2(qAbs(drawnAt() - view->height() / 2.0) < 1, qPrintable(QString::number(drawnAt())));
 }
 
 void TestNotchPreview::panelAtTheTopOfTheMainScreen()
@@ -286,6 +306,20 @@ void TestNotchPreview::clockComesAndGoesWithTheSetting()
     f.settings.setShowElapsedTime(true);
     QVERIFY(content.clockView());
     QCOMPARE(content.clockView()->elapsedSeconds(), 0);
+}
+
+void TestNotchPreview::clockShowsWithoutATopBand()
+{
+    // No panel at the top of the screen: the pinned look has no band above the text.
+    PreviewFixture f;
+    NotchPreviewContent content(f.settings, 0, true);
+    content.resize(500, 440);
+    content.show();
+    ElapsedTimeView* clock = content.clockView();
+    QVERIFY(clock);
+    QVERIFY(clock->isVisible());
+    QVERIFY(clock->height() >= clock->sizeHint().height());
+    QVERIFY(content.shapeRect().contains(QRectF(clock->geometry())));
 }
 
 void TestNotchPreview::drawsTheNotchOutline()

@@ -1,6 +1,10 @@
+#include "orvale/platform/dbus/DesktopInstance.h"
 #include "remote/RemoteTestSupport.h"
 #include "support/WindowManagerProcess.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,8 +40,10 @@ private:
     static QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
     QString tool(const char* name) const { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
     QString xdotool(const QStringList& arguments) { return run(m_xdotool, arguments); }
-    // The application's visible window of that title, polled for up to twenty seconds.
-    QString waitForWindow(const QString& title);
+    // The program's state through its test probe on the session bus.
+    QVariantMap probe();
+    // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
+    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
     QPoint windowOrigin(const QString& window);
     // At a point of the window's own area.
     void click(const QString& window, const QPoint& point);
@@ -46,6 +52,7 @@ private:
 
     QTemporaryDir m_home;
     QString m_xdotool;
+    QString m_name;
     WindowManagerProcess m_windowManager;
     QProcess m_app;
     int m_port = 0;
@@ -68,6 +75,8 @@ void TestRemoteJourney::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("No X server (run the tests under xvfb-run)");
+    if (!DesktopInstance::hasSessionBus())
+        QSKIP("No D-Bus session bus (run the tests under dbus-run-session)");
     m_xdotool = tool("xdotool");
     for (const char* needed : {"xdotool", "xwininfo", "xprop", "openbox", "import", "zbarimg"}) {
         if (tool(needed).isEmpty())
@@ -90,11 +99,10 @@ void TestRemoteJourney::initTestCase()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
-    environment.insert(
-        QStringLiteral("ORVALE_TEST_SERVICE_NAME"),
-        QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid()));
+    m_name = QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid());
+    environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
 
-    QVERIFY2(m_windowManager.start(environment), "openbox did not take over the screen");
+    QVERIFY2(m_windowManager.start(environment), qPrintable(m_windowManager.error()));
 
     m_app.setProcessEnvironment(environment);
     m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -114,24 +122,15 @@ void TestRemoteJourney::cleanupTestCase()
     m_windowManager.stop();
 }
 
-QString TestRemoteJourney::waitForWindow(const QString& title)
+QVariantMap TestRemoteJourney::probe()
 {
-    QString window;
-    (void)QTest::qWaitFor(
-        [&] {
-            const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"), QStringLiteral(".")})
-                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString& candidate : found) {
-                if (xdotool({QStringLiteral("getwindowname"), candidate}) == title) {
-                    window = candidate;
-                    return true;
-                }
-            }
-            return false;
-        },
-        20000);
-    return window;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
+                                       QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
 }
 
 QPoint TestRemoteJourney::windowOrigin(const QString& window)
@@ -168,12 +167,18 @@ QStringList TestRemoteJourney::qrCodesIn(const QString& window)
 
 void TestRemoteJourney::viewerServerFromTheSheet()
 {
-    const QString main = waitForWindow(QStringLiteral("Untitled \u2014 orvale"));
-    QVERIFY2(!main.isEmpty(), "The main window did not appear");
+    QString main;
+    QTRY_VERIFY_WITH_TIMEOUT((main = windowId(QStringLiteral("mainWindowId"))) != QLatin1String("0"), 20000);
+    QCOMPARE(xdotool({QStringLiteral("getwindowname"), main}), QStringLiteral("Untitled \u2014 orvale"));
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+    QTRY_COMPARE_WITH_TIMEOUT(windowId(QStringLiteral("activeWindowId")), main, 10000);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    const QString sheet = waitForWindow(QStringLiteral("Settings"));
-    QVERIFY2(!sheet.isEmpty(), "The settings sheet did not open");
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
+                              QStringLiteral("SettingsView"), 20000);
+    QString sheet;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = windowId(QStringLiteral("activeWindowId"))) != QLatin1String("0"),
+                             5000);
+    QCOMPARE(xdotool({QStringLiteral("getwindowname"), sheet}), QStringLiteral("Settings"));
     QTest::qWait(300);
 
     // The sidebar's Remote row, then the switch at the trailing edge of the page's first row.

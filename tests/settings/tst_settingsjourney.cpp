@@ -23,6 +23,8 @@ private slots:
 
 private:
     QVariantMap probe();
+    // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
+    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
     QString xdotool(const QStringList& arguments, int timeoutMs = 15000);
     static void stop(QProcess& process);
 
@@ -49,7 +51,7 @@ void TestSettingsJourney::initTestCase()
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    QVERIFY2(m_windowManager.start(m_environment), "openbox did not take over the screen");
+    QVERIFY2(m_windowManager.start(m_environment), qPrintable(m_windowManager.error()));
 
     m_name = QStringLiteral("org.orvale.OrvaleTest.Settings%1").arg(QCoreApplication::applicationPid());
     m_environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
@@ -116,19 +118,19 @@ QString TestSettingsJourney::xdotool(const QStringList& arguments, int timeoutMs
 
 void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
 {
-    const QString pid = QString::number(m_app.processId());
     QString main;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(main =
-              xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "orvale$"}).split(u'\n').value(0))
-             .isEmpty(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT((main = windowId(QStringLiteral("mainWindowId"))) != QLatin1String("0"), 10000);
+    QCOMPARE(xdotool({"getwindowname", main}), QStringLiteral("Untitled \u2014 orvale"));
     xdotool({"windowactivate", "--sync", main});
+    QTRY_COMPARE_WITH_TIMEOUT(windowId(QStringLiteral("activeWindowId")), main, 10000);
     xdotool({"key", "--clearmodifiers", "ctrl+comma"});
     // The sheet is modal, so it is the active window once it is up.
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
+                              QStringLiteral("SettingsView"), 10000);
     QString sheet;
-    QTRY_VERIFY_WITH_TIMEOUT(!(sheet = xdotool({"getactivewindow"})).isEmpty() && sheet != main, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getwindowname", sheet}) == QLatin1String("Settings"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = windowId(QStringLiteral("activeWindowId"))) != QLatin1String("0"),
+                             5000);
+    QCOMPARE(xdotool({"getwindowname", sheet}), QStringLiteral("Settings"));
 
     // The sheet opens on Appearance; the fourth size card ("XL") sits at the right end of the
     // second row of cards: sidebar 156, page padding 16, four cards 72 wide and 8 apart.
@@ -142,6 +144,7 @@ void TestSettingsJourney::fontSizeChosenInTheSheetReachesTheNextReading()
 
     // Return reaches Done wherever the focus is.
     xdotool({"key", "--window", sheet, "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(windowId(QStringLiteral("activeWindowId")), main, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), main, 5000);
     QCOMPARE(stored(), QStringLiteral("xl"));
 

@@ -42,6 +42,7 @@ class TestSettingsPages : public QObject {
 private slots:
     void appearanceCardsWriteTheirOption();
     void sizeSamplesFollowTheFamily();
+    void cardSelectionEasesInAndOut();
     void dimensionsShowStoredValuesWithoutWriting();
     void dimensionSlidersStepByTen();
     void swatchCheckMarks();
@@ -91,6 +92,30 @@ void TestSettingsPages::appearanceCardsWriteTheirOption()
     f.settings.setFontColorPreset(FontColorPreset::green);
     QVERIFY(page.highlightSwatches()[2]->isSelected());
     QVERIFY(!page.highlightSwatches()[4]->isSelected());
+}
+
+void TestSettingsPages::cardSelectionEasesInAndOut()
+{
+    Fixture f;
+    AppearancePage page(f.settings, f.sources());
+    // Built off screen, the chosen card shows at once.
+    QCOMPARE(page.familyCards()[0]->selectionPhase(), 1.0);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    SelectionCard* serif = page.familyCards()[1];
+    SelectionCard* sans = page.familyCards()[0];
+    QTest::mouseClick(serif, Qt::LeftButton);
+    // Stored at once; the look follows within the fifth of a second.
+    QCOMPARE(f.settings.fontFamilyPreset(), FontFamilyPreset::serif);
+    QVERIFY(serif->isSelected());
+    QVERIFY(serif->selectionPhase() < 1.0);
+    QVERIFY(sans->selectionPhase() > 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(serif->selectionPhase(), 1.0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(sans->selectionPhase(), 0.0, 1000);
+    // A reset or another change from elsewhere eases the same way.
+    f.settings.setFontFamilyPreset(FontFamilyPreset::sans);
+    QVERIFY(sans->selectionPhase() < 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(sans->selectionPhase(), 1.0, 1000);
 }
 
 void TestSettingsPages::sizeSamplesFollowTheFamily()

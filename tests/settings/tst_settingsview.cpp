@@ -1,13 +1,16 @@
 #include "SettingsFixture.h"
 
 #include "orvale/settings/GuidancePage.h"
+#include "orvale/settings/ServerControls.h"
 #include "orvale/settings/SettingsTabButton.h"
 #include "orvale/settings/TeleprompterPage.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace settingstest;
@@ -26,6 +29,11 @@ private slots:
     void pagesRefreshEachTimeTheyAppear();
     void newSheetStartsAfresh();
     void returnClosesFromAnyControl();
+    void returnInThePortFieldDoesNothingMore_data();
+    void returnInThePortFieldDoesNothingMore();
+    void everyFocusableControlShowsItsFocus_data();
+    void everyFocusableControlShowsItsFocus();
+    void resetQuestionShowsItsTitleWhole();
     void closingDismissesThePreview();
 };
 
@@ -289,6 +297,66 @@ void TestSettingsView::newSheetStartsAfresh()
     QCOMPARE(f.micReads, 0);
 }
 
+void TestSettingsView::everyFocusableControlShowsItsFocus_data()
+{
+    QTest::addColumn<SettingsTab>("tab");
+    for (SettingsTab tab : SettingsTabs::all)
+        QTest::newRow(qPrintable(SettingsTabs::rawValue(tab))) << tab;
+}
+
+void TestSettingsView::everyFocusableControlShowsItsFocus()
+{
+    QFETCH(SettingsTab, tab);
+    Fixture f;
+    f.settings.setOverlayTransparency(true);
+    f.settings.setAutoNextPage(true);
+    auto sheet = f.sheet();
+    sheet->show();
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+    sheet->selectTab(tab);
+    // What Qt marks once the user has moved the focus with the keyboard.
+    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+    // The sidebar, the footer and the page: whatever Tab reaches.
+    QWidget* outside = sheet->doneButton();
+    for (QWidget* w : sheet->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w == outside)
+            continue;
+        outside->setFocus(Qt::TabFocusReason);
+        const QImage plain = w->grab().toImage();
+        w->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->hasFocus());
+        QVERIFY2(w->grab().toImage() != plain,
+                 qPrintable(QStringLiteral("%1 \"%2\" shows no focus")
+                                .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())));
+    }
+    // Done itself, with the focus elsewhere.
+    sheet->resetButton()->setFocus(Qt::TabFocusReason);
+    const QImage plainDone = outside->grab().toImage();
+    outside->setFocus(Qt::TabFocusReason);
+    QVERIFY2(outside->grab().toImage() != plainDone, "Done shows no focus");
+}
+
+void TestSettingsView::resetQuestionShowsItsTitleWhole()
+{
+    // The question of the running program, not the fixture's stand-in.
+    QWidget parent;
+    parent.show();
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        box->reject();
+    });
+    QVERIFY(!SettingsSources{}.withDefaults().confirmReset(&parent));
+    // A window manager shortens a title that does not fit the narrow box; the box says it whole.
+    QCOMPARE(text, QStringLiteral("Reset All Settings?"));
+    QVERIFY2(title.isEmpty(), qPrintable(title));
+}
+
 void TestSettingsView::returnClosesFromAnyControl()
 {
     Fixture f;
@@ -327,6 +395,43 @@ void TestSettingsView::returnClosesFromAnyControl()
         }
     }
     QVERIFY(checked > 20);
+}
+
+void TestSettingsView::returnInThePortFieldDoesNothingMore_data()
+{
+    QTest::addColumn<SettingsTab>("tab");
+    QTest::newRow("remote") << SettingsTab::browser;
+    QTest::newRow("director") << SettingsTab::director;
+}
+
+void TestSettingsView::returnInThePortFieldDoesNothingMore()
+{
+    QFETCH(SettingsTab, tab);
+    Fixture f;
+    // The controls show while their server is switched on.
+    if (tab == SettingsTab::browser) {
+        f.settings.setBrowserServerPort(quint16(freePortPair()));
+        f.settings.setBrowserServerEnabled(true);
+    } else {
+        f.settings.setDirectorServerPort(quint16(freePortPair()));
+        f.settings.setDirectorModeEnabled(true);
+    }
+    auto sheet = f.sheet();
+    sheet->show();
+    sheet->selectTab(tab);
+    auto* controls = sheet->page(tab)->findChild<ServerControls*>();
+    QVERIFY(controls);
+    QTest::mouseClick(controls->advancedButton(), Qt::LeftButton);
+    QLineEdit* field = controls->portField();
+    QTRY_VERIFY(field->isVisible());
+    field->setFocus(Qt::TabFocusReason);
+    QSignalSpy accepted(sheet.get(), &QDialog::accepted);
+    f.backend->writes.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter);
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(f.backend->writes, QStringList());
 }
 
 void TestSettingsView::closingDismissesThePreview()

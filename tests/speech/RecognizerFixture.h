@@ -25,8 +25,8 @@ struct RecognizerFixture {
         audio->channelCount = channels;
         audio->samples.assign(size_t(16000 * channels), amplitude);
         files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
-        recognizer = std::make_unique<SpeechRecognizer>(
-            SpeechRecognizer::Parts{speech, files, clock, store.settings.get()});
+        recognizer = std::make_unique<SpeechRecognizer>(*store.settings,
+                                                        SpeechRecognizer::Parts{speech, files, clock});
     }
     FakeSpeechEngine& engine() { return *speech->engine; }
 

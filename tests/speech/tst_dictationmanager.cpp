@@ -24,8 +24,8 @@ struct DictationFixture {
         audio->channelCount = 2;
         audio->samples.assign(size_t(48000 * 2), amplitude);
         files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
-        manager = std::make_unique<DictationManager>(
-            DictationManager::Parts{speech, files, clock, store.settings.get()});
+        manager = std::make_unique<DictationManager>(*store.settings,
+                                                     DictationManager::Parts{speech, files, clock});
         manager->setOnNewSegment([this] { events.append(QStringLiteral("segment %1").arg(tasks())); });
         manager->setOnTextUpdate([this](const QString& text) { events.append(text); });
     }

@@ -266,9 +266,10 @@ std::vector<int16_t> PulseAudioCaptureTest::render(const QString& text)
 
 std::unique_ptr<SpeechRecognizer> PulseAudioCaptureTest::makeRecognizer(TestSettings& store)
 {
-    return std::make_unique<SpeechRecognizer>(SpeechRecognizer::Parts{
-        std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
-        std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>(), store.settings.get()});
+    return std::make_unique<SpeechRecognizer>(
+        *store.settings,
+        SpeechRecognizer::Parts{std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
+                                std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>()});
 }
 
 void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()

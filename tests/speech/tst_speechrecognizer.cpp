@@ -30,7 +30,8 @@ private slots:
 
 void SpeechRecognizerTest::newRecognizerIsIdle()
 {
-    SpeechRecognizer recognizer;
+    TestSettings store;
+    SpeechRecognizer recognizer(*store.settings);
     QCOMPARE(recognizer.audioLevels(), QVector<double>(30, 0.0));
     QVERIFY(!recognizer.isSpeaking());
     QVERIFY(!recognizer.isListening());
@@ -64,7 +65,8 @@ void SpeechRecognizerTest::levelOfBuffer()
 
 void SpeechRecognizerTest::newLevelDropsOldest()
 {
-    SpeechRecognizer recognizer;
+    TestSettings store;
+    SpeechRecognizer recognizer(*store.settings);
     QSignalSpy spy(&recognizer, &SpeechRecognizer::audioLevelsChanged);
     recognizer.pushAudioLevel(0.2);
     recognizer.pushAudioLevel(0.7);
@@ -86,7 +88,8 @@ void SpeechRecognizerTest::speakingThreshold()
 {
     QFETCH(double, level);
     QFETCH(bool, speaking);
-    SpeechRecognizer recognizer;
+    TestSettings store;
+    SpeechRecognizer recognizer(*store.settings);
     for (int i = 0; i < 10; ++i)
         recognizer.pushAudioLevel(level);
     QCOMPARE(recognizer.isSpeaking(), speaking);

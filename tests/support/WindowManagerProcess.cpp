@@ -29,8 +29,18 @@ bool WindowManagerProcess::start(const QProcessEnvironment& environment, int tim
     m_process.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
     if (!m_process.waitForStarted())
         return false;
-    return QTest::qWaitFor([this] { return m_process.state() == QProcess::Running && managesScreen(); },
-                           timeoutMs);
+    const bool announced = QTest::qWaitFor(
+        [this] { return m_process.state() != QProcess::Running || managesScreen(); }, timeoutMs);
+    if (m_process.state() != QProcess::Running) {
+        m_error = QStringLiteral("openbox ended before it took over the screen (exit code %1)")
+                      .arg(m_process.exitCode());
+        return false;
+    }
+    if (!announced) {
+        m_error = QStringLiteral("openbox did not take over the screen within %1 ms").arg(timeoutMs);
+        return false;
+    }
+    return true;
 }
 
 void WindowManagerProcess::stop()

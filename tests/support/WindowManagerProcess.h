@@ -18,6 +18,8 @@ public:
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                int timeoutMs = 20000);
     void stop();
+    // Why start() returned false.
+    QString error() const { return m_error; }
     // Whether a live window manager has announced itself on the display's root window. The
     // property outlives the manager that set it, so its check window must still exist.
     bool managesScreen() const;
@@ -27,4 +29,5 @@ private:
 
     QProcessEnvironment m_environment;
     QProcess m_process;
+    QString m_error;
 };

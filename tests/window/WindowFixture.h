@@ -20,7 +20,6 @@ struct WindowFixture {
           service(settings, QuilloraService::Parts{})
     {
         settings.setListeningMode(ListeningMode::classic);
-        service.overlayController().setSettings(&settings);
         window = std::make_unique<ContentView>(service, settings);
         window->setActivateApplication([this] {
             ++activations;

@@ -68,11 +68,10 @@ private slots:
         f.window->show();
         if (welcomed) {
             QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
-            // The untouched welcome script is no unsaved work: opening a file asks nothing.
-            QVERIFY(!f.service.hasUnsavedChanges());
-            QCOMPARE(f.window->editorPane()->editor()->text(), ContentView::defaultText());
-            f.window->setPageText(QStringLiteral("My own words"));
+            // The welcome script counts as an unsaved change: closing or opening a file asks.
             QVERIFY(f.service.hasUnsavedChanges());
+            QCOMPARE(f.service.savedPages(), Pages{QString()});
+            QCOMPARE(f.window->editorPane()->editor()->text(), ContentView::defaultText());
         } else {
             QCOMPARE(f.service.pages(), pages);
         }

@@ -76,7 +76,7 @@ void DictationEndToEndTest::renderedSentenceEndsUpInTheEditor()
         QStringLiteral("dictation end-to-end test"), PocketSphinxBackend::defaultModelRoot(),
         PageLanguageModelRecipe{}, DecoderSettings::dictation());
     auto clock = std::make_shared<ManualScheduler>();
-    f.window->dictation().setParts({speech, files, clock, &f.settings});
+    f.window->dictation().setParts({speech, files, clock});
     f.settings.setSpeechLocale(QStringLiteral("en_US"));
     f.window->show();
     f.service.setPages({QStringLiteral("Notes:")});

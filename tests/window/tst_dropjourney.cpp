@@ -4,6 +4,7 @@
 #include "orvale/platform/dbus/DesktopInstance.h"
 #include "support/WindowManagerProcess.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -72,6 +73,8 @@ private slots:
 
 private:
     QVariantMap probe();
+    // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
+    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
 
     QTemporaryDir m_home;
     QString m_name;
@@ -88,7 +91,7 @@ void DropJourneyTest::initTestCase()
     for (const char* tool : {"xdotool", "openbox"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
 
-    QVERIFY2(m_windowManager.start(), "openbox did not take over the screen");
+    QVERIFY2(m_windowManager.start(), qPrintable(m_windowManager.error()));
 
     const QString config = m_home.filePath(QStringLiteral("config/orvale"));
     QVERIFY(QDir().mkpath(config));
@@ -152,10 +155,9 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
                  QStringLiteral("--name"), QStringLiteral("^orvale-drag-source$")})
             .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!sourceWindow.isEmpty());
-    const QString appWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--pid"), QString::number(m_app.processId())})
-                                  .section(QLatin1Char('\n'), -1);
-    QVERIFY(!appWindow.isEmpty());
+    QString appWindow;
+    QTRY_VERIFY_WITH_TIMEOUT((appWindow = windowId(QStringLiteral("mainWindowId"))) != QLatin1String("0"),
+                             10000);
 
     const Geometry from = windowGeometry(sourceWindow);
     const Geometry to = windowGeometry(appWindow);
@@ -177,6 +179,18 @@ void DropJourneyTest::deckDraggedFromAnotherProgramBecomesTheDocument()
 
     QVERIFY(source.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(source.readAllStandardOutput()).trimmed(), QStringLiteral("taken"));
+    // The untouched welcome script is an unsaved change: the drop asks before replacing it.
+    QString discard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
+                        .value(QStringLiteral("Discard"))
+                        .toString())
+             .isEmpty(),
+        20000);
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
+             discard.section(QLatin1Char(','), 1, 1)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
     const QStringList notes{QStringLiteral("Welcome everyone to the launch"),
                             QStringLiteral("Here are the numbers")};
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), notes, 10000);

@@ -29,7 +29,7 @@ struct DictationWindow : WindowFixture {
         audio->samples.assign(48000, 0.1f);
         files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
         speech->hasModel = hasModel;
-        window->dictation().setParts({speech, files, clock, &settings});
+        window->dictation().setParts({speech, files, clock});
         // The availability is read again when the language changes.
         settings.setSpeechLocale(QStringLiteral("en_GB"));
         // After the first show, which would put the welcome script into a lone empty page.

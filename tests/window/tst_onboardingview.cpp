@@ -24,9 +24,8 @@ private slots:
         QCOMPARE(view.steps().size(), 3);
         QCOMPARE(view.steps().at(0).symbol, QStringLiteral("doc.text"));
         QCOMPARE(view.steps().at(1).title, QStringLiteral("Pick how it listens"));
-        QCOMPARE(
-            view.steps().at(2).detail,
-            QStringLiteral("Your script moves as you talk, right under the top edge of your screen."));
+        QCOMPARE(view.steps().at(2).detail,
+                 QStringLiteral("Your script moves as you talk, right under the top edge of your screen."));
         QVERIFY(view.steps().at(0).id != view.steps().at(1).id);
         QCOMPARE(view.size(), QSize(460, 540));
     }

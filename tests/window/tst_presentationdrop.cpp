@@ -115,15 +115,20 @@ void PresentationDropTest::refusalsAskNothing_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
-    const QString keynote = QStringLiteral(
-        "Keynote files can't be imported directly. Please export your Keynote presentation as PowerPoint (.pptx) "
-        "first, then drop the exported file here.");
+    const QString keynote = QStringLiteral("Keynote files can't be imported directly. Please export your "
+                                           "Keynote presentation as PowerPoint (.pptx) "
+                                           "first, then drop the exported file here.");
     const QString unsupported = QStringLiteral("Unsupported file. Drop a PowerPoint (.pptx) file.");
-    QTest::newRow("keynote") << "talk.key" << "Conversion Required" << keynote;
-    QTest::newRow("keynote in capitals") << "TALK.KEY" << "Conversion Required" << keynote;
-    QTest::newRow("text document") << "notes.txt" << "Import Error" << unsupported;
-    QTest::newRow("no extension") << "README" << "Import Error" << unsupported;
-    QTest::newRow("folder named like a deck") << "folder.pptx/" << "Import Error" << unsupported;
+    QTest::newRow("keynote") << "talk.key"
+                             << "Conversion Required" << keynote;
+    QTest::newRow("keynote in capitals") << "TALK.KEY"
+                                         << "Conversion Required" << keynote;
+    QTest::newRow("text document") << "notes.txt"
+                                   << "Import Error" << unsupported;
+    QTest::newRow("no extension") << "README"
+                                  << "Import Error" << unsupported;
+    QTest::newRow("folder named like a deck") << "folder.pptx/"
+                                              << "Import Error" << unsupported;
 }
 
 void PresentationDropTest::refusalsAskNothing()
@@ -267,7 +272,8 @@ void PresentationDropTest::twoDropsEachApplyTheirResult()
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({second})));
     QTRY_COMPARE(saved.count(), 2);
     const QStringList pages = f.service.pages();
-    QVERIFY(pages == QStringList{QStringLiteral("First deck")} || pages == QStringList{QStringLiteral("Second deck")});
+    QVERIFY(pages == QStringList{QStringLiteral("First deck")} ||
+            pages == QStringList{QStringLiteral("Second deck")});
     QCOMPARE(f.service.savedPages(), pages);
     QVERIFY(f.prompts->asked.isEmpty());
 }

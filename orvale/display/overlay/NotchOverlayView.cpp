@@ -150,6 +150,14 @@ QRectF NotchOverlayView::bodyArea() const
                   std::max(0.0, fullHeight() - m_menuBarHeight));
 }
 
+QRectF NotchOverlayView::clockRect() const
+{
+    const QRectF area = bodyArea();
+    const double height = std::max(m_menuBarHeight, clockBandMinimum);
+    const double top = m_menuBarHeight >= clockBandMinimum ? 0 : area.top();
+    return QRectF(area.left(), top, std::max(0.0, area.width() - 12), height);
+}
+
 QRectF NotchOverlayView::bottomBarRect() const
 {
     const QRectF body = bodyArea();
@@ -247,11 +255,8 @@ void NotchOverlayView::paintBackground(QPainter& painter)
 
 void NotchOverlayView::paintForeground(QPainter& painter)
 {
-    const QRectF area = bodyArea();
-    if (settings().showElapsedTime() && m_menuBarHeight > 0) {
-        const QRectF band(area.left(), 0, std::max(0.0, area.width() - 12), m_menuBarHeight);
-        ElapsedTimeView::paint(painter, band, LevelMetrics::formatElapsed(elapsedSeconds()), 11);
-    }
+    if (settings().showElapsedTime())
+        ElapsedTimeView::paint(painter, clockRect(), LevelMetrics::formatElapsed(elapsedSeconds()), 11);
     const double grip = m_gripShown * bodyShown(ProgressBody::reading);
     if (grip <= 0)
         return;

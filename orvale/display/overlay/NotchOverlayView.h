@@ -36,6 +36,10 @@ public:
     };
     // The plate at an expansion from 0 (the notch) to 1 (the whole panel width by fullHeight).
     static Plate plate(double panelWidth, double fullHeight, double expansion);
+    // Where the elapsed time is drawn: the top band, or without a band as high as the clock
+    // (no panel at the top of the screen) the top of the text area, where it can be seen.
+    QRectF clockRect() const;
+    static constexpr double clockBandMinimum = 14;
     // The extra height a drag leaves: start + translation, kept within 0 … maximum.
     static double draggedExtraHeight(double startHeight, double translation, double maximum);
 

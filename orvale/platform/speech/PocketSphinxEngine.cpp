@@ -247,9 +247,9 @@ private:
         const QByteArray beam = QByteArray::number(m_settings.beam, 'g', 3);
         const QByteArray tableSize = QByteArray::number(m_settings.backpointerTableSize);
         ConfigHandle config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                                        dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath, "-lw",
-                                        weight.constData(), "-vad_postspeech", postSpeech.constData(), "-beam",
-                                        beam.constData(), "-pbeam", beam.constData(), "-latsize",
+                                        dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath,
+                                        "-lw", weight.constData(), "-vad_postspeech", postSpeech.constData(),
+                                        "-beam", beam.constData(), "-pbeam", beam.constData(), "-latsize",
                                         tableSize.constData(), "-logfn", "/dev/null", nullptr));
         if (config && !languageModel.isEmpty())
             cmd_ln_set_str_r(config.get(), "-lm", languageModel.constData());

@@ -7,16 +7,20 @@
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
+#include "orvale/settings/SelectionCard.h"
 #include "orvale/settings/SettingsTab.h"
+#include "orvale/settings/SettingsTabButton.h"
 #include "orvale/settings/SettingsView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -64,6 +68,32 @@ int main(int argc, char* argv[])
         sheet.selectTab(tab);
         grabScreen(folder, QStringLiteral("page-") + SettingsTabs::rawValue(tab), sheetArea);
     }
+    // Focus rings, as after moving with Tab.
+    sheet.selectTab(SettingsTab::appearance);
+    sheet.activateWindow();
+    if (!QTest::qWaitForWindowActive(&sheet))
+        qWarning("the sheet did not become active");
+    sheet.setAttribute(Qt::WA_KeyboardFocusChange);
+    const QList<std::pair<QString, QWidget*>> focused = {
+        {QStringLiteral("focus-sidebar"), static_cast<QWidget*>(sheet.tabButton(SettingsTab::guidance))},
+        {QStringLiteral("focus-reset-all"), static_cast<QWidget*>(sheet.resetButton())},
+        {QStringLiteral("focus-done"), static_cast<QWidget*>(sheet.doneButton())},
+        {QStringLiteral("focus-card"),
+         static_cast<QWidget*>(sheet.page(SettingsTab::appearance)->findChild<SelectionCard*>())},
+    };
+    for (const auto& [name, widget] : focused) {
+        if (!widget)
+            continue;
+        widget->setFocus(Qt::TabFocusReason);
+        grabScreen(folder, name, sheetArea);
+    }
+    // The reset question over the sheet.
+    QTimer::singleShot(1000, [&] {
+        grabScreen(folder, QStringLiteral("reset-question"), QRect(200, 200, 720, 720));
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    sheet.requestResetAll();
     // The lower half of the scrolled pages.
     for (SettingsTab tab : {SettingsTab::appearance, SettingsTab::teleprompter}) {
         sheet.selectTab(tab);

@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 48000; ++i)
         voice->samples.push_back(float(0.12 * std::abs(std::sin(i / 3000.0)) * std::sin(i * 0.05)));
     auto files = std::make_shared<FileAudioBackend>(voice, FileAudioPacing::lockstep);
-    window.dictation().setParts({speech, files, std::make_shared<ManualScheduler>(), &settings});
+    window.dictation().setParts({speech, files, std::make_shared<ManualScheduler>()});
     service.setPages({QStringLiteral("Notes for Monday:\n\n")});
     QTextCursor caret = window.findChild<QPlainTextEdit*>()->textCursor();
     caret.movePosition(QTextCursor::End);
