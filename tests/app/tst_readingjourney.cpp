@@ -178,6 +178,21 @@ void ReadingJourneyTest::initTestCase()
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(m_name).value(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 10000);
+    // The untouched welcome script is an unsaved change: opening the document asks first.
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
+                              QStringLiteral("QMessageBox"), 20000);
+    QString discard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
+                        .value(QStringLiteral("Discard"))
+                        .toString())
+             .isEmpty(),
+        10000);
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
+                                    discard.section(QLatin1Char(','), 1, 1)});
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(),
+                              (QStringList{firstPage, secondPage}), 10000);
 }
 
 void ReadingJourneyTest::startWriter()
