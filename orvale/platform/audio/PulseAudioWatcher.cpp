@@ -98,7 +98,8 @@ void PulseAudioWatcher::connectToServer()
             std::lock_guard guard(m_mutex);
             m_failed = true;
         }
-        reconnectLater();
+        if (m_retrying)
+            reconnectLater();
     }
 }
 
@@ -147,11 +148,15 @@ void PulseAudioWatcher::onState(pa_context* context, void* self)
             watcher->m_state = {};
         }
         watcher->m_answered.notify_all();
-        // Only a server that was there is news; failed tries to reach one are not.
-        if (lost)
+        // Only a server that was there is news; failed tries to reach one are not. A server
+        // that went away may be restarting: the sources it lists once back are news to the
+        // capture, so it is tried again until it answers.
+        if (lost) {
+            watcher->m_retrying = true;
             watcher->publish();
-        // The server may be restarting; the sources it lists once back are news to the capture.
-        watcher->reconnectLater();
+        }
+        if (watcher->m_retrying)
+            watcher->reconnectLater();
         break;
     }
     default:

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,8 @@ private:
     Snapshot m_state;
     QVector<AudioInputInfo> m_collecting;
     bool m_failed = false;
+    // Set once a server that was connected went away: from then on it is tried again.
+    std::atomic<bool> m_retrying = false;
     bool m_haveSources = false;
     bool m_haveServer = false;
 };
