@@ -209,6 +209,19 @@ void PrompterJourneyTest::startApp(const QStringList& pages)
     m_app->start(m_binary, {document});
     QVERIFY(m_app->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 60000);
+    // The untouched welcome script is an unsaved change: opening the document asks first.
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
+                              QStringLiteral("QMessageBox"), 20000);
+    QString discard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
+                        .value(QStringLiteral("Discard"))
+                        .toString())
+             .isEmpty(),
+        10000);
+    QVERIFY(xdotool({QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
+                     discard.section(QLatin1Char(','), 1, 1)}));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), pages, 10000);
 }
 
