@@ -78,6 +78,7 @@ private:
     void stopWriter();
     // Starts a page from a link; returns once the prompter shows it and listens.
     void openReading(const QString& text = firstPage);
+    void openLongReading();
     // The page read aloud, as the microphone hears it at 16 kHz.
     std::vector<int16_t> render(const QString& text);
     // Seconds of the reading given to the microphone so far.
@@ -413,6 +414,18 @@ std::vector<int16_t> ReadingJourneyTest::render(const QString& text)
     return pcm;
 }
 
+// The long page read aloud from its start, the prompter showing it; the speech waits for m_speaking.
+void ReadingJourneyTest::openLongReading()
+{
+    stopWriter();
+    m_speech = render(longPage);
+    QVERIFY(m_speech.size() > 16000 * 45);
+    m_speechAt = 0;
+    m_speaking = false;
+    startWriter();
+    openReading(longPage);
+}
+
 // The microphone is unplugged 8 s into the reading and plugged back in 25 s later while the reader
 // reads on: the reading gives up meanwhile, listens again, finds the reader some seventy words on
 // and the prompter closes at the page's end.
@@ -421,13 +434,7 @@ void ReadingJourneyTest::readerFoundAgainAfterTheMicrophoneIsBack()
     if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
         QSKIP("espeak-ng and sox render the reading");
-    stopWriter();
-    m_speech = render(longPage);
-    QVERIFY(m_speech.size() > 16000 * 45);
-    m_speechAt = 0;
-    m_speaking = false;
-    startWriter();
-    openReading(longPage);
+    openLongReading();
     if (QTest::currentTestFailed())
         return;
     m_speaking = true;
@@ -478,13 +485,7 @@ void ReadingJourneyTest::readerFoundAgainAfterPausingWithTheMicrophoneButton()
     if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
         QSKIP("espeak-ng and sox render the reading");
-    stopWriter();
-    m_speech = render(longPage);
-    QVERIFY(m_speech.size() > 16000 * 45);
-    m_speechAt = 0;
-    m_speaking = false;
-    startWriter();
-    openReading(longPage);
+    openLongReading();
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(overlayWindow().has_value(), 10000);
