@@ -87,12 +87,12 @@ struct Answer {
 Answer answerAt(QuilloraService& service, ContentView& window, const QString& document)
 {
     Answer answer;
-    service.setPages({QString()});
-    service.setSavedPages({QString()});
+    service.script().setPages({QString()});
+    service.script().setSavedPages({QString()});
     QCoreApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
-    service.openFile(QUrl::fromLocalFile(document));
+    service.documents().openFile(QUrl::fromLocalFile(document));
     QCoreApplication::processEvents();
     answer.openMs = double(timer.nsecsElapsed()) / 1e6;
 
@@ -178,18 +178,18 @@ int main(int argc, char* argv[])
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
     QuilloraService service(settings, QuilloraService::Parts{});
     auto prompts = std::make_shared<SilentPrompts>();
-    service.setPrompts(prompts);
+    service.documents().setPrompts(prompts);
     std::vector<double> openMs;
     for (int run = 0; run < 20; ++run) {
-        service.setPages({QString()});
+        service.script().setPages({QString()});
         QElapsedTimer timer;
         timer.start();
-        service.openFile(QUrl::fromLocalFile(document));
+        service.documents().openFile(QUrl::fromLocalFile(document));
         openMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("open 1 MB .orvale (%lld KiB, %lld pages): median %.1f ms over %zu runs%s\n",
-                qint64(QFileInfo(document).size() / 1024), qint64(service.pages().size()), median(openMs),
-                openMs.size(), prompts->alerts ? " (with alerts!)" : "");
+                qint64(QFileInfo(document).size() / 1024), qint64(service.script().pages().size()),
+                median(openMs), openMs.size(), prompts->alerts ? " (with alerts!)" : "");
     std::printf("  peak memory after open: process %.1f MiB\n", maxRssMiB());
 
     // The main window at the caps: a paragraph of the longest length let in, alone and filling
@@ -244,14 +244,14 @@ int main(int argc, char* argv[])
                            notesSlideXml(paragraph(longest)));
     const QString capPptx = dir.filePath(QStringLiteral("cap.pptx"));
     capZip.writeTo(capPptx);
-    service.setPages({QString()});
-    service.setSavedPages({QString()});
+    service.script().setPages({QString()});
+    service.script().setSavedPages({QString()});
     QCoreApplication::processEvents();
     prompts->alerts = 0;
     QElapsedTimer importTimer;
     importTimer.start();
-    service.importPresentation(QUrl::fromLocalFile(capPptx));
-    while (service.pages().size() < 2 && !prompts->alerts && importTimer.elapsed() < 120000)
+    service.documents().importPresentation(QUrl::fromLocalFile(capPptx));
+    while (service.script().pages().size() < 2 && !prompts->alerts && importTimer.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     QCoreApplication::processEvents();
     const double importCapMs = double(importTimer.nsecsElapsed()) / 1e6;
@@ -269,7 +269,7 @@ int main(int argc, char* argv[])
     std::printf(
         "presentation at the caps (%lld KiB, %lld notes%s): import %.1f ms, keystroke median %.1f ms, "
         "max %.1f ms\n",
-        qint64(QFileInfo(capPptx).size() / 1024), qint64(service.pages().size()),
+        qint64(QFileInfo(capPptx).size() / 1024), qint64(service.script().pages().size()),
         prompts->alerts ? ", refused" : "", importCapMs, median(importKeys),
         *std::max_element(importKeys.begin(), importKeys.end()));
     std::printf("  peak memory after the caps: process %.1f MiB\n", maxRssMiB());

@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory after start: %.1f MiB\n", usage.ru_maxrss / 1024.0);
 
-    service.setPages({longPage(20000)});
+    service.script().setPages({longPage(20000)});
     QCoreApplication::processEvents();
     HighlightingTextEditor* editor = window.editorPane()->editor();
     editor->setFocus();

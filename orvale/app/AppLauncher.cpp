@@ -112,8 +112,8 @@ int runApplication(const AppShell::Factories& factories)
                          service.overlayController().overlayContent().words());
             state.insert(QStringLiteral("listening"),
                          service.overlayController().speechRecognizer().isListening());
-            state.insert(QStringLiteral("pages"), service.pages());
-            state.insert(QStringLiteral("unsaved"), service.hasUnsavedChanges());
+            state.insert(QStringLiteral("pages"), service.script().pages());
+            state.insert(QStringLiteral("unsaved"), service.script().hasUnsavedChanges());
             // The X windows of the main window and of its sheets, by class; the main window's
             // once the window manager shows it on the screen.
             if (QWidget* window = shell ? shell->mainWindow() : nullptr) {

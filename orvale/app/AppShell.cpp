@@ -93,9 +93,9 @@ void AppShell::tellSettingsNotStored(const QString& description)
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent && m_mainWindow && m_mainWindow->isVisible())
         parent = m_mainWindow;
-    m_service.prompts().alert(parent, Prompts::AlertStyle::warning, QStringLiteral("Settings can't be saved"),
-                              QStringLiteral("Changes to settings last only until orvale quits.\n\n") +
-                                  description);
+    m_service.documents().prompts().alert(
+        parent, Prompts::AlertStyle::warning, QStringLiteral("Settings can't be saved"),
+        QStringLiteral("Changes to settings last only until orvale quits.\n\n") + description);
 }
 
 void AppShell::createMainWindow()
@@ -137,12 +137,12 @@ void AppShell::installMenus()
 
     auto* file = new QMenu(QStringLiteral("&File"), bar);
     add(file, Command::open, QStringLiteral("Open File or Presentation\u2026"),
-        QKeySequence(QStringLiteral("Ctrl+O")), [this] { m_service.openDocument(m_mainWindow); });
+        QKeySequence(QStringLiteral("Ctrl+O")), [this] { m_service.documents().openDocument(m_mainWindow); });
     file->addSeparator();
     add(file, Command::save, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")),
         [this] { save(); });
     add(file, Command::saveAs, QStringLiteral("Save As\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
-        [this] { m_service.saveFileAs(m_mainWindow); });
+        [this] { m_service.documents().saveFileAs(m_mainWindow); });
     file->addSeparator();
     // Spelled out: the platform's Preferences key is empty on many Linux desktops.
     add(file, Command::settings, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")),
@@ -270,16 +270,17 @@ void AppShell::presentOnboarding()
 
 void AppShell::save()
 {
-    const QUrl file = m_service.currentFileURL();
+    const QUrl file = m_service.script().currentFileURL();
     if (!file.isEmpty())
-        m_service.saveFile(file, m_mainWindow);
+        m_service.documents().saveFile(file, m_mainWindow);
     else
-        m_service.saveFileAs(m_mainWindow);
+        m_service.documents().saveFileAs(m_mainWindow);
 }
 
 bool AppShell::allowSessionEnd()
 {
-    return !m_service.hasUnsavedChanges() || m_service.confirmUnsavedChanges(m_mainWindow);
+    return !m_service.script().hasUnsavedChanges() ||
+           m_service.documents().confirmUnsavedChanges(m_mainWindow);
 }
 
 QList<QDialog*> AppShell::sheets() const
@@ -307,7 +308,7 @@ bool AppShell::requestQuit()
 {
     if (m_quitting)
         return true;
-    if (m_service.hasUnsavedChanges() && !m_service.confirmUnsavedChanges(m_mainWindow))
+    if (m_service.script().hasUnsavedChanges() && !m_service.documents().confirmUnsavedChanges(m_mainWindow))
         return false;
     m_quitting = true;
     m_requests.clear();
@@ -324,15 +325,15 @@ void AppShell::openURLs(const QList<QUrl>& urls, const QString& activationToken)
             const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
             const QFileInfo file(path);
             if (file.suffix().compare(QLatin1String("orvale"), Qt::CaseInsensitive) != 0) {
-                m_service.prompts().alert(
+                m_service.documents().prompts().alert(
                     alertParent(), Prompts::AlertStyle::warning, QStringLiteral("Failed to open file"),
                     QStringLiteral("\u201c%1\u201d is not an orvale document.").arg(file.fileName()));
                 continue;
             }
             // A document from outside replaces the pages only after the same question as Open.
-            if (!m_service.confirmUnsavedChanges(alertParent()))
+            if (!m_service.documents().confirmUnsavedChanges(alertParent()))
                 continue;
-            m_service.openFile(QUrl::fromLocalFile(path), alertParent());
+            m_service.documents().openFile(QUrl::fromLocalFile(path), alertParent());
             bringMainWindowsForward(activationToken);
             continue;
         }
@@ -389,7 +390,8 @@ std::optional<QString> AppShell::readClipboard()
         // The caller may be a desktop action or a second launch, which show nobody the answer.
         if (error) {
             queueRequest([this, message = *error] {
-                m_service.prompts().alert(alertParent(), Prompts::AlertStyle::warning, message, QString());
+                m_service.documents().prompts().alert(alertParent(), Prompts::AlertStyle::warning, message,
+                                                      QString());
                 showMainWindowsWhenIdle();
             });
         }

@@ -5,10 +5,7 @@
 
 #include <QPointer>
 
-OverlaySurface::OverlaySurface(NotchOverlayController& controller, std::function<void()> onClosed)
-    : m_controller(controller), m_onClosed(std::move(onClosed))
-{
-}
+OverlaySurface::OverlaySurface(NotchOverlayController& controller) : m_controller(controller) {}
 
 void OverlaySurface::begin(const PublishedPage& page)
 {
@@ -49,4 +46,35 @@ void OverlaySurface::writeStrip(const PublishedPage& page)
     content.setPagePreviews(page.strip->previews);
     if (page.strip->pageCount < 2)
         content.setShowPagePicker(false);
+}
+
+void OverlaySurface::setPageNavigator(std::function<void()> advanceToNextPage,
+                                      std::function<void(qint64)> goToPage)
+{
+    m_controller.setPageNavigator(std::move(advanceToNextPage), std::move(goToPage));
+}
+
+void OverlaySurface::dismiss()
+{
+    m_controller.dismiss();
+}
+
+bool OverlaySurface::isDismissing() const
+{
+    return m_controller.isDismissing();
+}
+
+bool OverlaySurface::isListening() const
+{
+    return m_controller.speechRecognizer().isListening();
+}
+
+void OverlaySurface::pauseListening()
+{
+    m_controller.speechRecognizer().pause();
+}
+
+void OverlaySurface::resumeListening()
+{
+    m_controller.speechRecognizer().resume();
 }

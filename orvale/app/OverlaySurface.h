@@ -1,22 +1,28 @@
 #pragma once
 
-#include "orvale/app/PromptSurface.h"
-
-#include <functional>
+#include "orvale/app/ReadingOverlay.h"
 
 class NotchOverlayController;
 
-// The prompter overlay as a surface. The overlay ends readings itself (its close button, Esc,
-// the end of the page): `onClosed` runs after its teardown.
-class OverlaySurface final : public PromptSurface {
+// The prompter overlay as a surface.
+class OverlaySurface final : public ReadingOverlay {
 public:
-    OverlaySurface(NotchOverlayController& controller, std::function<void()> onClosed);
+    explicit OverlaySurface(NotchOverlayController& controller);
 
     void begin(const PublishedPage& page) override;
     void turnTo(const PublishedPage& page) override;
     void revise(const PublishedPage& page) override;
     // The overlay has already gone when a reading ends.
     void end() override {}
+
+    void setOnClosed(std::function<void()> onClosed) override { m_onClosed = std::move(onClosed); }
+    void setPageNavigator(std::function<void()> advanceToNextPage,
+                          std::function<void(qint64)> goToPage) override;
+    void dismiss() override;
+    bool isDismissing() const override;
+    bool isListening() const override;
+    void pauseListening() override;
+    void resumeListening() override;
 
 private:
     void writeStrip(const PublishedPage& page);

@@ -25,32 +25,34 @@ QuilloraService::QuilloraService(NotchSettings& settings, Parts parts, QObject* 
     : QObject(parent), m_settings(settings),
       m_overlayController(parts.overlayController ? std::move(parts.overlayController)
                                                   : std::make_unique<NotchOverlayController>(settings)),
-      m_externalDisplayController(parts.externalDisplayController
-                                      ? std::move(parts.externalDisplayController)
-                                      : std::make_unique<ExternalDisplayController>(settings)),
-      m_browserServer(parts.browserServer ? std::move(parts.browserServer)
-                                          : std::make_unique<BrowserServer>(settings)),
-      m_directorServer(parts.directorServer ? std::move(parts.directorServer)
-                                            : std::make_unique<DirectorServer>(settings)),
-      m_documents(m_script)
+      m_externalDisplayController(std::make_unique<ExternalDisplayController>(settings)),
+      m_browserServer(std::make_unique<BrowserServer>(settings)),
+      m_directorServer(std::make_unique<DirectorServer>(settings)), m_documents(m_script)
 {
     SpeechRecognizer& recognizer = m_overlayController->speechRecognizer();
+    m_overlaySurface =
+        parts.overlay ? std::move(parts.overlay) : std::make_unique<OverlaySurface>(*m_overlayController);
+    m_externalSurface =
+        parts.externalDisplay
+            ? std::move(parts.externalDisplay)
+            : std::make_unique<ExternalDisplaySurface>(*m_externalDisplayController, recognizer);
+    m_viewerSurface = parts.viewer ? std::move(parts.viewer)
+                                   : std::make_unique<ViewerSurface>(*m_browserServer, recognizer);
+    m_directorSurface = parts.director ? std::move(parts.director)
+                                       : std::make_unique<DirectorSurface>(*m_directorServer, recognizer);
     QPointer<QuilloraService> self(this);
-    m_overlaySurface = std::make_unique<OverlaySurface>(*m_overlayController, [self] {
+    m_overlaySurface->setOnClosed([self] {
         if (self)
             self->overlayClosed();
     });
-    m_externalSurface = std::make_unique<ExternalDisplaySurface>(*m_externalDisplayController, recognizer);
-    m_viewerSurface = std::make_unique<ViewerSurface>(*m_browserServer, recognizer);
-    m_directorSurface = std::make_unique<DirectorSurface>(*m_directorServer, recognizer);
     m_publisher.addSurface(*m_overlaySurface);
     m_publisher.addSurface(*m_directorSurface, true);
     m_publisher.addSurface(*m_externalSurface);
     m_publisher.addSurface(*m_viewerSurface);
 
     // The overlay reaches the page moves and the settings only through what is installed here.
-    m_overlayController->setPageNavigator([this] { advanceToNextPage(); },
-                                          [this](qint64 index) { goToPage(index); });
+    m_overlaySurface->setPageNavigator([this] { advanceToNextPage(); },
+                                       [this](qint64 index) { goToPage(index); });
     installSettingsSwitches();
 }
 
@@ -115,7 +117,7 @@ void QuilloraService::readText(const QString& text)
 
 void QuilloraService::readCurrentPage()
 {
-    const QString trimmed = trimText(currentPageText());
+    const QString trimmed = trimText(m_script.currentPageText());
     if (trimmed.isEmpty())
         return;
     m_script.markRead(m_script.currentPageIndex());
@@ -140,24 +142,24 @@ void QuilloraService::goToPage(qint64 index)
     if (isBlank(m_script.pageText(index)))
         return;
 
-    SpeechRecognizer& recognizer = m_overlayController->speechRecognizer();
-    const bool wasListening = recognizer.isListening();
+    const bool wasListening = m_overlaySurface->isListening();
     if (wasListening)
-        recognizer.pause();
+        m_overlaySurface->pauseListening();
 
     m_script.setCurrentPageIndex(index);
     m_script.markRead(index);
-    m_publisher.turnTo(PublishedPage::fromText(trimText(currentPageText()), hasNextPage(), pageStrip()));
+    m_publisher.turnTo(
+        PublishedPage::fromText(trimText(m_script.currentPageText()), hasNextPage(), pageStrip()));
 
     if (wasListening) {
         const quint64 reading = m_readingSerial;
         QTimer::singleShot(resumeAfterPageChangeMs, this, [this, reading] {
             // Once the prompter is closing or closed, or another reading has begun, nothing
             // may start listening again.
-            NotchOverlayController& overlay = *m_overlayController;
+            ReadingOverlay& overlay = *m_overlaySurface;
             if (reading != m_readingSerial || !m_publisher.isPublishing() || overlay.isDismissing())
                 return;
-            overlay.speechRecognizer().resume();
+            overlay.resumeListening();
         });
     }
 }
@@ -181,15 +183,6 @@ PageStrip QuilloraService::pageStrip() const
     return {.pageCount = m_script.pageCount(),
             .currentPageIndex = m_script.currentPageIndex(),
             .previews = previews};
-}
-
-void QuilloraService::syncOverlayPages()
-{
-    const PageStrip strip = pageStrip();
-    OverlayContent& content = m_overlayController->overlayContent();
-    content.setPageCount(strip.pageCount);
-    content.setCurrentPageIndex(strip.currentPageIndex);
-    content.setPagePreviews(strip.previews);
 }
 
 void QuilloraService::hideMainWindows()

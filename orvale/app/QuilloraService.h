@@ -3,6 +3,7 @@
 #include "orvale/app/DirectorSession.h"
 #include "orvale/app/DocumentManager.h"
 #include "orvale/app/PagePublisher.h"
+#include "orvale/app/ReadingOverlay.h"
 #include "orvale/app/ScriptModel.h"
 #include "orvale/core/SettingsOptions.h"
 
@@ -23,10 +24,6 @@ class NotchOverlayController;
 class ExternalDisplayController;
 class BrowserServer;
 class DirectorServer;
-class DirectorSurface;
-class ExternalDisplaySurface;
-class OverlaySurface;
-class ViewerSurface;
 
 // The façade of the reading service: it owns the user's script (ScriptModel), its documents
 // (DocumentManager), the director session and the prompter surfaces, and runs the road from a
@@ -34,13 +31,15 @@ class ViewerSurface;
 class QuilloraService : public QObject {
     Q_OBJECT
 public:
-    // Collaborators may be handed in (tests); missing ones are made here. The constructor
-    // reads no setting and starts nothing.
+    // Surfaces may be handed in (tests); missing ones are made here over the service's own
+    // overlay, external display and servers. The constructor reads no setting and starts nothing.
     struct Parts {
+        // The real overlay controller, made here when absent.
         std::unique_ptr<NotchOverlayController> overlayController;
-        std::unique_ptr<ExternalDisplayController> externalDisplayController;
-        std::unique_ptr<BrowserServer> browserServer;
-        std::unique_ptr<DirectorServer> directorServer;
+        std::unique_ptr<ReadingOverlay> overlay;
+        std::unique_ptr<PromptSurface> externalDisplay;
+        std::unique_ptr<PromptSurface> viewer;
+        std::unique_ptr<PromptSurface> director;
     };
     QuilloraService(NotchSettings& settings, Parts parts, QObject* parent = nullptr);
     ~QuilloraService() override;
@@ -67,19 +66,6 @@ public:
 
     bool directorIsReading() const { return m_directorIsReading; }
     void setDirectorIsReading(bool value);
-    // Shorthands for the script's state.
-    const QStringList& pages() const { return m_script.pages(); }
-    void setPages(const QStringList& pages) { m_script.setPages(pages); }
-    qint64 currentPageIndex() const { return m_script.currentPageIndex(); }
-    void setCurrentPageIndex(qint64 index) { m_script.setCurrentPageIndex(index); }
-    const QSet<qint64>& readPages() const { return m_script.readPages(); }
-    void setReadPages(const QSet<qint64>& pages) { m_script.setReadPages(pages); }
-    QUrl currentFileURL() const { return m_script.currentFileURL(); }
-    void setCurrentFileURL(const QUrl& url) { m_script.setCurrentFileURL(url); }
-    const QStringList& savedPages() const { return m_script.savedPages(); }
-    void setSavedPages(const QStringList& pages) { m_script.setSavedPages(pages); }
-    bool hasUnsavedChanges() const { return m_script.hasUnsavedChanges(); }
-    QString currentPageText() const { return m_script.currentPageText(); }
     // Of the pages being read: the director's one page during a director session.
     bool hasNextPage() const;
 
@@ -88,16 +74,12 @@ public:
     void readCurrentPage();
     void advanceToNextPage();
     void goToPage(qint64 index);
-    void syncOverlayPages();
-    // Asks the shell to order out the main windows on the next turn.
-    void hideMainWindows();
     void readingEnded();
     // A reading or a director session is on the surfaces.
     bool isReading() const { return m_publisher.isPublishing(); }
 
     // Director sessions.
     void updateDirectorServer();
-    void wireDirectorCallbacks();
     void startDirectorReading(const QString& text);
     void updateDirectorText(const QString& text);
     // The end of a director session: the surfaces are told and the listening mode set aside is
@@ -111,27 +93,6 @@ public:
 
     // Preview text of one page for the page picker.
     static QString pagePreview(const QString& page);
-
-    // Documents, as DocumentManager does them.
-    void saveFileAs(QWidget* parent = nullptr) { m_documents.saveFileAs(parent); }
-    bool saveFile(const QUrl& location, QWidget* parent = nullptr)
-    {
-        return m_documents.saveFile(location, parent);
-    }
-    void openDocument(QWidget* parent = nullptr) { m_documents.openDocument(parent); }
-    // A failure is shown in an alert, or handed to `onFailure` when the caller shows it itself.
-    void importPresentation(const QUrl& location, QWidget* parent = nullptr,
-                            std::function<void(const QString& description)> onFailure = {})
-    {
-        m_documents.importPresentation(location, parent, std::move(onFailure));
-    }
-    bool confirmUnsavedChanges(QWidget* parent = nullptr)
-    {
-        return m_documents.confirmUnsavedChanges(parent);
-    }
-    void openFile(const QUrl& location, QWidget* parent = nullptr) { m_documents.openFile(location, parent); }
-    void setPrompts(std::shared_ptr<class Prompts> prompts) { m_documents.setPrompts(std::move(prompts)); }
-    Prompts& prompts() { return m_documents.prompts(); }
 
     // "orvale" URLs and the Services entry.
     void handleURL(const QUrl& url);
@@ -147,6 +108,9 @@ signals:
 
 private:
     void installSettingsSwitches();
+    // Asks the shell to order out the main windows on the next turn.
+    void hideMainWindows();
+    void wireDirectorCallbacks();
     // The one page strip of the overlay, from the user's script.
     PageStrip pageStrip() const;
     // The overlay has gone after its teardown.
@@ -162,10 +126,10 @@ private:
 
     ScriptModel m_script;
     DocumentManager m_documents;
-    std::unique_ptr<OverlaySurface> m_overlaySurface;
-    std::unique_ptr<ExternalDisplaySurface> m_externalSurface;
-    std::unique_ptr<ViewerSurface> m_viewerSurface;
-    std::unique_ptr<DirectorSurface> m_directorSurface;
+    std::unique_ptr<ReadingOverlay> m_overlaySurface;
+    std::unique_ptr<PromptSurface> m_externalSurface;
+    std::unique_ptr<PromptSurface> m_viewerSurface;
+    std::unique_ptr<PromptSurface> m_directorSurface;
     PagePublisher m_publisher;
 
     bool m_launchedExternally = false;

@@ -1,8 +1,8 @@
 #include "orvale/app/QuilloraService.h"
 
+#include "orvale/app/ReadingOverlay.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
-#include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/DirectorServer.h"
 
 void QuilloraService::updateDirectorServer()
@@ -22,7 +22,7 @@ void QuilloraService::updateDirectorServer()
     }
     m_directorServer->stop();
     if (m_directorIsReading) {
-        m_overlayController->dismiss();
+        m_overlaySurface->dismiss();
         setDirectorIsReading(false);
     }
 }
@@ -39,7 +39,7 @@ void QuilloraService::wireDirectorCallbacks()
             [this](const QString& text, qint64) { updateDirectorText(text); });
     connect(server, &DirectorServer::stopRequested, this, [this] {
         if (m_directorIsReading) {
-            m_overlayController->dismiss();
+            m_overlaySurface->dismiss();
             setDirectorIsReading(false);
         }
     });

@@ -31,9 +31,9 @@ public:
     ScreenSource& screenSource() const;
 
     // Decides from the settings whether anything is shown.
-    virtual void show(SpeechRecognizer* recognizer, const QStringList& words, qint64 totalCharCount,
-                      bool hasNextPage);
-    virtual void hide();
+    void show(SpeechRecognizer* recognizer, const QStringList& words, qint64 totalCharCount,
+              bool hasNextPage);
+    void hide();
 
     // The screen to use, or none (a single screen never gets the external panel).
     std::optional<ScreenInfo> externalTargetScreen() const;
@@ -47,11 +47,10 @@ public:
 signals:
     void panelChanged();
 
-protected:
+private:
     OverlayContent m_overlayContent;
     QPointer<SpeechRecognizer> m_speechRecognizer;
 
-private:
     void checkDismiss();
     void closePanel();
 

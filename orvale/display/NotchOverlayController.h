@@ -49,11 +49,11 @@ public:
     void setPageNavigator(std::function<void()> advanceToNextPage, std::function<void(qint64)> goToPage);
 
     // Starts a session; a later show replaces the completion without running it.
-    virtual void show(const QString& text, bool hasNextPage, std::function<void()> onComplete);
+    void show(const QString& text, bool hasNextPage, std::function<void()> onComplete);
     // A new page within the running session.
-    virtual void updateContent(const QString& text, bool hasNextPage);
+    void updateContent(const QString& text, bool hasNextPage);
     // Closes the overlay; the completion runs 0.4 s later.
-    virtual void dismiss();
+    void dismiss();
 
     // Run by the tracking timers; public so that their rules can be driven directly.
     void followCursor();
@@ -68,7 +68,7 @@ signals:
     // A panel opened or closed.
     void panelChanged();
 
-protected:
+private:
     void setContentText(const QString& text, bool hasNextPage);
 
     NotchSettings& m_settings;
@@ -76,7 +76,6 @@ protected:
     OverlayContent m_overlayContent;
     std::function<void()> m_onComplete;
 
-private:
     void startMouseTracking();
     void startCursorTracking();
     void showPinned(const ScreenInfo& screen);

@@ -35,7 +35,7 @@ public:
     bool contentActive = false;
 
     void stop() override;
-    virtual void broadcast(const BrowserState& state);
+    void broadcast(const BrowserState& state);
 
     // One tick: computes the state and broadcasts it (nothing while idle or unwatched).
     void broadcastState();

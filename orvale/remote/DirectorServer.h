@@ -47,7 +47,7 @@ public:
     const std::optional<QByteArray>& lastBroadcastState() const { return m_lastBroadcastState; }
 
     void stop() override;
-    virtual void sendState(const DirectorState& state);
+    void sendState(const DirectorState& state);
 
     // One tick: sends the current state when it changed.
     void broadcastState();

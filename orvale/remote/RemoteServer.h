@@ -16,9 +16,9 @@ public:
     ~RemoteServer() override;
 
     // Present exactly while the page listener exists.
-    virtual bool hasHttpListener() const;
+    bool hasHttpListener() const;
     bool hasWebSocketListener() const;
-    virtual bool hasBroadcastTimer() const;
+    bool hasBroadcastTimer() const;
     // Why the last start left a listener missing; empty while both run or after stop.
     QString lastError() const;
     int pagePort() const;
@@ -27,11 +27,11 @@ public:
 
     virtual void stop();
     // The page listener on the configured port, the WebSocket listener on the next one.
-    virtual void startHttpListener();
-    virtual void startWebSocketListener();
-    virtual void startBroadcastTimer();
+    void startHttpListener();
+    void startWebSocketListener();
+    void startBroadcastTimer();
     // Stops the tick.
-    virtual void stopBroadcastTimer();
+    void stopBroadcastTimer();
 
     // The whole response to every page request.
     QByteArray pageResponse() const;

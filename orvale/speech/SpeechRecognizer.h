@@ -75,7 +75,7 @@ public:
     bool isAudioEngineRunning() const;
     bool hasPendingRestart() const { return m_pendingRestart != nullptr; }
 
-    virtual void updateText(const QString& text, qint64 preserveCount);
+    void updateText(const QString& text, qint64 preserveCount);
     virtual void jumpTo(qint64 charCount);
     virtual void start(const QString& text);
     virtual void stop();

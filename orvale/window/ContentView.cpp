@@ -192,7 +192,8 @@ void ContentView::buildToolbar()
     toolbar->addWidget(row);
     addToolBar(Qt::TopToolBarArea, toolbar);
 
-    connect(m_documentButton, &QAbstractButton::clicked, this, [this] { m_service.openDocument(this); });
+    connect(m_documentButton, &QAbstractButton::clicked, this,
+            [this] { m_service.documents().openDocument(this); });
     connect(m_addPageButton, &QAbstractButton::clicked, this, &ContentView::addPage);
     connect(m_listeningButton, &QAbstractButton::clicked, this, [this] { setShowSettings(true); });
 }
@@ -241,7 +242,7 @@ void ContentView::connectState()
     // The editor already holds what it reported; only a change from elsewhere is shown.
     connect(&script, &ScriptModel::pagesReset, this, &ContentView::syncEditor);
     connect(&script, &ScriptModel::pageTextChanged, this, [this](qint64 index) {
-        if (index == m_service.currentPageIndex())
+        if (index == m_service.script().currentPageIndex())
             syncEditor();
     });
     connect(&script, &ScriptModel::currentPageIndexChanged, this, &ContentView::syncEditor);
@@ -365,7 +366,7 @@ void ContentView::setPageText(const QString& text)
 
 bool ContentView::hasAnyScriptText() const
 {
-    const QStringList& pages = m_service.pages();
+    const QStringList& pages = m_service.script().pages();
     return std::any_of(pages.begin(), pages.end(), [](const QString& page) { return !isBlank(page); });
 }
 
@@ -376,7 +377,7 @@ void ContentView::toggleReading()
         return;
     }
     m_service.overlayController().dismiss();
-    m_service.setReadPages({});
+    m_service.script().setReadPages({});
     setRunning(false);
 }
 
@@ -389,12 +390,12 @@ void ContentView::startReading()
         if (self)
             self->handleOverlayDismissed();
     };
-    m_service.setReadPages({});
-    if (isBlank(m_service.currentPageText())) {
-        const QStringList& pages = m_service.pages();
+    m_service.script().setReadPages({});
+    if (isBlank(m_service.script().currentPageText())) {
+        const QStringList& pages = m_service.script().pages();
         for (qint64 i = 0; i < pages.size(); ++i) {
             if (!isBlank(pages.at(i))) {
-                m_service.setCurrentPageIndex(i);
+                m_service.script().setCurrentPageIndex(i);
                 break;
             }
         }
@@ -406,7 +407,7 @@ void ContentView::startReading()
 void ContentView::handleOverlayDismissed()
 {
     setRunning(false);
-    m_service.setReadPages({});
+    m_service.script().setReadPages({});
     bringToFront();
 }
 
@@ -523,7 +524,7 @@ void ContentView::choosePage(qint64 index)
 {
     if (index < 0 || index >= m_service.script().pageCount())
         return;
-    m_service.setCurrentPageIndex(index);
+    m_service.script().setCurrentPageIndex(index);
     // A click chooses and goes on writing; arrow keys in the list keep the focus there.
     if (!m_sidebar->list()->hasFocus())
         focusEditor();
@@ -531,7 +532,7 @@ void ContentView::choosePage(qint64 index)
 
 bool ContentView::showsUnsavedDot() const
 {
-    return !m_service.currentFileURL().isEmpty() && m_service.hasUnsavedChanges();
+    return !m_service.script().currentFileURL().isEmpty() && m_service.script().hasUnsavedChanges();
 }
 
 void ContentView::setShowSettings(bool show)
@@ -599,7 +600,7 @@ void ContentView::syncContent()
 
 void ContentView::syncToolbar()
 {
-    const QString name = documentName(m_service.currentFileURL());
+    const QString name = documentName(m_service.script().currentFileURL());
     m_documentButton->setText(name);
     m_documentButton->setDotVisible(showsUnsavedDot());
     // The title carries the name and the same unsaved mark, as desktop windows do.
@@ -618,7 +619,7 @@ void ContentView::syncToolbar()
 
 void ContentView::syncEditor()
 {
-    m_editorPane->editor()->selectPage(m_service.currentPageIndex(), m_service.script().pageCount());
+    m_editorPane->editor()->selectPage(m_service.script().currentPageIndex(), m_service.script().pageCount());
     m_editorPane->editor()->updateInputs(pageText(), dictationHighlightRange(), dictationCaretPosition(),
                                          m_editorCaretPosition);
 }

@@ -80,14 +80,14 @@ void PresentationDrop::showUnsupportedFile()
 void PresentationDrop::beginPresentationImport(const QUrl& url)
 {
     // Save writes the old pages before the import starts; Cancel, or a cancelled file panel, abandons it.
-    if (!m_service.confirmUnsavedChanges(m_window))
+    if (!m_service.documents().confirmUnsavedChanges(m_window))
         return;
     // The notes are read off the main thread; an import that ends after the pages changed asks again.
-    m_service.importPresentation(url, m_window,
-                                 [self = QPointer<PresentationDrop>(this)](const QString& description) {
-                                     if (self)
-                                         self->failPresentationImport(description);
-                                 });
+    m_service.documents().importPresentation(
+        url, m_window, [self = QPointer<PresentationDrop>(this)](const QString& description) {
+            if (self)
+                self->failPresentationImport(description);
+        });
 }
 
 void PresentationDrop::failPresentationImport(const QString& description)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "support/RecordingSurface.h"
+#include "support/TestSettings.h"
+
 #include "orvale/app/Prompts.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
-#include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
@@ -14,18 +16,6 @@
 
 #include <memory>
 #include <optional>
-
-// Records the sessions the reading service starts instead of opening panels.
-class RecordingOverlay : public NotchOverlayController {
-public:
-    using NotchOverlayController::NotchOverlayController;
-    void show(const QString& text, bool hasNextPage, std::function<void()> onComplete) override
-    {
-        shown.append(text);
-        NotchOverlayController::show(text, hasNextPage, std::move(onComplete));
-    }
-    QStringList shown;
-};
 
 // Scripted answers to the document questions; every prompt is recorded.
 class FakePrompts : public Prompts {
@@ -72,20 +62,18 @@ public:
 // A reading service on a private settings file, with a recording overlay and fake prompts.
 struct ServiceFixture {
     ServiceFixture()
-        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
     {
-        auto recording = std::make_unique<RecordingOverlay>(settings);
-        overlay = recording.get();
         QuilloraService::Parts parts;
-        parts.overlayController = std::move(recording);
+        parts.overlay.reset(overlay);
         service = std::make_unique<QuilloraService>(settings, std::move(parts));
         prompts = std::make_shared<FakePrompts>();
-        service->setPrompts(prompts);
+        service->documents().setPrompts(prompts);
     }
 
+    // The test's own files.
     QTemporaryDir dir;
-    NotchSettings settings;
-    RecordingOverlay* overlay = nullptr;
+    testsupport::TestSettings settings;
+    testsupport::RecordingOverlay* overlay = new testsupport::RecordingOverlay;
     std::unique_ptr<QuilloraService> service;
     std::shared_ptr<FakePrompts> prompts;
 };

@@ -184,15 +184,15 @@ void AppShellTest::commandsReachTheirTargets()
     QCOMPARE(settings.count(), 1);
 
     // Save without a file asks for one; with a file it writes there without asking.
-    f.service.service->setPages({QStringLiteral("text")});
+    f.service.service->script().setPages({QStringLiteral("text")});
     const QString path = f.service.dir.filePath(QStringLiteral("saved.orvale"));
     f.service.prompts->saveLocation = path;
     f.shell->action(AppShell::Command::save)->trigger();
     QCOMPARE(f.service.prompts->asked, QStringList{QStringLiteral("save:Untitled.orvale")});
-    f.service.service->setPages({QStringLiteral("more text")});
+    f.service.service->script().setPages({QStringLiteral("more text")});
     f.shell->action(AppShell::Command::save)->trigger();
     QCOMPARE(f.service.prompts->asked.size(), 1);
-    QVERIFY(!f.service.service->hasUnsavedChanges());
+    QVERIFY(!f.service.service->script().hasUnsavedChanges());
 
     // No help page is installed beside a build: nothing is opened.
     f.shell->action(AppShell::Command::help)->trigger();
@@ -267,7 +267,7 @@ void AppShellTest::closeAndQuit()
     ShellFixture f;
     f.shell->launch({});
     if (changed)
-        f.service.service->setPages({QStringLiteral("unsaved")});
+        f.service.service->script().setPages({QStringLiteral("unsaved")});
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     if (viaQuit)
         f.shell->action(AppShell::Command::quit)->trigger();
@@ -301,7 +301,7 @@ void AppShellTest::sessionEnd()
     ShellFixture f;
     f.shell->launch({});
     if (changed)
-        f.service.service->setPages({QStringLiteral("unsaved")});
+        f.service.service->script().setPages({QStringLiteral("unsaved")});
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     QCOMPARE(f.shell->allowSessionEnd(), mayEnd);
     QCOMPARE(f.service.prompts->asked.contains(QStringLiteral("unsaved")), changed);
@@ -358,10 +358,10 @@ void AppShellTest::externalDocumentAsksFirst()
     file.write("[\"from the file manager\"]");
     file.close();
     if (changed)
-        f.service.service->setPages({QStringLiteral("typed")});
+        f.service.service->script().setPages({QStringLiteral("typed")});
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     f.shell->openURLs({QUrl::fromLocalFile(path)});
-    QCOMPARE(f.service.service->pages(),
+    QCOMPARE(f.service.service->script().pages(),
              QStringList{opened ? QStringLiteral("from the file manager") : QStringLiteral("typed")});
     QCOMPARE(f.shell->mainWindow()->isVisible(), opened);
     QVERIFY(!f.service.service->launchedExternally());
@@ -391,11 +391,11 @@ void AppShellTest::filesFromOutsideAreNeverLinks()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[\"from the file manager\"]");
     file.close();
-    const QStringList before = f.service.service->pages();
+    const QStringList before = f.service.service->script().pages();
     const QUrl url = asFileUrl ? QUrl(QStringLiteral("file://") + path) : QUrl::fromLocalFile(path);
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
     f.shell->openURLs({url});
-    QCOMPARE(f.service.service->pages(),
+    QCOMPARE(f.service.service->script().pages(),
              opened ? QStringList{QStringLiteral("from the file manager")} : before);
     if (!opened) {
         QCOMPARE(f.service.prompts->alerts.size(), 1);
@@ -436,7 +436,7 @@ void AppShellTest::windowComesBackWhenNothingElseIsShown()
         file.write("[\"other\"]");
         file.close();
         arguments.urls.append(QUrl::fromLocalFile(path));
-        service.setPages({QStringLiteral("typed")});
+        service.script().setPages({QStringLiteral("typed")});
         f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
     }
     if (how == QLatin1String("clipboard")) {
@@ -456,7 +456,7 @@ void AppShellTest::windowComesBackWhenNothingElseIsShown()
     QTRY_VERIFY(!window->isVisible());
     if (how == QLatin1String("director"))
         service.startDirectorReading(QStringLiteral("The director's words"));
-    service.overlayController().dismiss();
+    f.service.overlay->dismiss();
     QTRY_VERIFY(!service.isReading());
     QTRY_VERIFY(window->isVisible());
 }
@@ -488,7 +488,7 @@ void AppShellTest::openedDocumentCarriesTheActivationToken()
     file.close();
     qunsetenv("XDG_ACTIVATION_TOKEN");
     emit instance.openRequested({QUrl::fromLocalFile(path).toString()}, QStringLiteral("token-from-files"));
-    QTRY_COMPARE(f.service.service->pages(), QStringList{QStringLiteral("from the file manager")});
+    QTRY_COMPARE(f.service.service->script().pages(), QStringList{QStringLiteral("from the file manager")});
     QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-from-files"));
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }
@@ -525,7 +525,7 @@ void AppShellTest::quitEndsTheEventLoopWithStatusZero()
     f.shell->launch({});
     QVERIFY(QTest::qWaitForWindowExposed(f.shell->mainWindow()));
     if (changed)
-        f.service.service->setPages({QStringLiteral("unsaved")});
+        f.service.service->script().setPages({QStringLiteral("unsaved")});
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
     QTimer::singleShot(0, f.shell.get(), [&f, viaQuit] {
         if (viaQuit)

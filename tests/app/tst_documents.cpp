@@ -85,12 +85,12 @@ void DocumentsTest::roundTrip()
     ServiceFixture f;
     const QStringList pages{QString(), QStringLiteral("a\nb"), QStringLiteral("\"q\" \\ / \t"),
                             QStringLiteral("日本語 👋🏽"), QStringLiteral("\u00a0x\u200b")};
-    f.service->setPages(pages);
+    f.service->script().setPages(pages);
     const QUrl location = QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("talk.orvale")));
-    QVERIFY(f.service->saveFile(location));
-    QCOMPARE(f.service->currentFileURL(), location);
-    QCOMPARE(f.service->savedPages(), pages);
-    QVERIFY(!f.service->hasUnsavedChanges());
+    QVERIFY(f.service->documents().saveFile(location));
+    QCOMPARE(f.service->script().currentFileURL(), location);
+    QCOMPARE(f.service->script().savedPages(), pages);
+    QVERIFY(!f.service->script().hasUnsavedChanges());
 
     QFile file(location.toLocalFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -99,14 +99,14 @@ void DocumentsTest::roundTrip()
     QVERIFY(QJsonDocument::fromJson(bytes).isArray());
 
     ServiceFixture other;
-    other.service->setCurrentPageIndex(3);
-    other.service->setReadPages({0, 1});
-    other.service->openFile(location);
-    QCOMPARE(other.service->pages(), pages);
-    QCOMPARE(other.service->savedPages(), pages);
-    QCOMPARE(other.service->currentPageIndex(), 0);
-    QVERIFY(other.service->readPages().isEmpty());
-    QCOMPARE(other.service->currentFileURL(), location);
+    other.service->script().setCurrentPageIndex(3);
+    other.service->script().setReadPages({0, 1});
+    other.service->documents().openFile(location);
+    QCOMPARE(other.service->script().pages(), pages);
+    QCOMPARE(other.service->script().savedPages(), pages);
+    QCOMPARE(other.service->script().currentPageIndex(), 0);
+    QVERIFY(other.service->script().readPages().isEmpty());
+    QCOMPARE(other.service->script().currentFileURL(), location);
     QVERIFY(other.prompts->alerts.isEmpty());
 }
 
@@ -131,16 +131,16 @@ void DocumentsTest::openFailures()
     if (bytes != "missing")
         writeFile(path, bytes);
     const QStringList pages{QStringLiteral("mine")};
-    f.service->setPages(pages);
-    f.service->setCurrentPageIndex(0);
+    f.service->script().setPages(pages);
+    f.service->script().setCurrentPageIndex(0);
     QSignalSpy pagesSpy(&f.service->script(), &ScriptModel::pagesChanged);
-    f.service->openFile(QUrl::fromLocalFile(path));
+    f.service->documents().openFile(QUrl::fromLocalFile(path));
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
     QVERIFY(!f.prompts->alerts[0].informativeText.isEmpty());
     QCOMPARE(pagesSpy.count(), 0);
-    QCOMPARE(f.service->pages(), pages);
-    QVERIFY(f.service->currentFileURL().isEmpty());
+    QCOMPARE(f.service->script().pages(), pages);
+    QVERIFY(f.service->script().currentFileURL().isEmpty());
 }
 
 void DocumentsTest::onlyBoundedRegularFilesAreRead_data()
@@ -174,15 +174,15 @@ void DocumentsTest::onlyBoundedRegularFilesAreRead()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(DocumentManager::maxDocumentBytes + 1));
     }
-    f.service->setPages({QStringLiteral("mine")});
+    f.service->script().setPages({QStringLiteral("mine")});
     QElapsedTimer clock;
     clock.start();
-    f.service->openFile(QUrl::fromLocalFile(path));
+    f.service->documents().openFile(QUrl::fromLocalFile(path));
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to open file"));
     QCOMPARE(f.prompts->alerts[0].informativeText, description);
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("mine")});
 }
 
 void DocumentsTest::paragraphCap_data()
@@ -207,11 +207,11 @@ void DocumentsTest::paragraphCap()
     ServiceFixture f;
     const QString path = f.dir.filePath(QStringLiteral("long.orvale"));
     writeFile(path, QJsonDocument(QJsonArray{QStringLiteral("short"), page}).toJson(QJsonDocument::Compact));
-    f.service->setPages({QStringLiteral("mine")});
-    f.service->openFile(QUrl::fromLocalFile(path));
+    f.service->script().setPages({QStringLiteral("mine")});
+    f.service->documents().openFile(QUrl::fromLocalFile(path));
     if (opens) {
         QVERIFY(f.prompts->alerts.isEmpty());
-        QCOMPARE(f.service->pages().size(), 2);
+        QCOMPARE(f.service->script().pages().size(), 2);
         return;
     }
     QCOMPARE(f.prompts->alerts.size(), 1);
@@ -219,16 +219,16 @@ void DocumentsTest::paragraphCap()
     QCOMPARE(
         f.prompts->alerts[0].informativeText,
         QStringLiteral("The file couldn't be opened because a paragraph is longer than 50,000 characters."));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("mine")});
 
     // The same paragraph in a presentation's notes.
-    f.service->importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), {page})));
+    f.service->documents().importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), {page})));
     QTRY_COMPARE(f.prompts->alerts.size(), 2);
     QCOMPARE(f.prompts->alerts[1].message, QStringLiteral("Import Error"));
     QCOMPARE(
         f.prompts->alerts[1].informativeText,
         QStringLiteral("The notes can't be imported because a paragraph is longer than 50,000 characters."));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("mine")});
 }
 
 void DocumentsTest::notesBeyondTheDocumentCapAreRefused()
@@ -238,13 +238,13 @@ void DocumentsTest::notesBeyondTheDocumentCapAreRefused()
     QStringList notes;
     while (notes.size() * note.size() <= DocumentManager::maxDocumentBytes)
         notes.append(note);
-    f.service->setPages({QStringLiteral("mine")});
-    f.service->importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), notes)));
+    f.service->script().setPages({QStringLiteral("mine")});
+    f.service->documents().importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), notes)));
     QTRY_COMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
     QCOMPARE(f.prompts->alerts[0].informativeText,
              QStringLiteral("The notes can't be imported because they are larger than 2 MB."));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("mine")});
 }
 
 void DocumentsTest::emptyArrayChangesNothing()
@@ -252,11 +252,11 @@ void DocumentsTest::emptyArrayChangesNothing()
     ServiceFixture f;
     const QString path = f.dir.filePath(QStringLiteral("empty.orvale"));
     writeFile(path, "[]");
-    f.service->setPages({QStringLiteral("kept")});
-    f.service->openFile(QUrl::fromLocalFile(path));
+    f.service->script().setPages({QStringLiteral("kept")});
+    f.service->documents().openFile(QUrl::fromLocalFile(path));
     QVERIFY(f.prompts->alerts.isEmpty());
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("kept")});
-    QVERIFY(f.service->currentFileURL().isEmpty());
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("kept")});
+    QVERIFY(f.service->script().currentFileURL().isEmpty());
 }
 
 void DocumentsTest::saveFailureKeepsState_data()
@@ -281,12 +281,12 @@ void DocumentsTest::saveFailureKeepsState()
         if (pipe != taken)
             QVERIFY(QFile::link(pipe, taken));
     }
-    f.service->setPages({QStringLiteral("text")});
-    QVERIFY(!f.service->saveFile(QUrl::fromLocalFile(taken)));
+    f.service->script().setPages({QStringLiteral("text")});
+    QVERIFY(!f.service->documents().saveFile(QUrl::fromLocalFile(taken)));
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Failed to save file"));
-    QVERIFY(f.service->currentFileURL().isEmpty());
-    QCOMPARE(f.service->savedPages(), QStringList{QString()});
+    QVERIFY(f.service->script().currentFileURL().isEmpty());
+    QCOMPARE(f.service->script().savedPages(), QStringList{QString()});
     QCOMPARE(QFileInfo(taken).isDir(), kind == QLatin1String("folder"));
     QCOMPARE(QFileInfo(taken).isSymLink(), kind == QLatin1String("link"));
     QVERIFY(!QFileInfo(taken).isFile());
@@ -321,13 +321,13 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     writeFile(path, "[\"the old text\"]");
     const QByteArray before = readAll(path);
     const QUrl location = QUrl::fromLocalFile(path);
-    f.service->openFile(location);
+    f.service->documents().openFile(location);
     // Short paragraphs, so that only the disk is in the way.
     QString page(pageBytes, QLatin1Char('e'));
     for (int i = 999; i < pageBytes; i += 1000)
         page[i] = QLatin1Char('\n');
     const QStringList edited{page};
-    f.service->setPages(edited);
+    f.service->script().setPages(edited);
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
 
     bool saved = true;
@@ -335,9 +335,9 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     {
         FileSizeLimit full{rlim_t(limit)};
         QVERIFY(full.active());
-        saved = f.service->saveFile(location);
+        saved = f.service->documents().saveFile(location);
         // Quit's question: Save fails, so the program stays.
-        quitGoesOn = f.service->confirmUnsavedChanges();
+        quitGoesOn = f.service->documents().confirmUnsavedChanges();
     }
     QVERIFY(!saved);
     QVERIFY(!quitGoesOn);
@@ -348,14 +348,14 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
-    QVERIFY(f.service->hasUnsavedChanges());
-    QCOMPARE(f.service->savedPages(), QStringList{QStringLiteral("the old text")});
-    QCOMPARE(f.service->currentFileURL(), location);
+    QVERIFY(f.service->script().hasUnsavedChanges());
+    QCOMPARE(f.service->script().savedPages(), QStringList{QStringLiteral("the old text")});
+    QCOMPARE(f.service->script().currentFileURL(), location);
 
     // Room again: the same save writes.
-    QVERIFY(f.service->saveFile(location));
+    QVERIFY(f.service->documents().saveFile(location));
     QCOMPARE(fileContents(path), QJsonArray::fromStringList(edited));
-    QVERIFY(!f.service->hasUnsavedChanges());
+    QVERIFY(!f.service->script().hasUnsavedChanges());
 }
 
 namespace {
@@ -400,23 +400,23 @@ void DocumentsTest::saveRefusesWhatOpenRefuses()
     writeFile(path, "[\"the old text\"]");
     const QByteArray before = readAll(path);
     const QUrl location = QUrl::fromLocalFile(path);
-    f.service->openFile(location);
+    f.service->documents().openFile(location);
     const QStringList edited{page};
-    f.service->setPages(edited);
+    f.service->script().setPages(edited);
 
     if (reason.isEmpty()) {
-        QVERIFY(f.service->saveFile(location));
+        QVERIFY(f.service->documents().saveFile(location));
         QVERIFY(f.prompts->alerts.isEmpty());
         ServiceFixture other;
-        other.service->openFile(location);
+        other.service->documents().openFile(location);
         QVERIFY(other.prompts->alerts.isEmpty());
-        QCOMPARE(other.service->pages(), edited);
+        QCOMPARE(other.service->script().pages(), edited);
         return;
     }
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
-    QVERIFY(!f.service->saveFile(location));
+    QVERIFY(!f.service->documents().saveFile(location));
     // Quit's question: Save is refused, so the program stays.
-    QVERIFY(!f.service->confirmUnsavedChanges());
+    QVERIFY(!f.service->documents().confirmUnsavedChanges());
     QCOMPARE(f.prompts->alerts.size(), 2);
     for (const FakePrompts::Alert& alert : f.prompts->alerts) {
         QCOMPARE(alert.message, QStringLiteral("Failed to save file"));
@@ -424,14 +424,14 @@ void DocumentsTest::saveRefusesWhatOpenRefuses()
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
-    QVERIFY(f.service->hasUnsavedChanges());
-    QCOMPARE(f.service->savedPages(), QStringList{QStringLiteral("the old text")});
-    QCOMPARE(f.service->currentFileURL(), location);
+    QVERIFY(f.service->script().hasUnsavedChanges());
+    QCOMPARE(f.service->script().savedPages(), QStringList{QStringLiteral("the old text")});
+    QCOMPARE(f.service->script().currentFileURL(), location);
 
     // The reader gives the same reason for such a file.
     writeFile(path, DocumentFormat::encode(edited));
     ServiceFixture other;
-    other.service->openFile(location);
+    other.service->documents().openFile(location);
     QCOMPARE(other.prompts->alerts.size(), 1);
     QCOMPARE(other.prompts->alerts[0].informativeText,
              QStringLiteral("The file couldn't be opened because ") + reason);
@@ -440,17 +440,17 @@ void DocumentsTest::saveRefusesWhatOpenRefuses()
 void DocumentsTest::saveAsProposesUntitled()
 {
     ServiceFixture f;
-    f.service->setPages({QStringLiteral("text")});
-    f.service->saveFileAs();
+    f.service->script().setPages({QStringLiteral("text")});
+    f.service->documents().saveFileAs();
     QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("save:Untitled.orvale")});
-    QVERIFY(f.service->hasUnsavedChanges());
+    QVERIFY(f.service->script().hasUnsavedChanges());
 
     const QString path = f.dir.filePath(QStringLiteral("chosen.orvale"));
     f.prompts->saveLocation = path;
-    f.service->saveFileAs();
-    QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(path));
+    f.service->documents().saveFileAs();
+    QCOMPARE(f.service->script().currentFileURL(), QUrl::fromLocalFile(path));
     // Also with a file, the proposal stays the same.
-    f.service->saveFileAs();
+    f.service->documents().saveFileAs();
     QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Untitled.orvale"));
 }
 
@@ -473,14 +473,14 @@ void DocumentsTest::savedNamesEndInTheDocumentExtension()
     // Save As and the Save of the unsaved-changes question use the same panel.
     for (const bool fromQuestion : {false, true}) {
         ServiceFixture f;
-        f.service->setPages({QStringLiteral("text")});
+        f.service->script().setPages({QStringLiteral("text")});
         f.prompts->saveLocation = f.dir.filePath(typed);
         f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
         if (fromQuestion)
-            QVERIFY(f.service->confirmUnsavedChanges());
+            QVERIFY(f.service->documents().confirmUnsavedChanges());
         else
-            f.service->saveFileAs();
-        QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(f.dir.filePath(written)));
+            f.service->documents().saveFileAs();
+        QCOMPARE(f.service->script().currentFileURL(), QUrl::fromLocalFile(f.dir.filePath(written)));
         QVERIFY(QFileInfo(f.dir.filePath(written)).isFile());
         if (typed != written)
             QVERIFY(!QFileInfo::exists(f.dir.filePath(typed)));
@@ -506,7 +506,7 @@ void DocumentsTest::panelsStartInTheDocumentsFolder()
         const QString path = f.dir.filePath(document);
         folder = QFileInfo(path).absolutePath();
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
+        QVERIFY(f.service->documents().saveFile(QUrl::fromLocalFile(path)));
         if (!inItsFolder)
             QVERIFY(QDir(folder).removeRecursively());
     }
@@ -516,8 +516,8 @@ void DocumentsTest::panelsStartInTheDocumentsFolder()
         folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
         QVERIFY(QDir::currentPath() != folder);
     }
-    f.service->saveFileAs();
-    f.service->openDocument();
+    f.service->documents().saveFileAs();
+    f.service->documents().openDocument();
     QCOMPARE(f.prompts->folders, (QStringList{folder, folder}));
 }
 
@@ -535,27 +535,27 @@ void DocumentsTest::savedAndOpenedDocumentsAreRecent()
     };
 
     const QString saved = f.dir.filePath(QStringLiteral("saved talk.orvale"));
-    f.service->setPages({QStringLiteral("text")});
-    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
+    f.service->script().setPages({QStringLiteral("text")});
+    QVERIFY(f.service->documents().saveFile(QUrl::fromLocalFile(saved)));
     QVERIFY(listed(saved));
 
     const QString opened = f.dir.filePath(QStringLiteral("opened.orvale"));
     writeFile(opened, "[\"opened\"]");
-    f.service->openFile(QUrl::fromLocalFile(opened));
+    f.service->documents().openFile(QUrl::fromLocalFile(opened));
     QVERIFY(listed(opened));
     QVERIFY(listed(saved));
 
     // Only documents that were read or written.
     const QString broken = f.dir.filePath(QStringLiteral("broken.orvale"));
     writeFile(broken, "{}");
-    f.service->openFile(QUrl::fromLocalFile(broken));
+    f.service->documents().openFile(QUrl::fromLocalFile(broken));
     QVERIFY(!listed(broken));
 
     // A list that cannot be written costs the save nothing.
     QVERIFY(QFile::remove(list));
     QVERIFY(QDir().mkdir(list));
-    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(saved)));
-    QVERIFY(!f.service->hasUnsavedChanges());
+    QVERIFY(f.service->documents().saveFile(QUrl::fromLocalFile(saved)));
+    QVERIFY(!f.service->script().hasUnsavedChanges());
     qputenv("XDG_DATA_HOME", before);
 }
 
@@ -593,10 +593,10 @@ void DocumentsTest::question()
     ServiceFixture f;
     const QString own = f.dir.filePath(QStringLiteral("own.orvale"));
     if (hasFile) {
-        f.service->setPages({QStringLiteral("first")});
-        QVERIFY(f.service->saveFile(QUrl::fromLocalFile(own)));
+        f.service->script().setPages({QStringLiteral("first")});
+        QVERIFY(f.service->documents().saveFile(QUrl::fromLocalFile(own)));
     }
-    f.service->setPages({QStringLiteral("edited")});
+    f.service->script().setPages({QStringLiteral("edited")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     if (saveLocation == QLatin1String("dir")) {
         f.prompts->saveLocation = f.dir.filePath(QStringLiteral("folder.orvale"));
@@ -604,32 +604,32 @@ void DocumentsTest::question()
     } else if (!saveLocation.isEmpty() && saveLocation != QLatin1String("-")) {
         f.prompts->saveLocation = f.dir.filePath(saveLocation);
     }
-    QCOMPARE(f.service->confirmUnsavedChanges(), goesOn);
+    QCOMPARE(f.service->documents().confirmUnsavedChanges(), goesOn);
     QCOMPARE(f.prompts->asked, asked);
-    QCOMPARE(f.service->hasUnsavedChanges(), !written);
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("edited")});
+    QCOMPARE(f.service->script().hasUnsavedChanges(), !written);
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("edited")});
 }
 
 void DocumentsTest::openCommandSavesBeforeThePanel()
 {
     ServiceFixture f;
-    f.service->setPages({QStringLiteral("edited")});
+    f.service->script().setPages({QStringLiteral("edited")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
-    f.service->openDocument();
+    f.service->documents().openDocument();
     // The save panel was dismissed: no open panel, the pages stay.
     QCOMPARE(f.prompts->asked,
              (QStringList{QStringLiteral("unsaved"), QStringLiteral("save:Untitled.orvale")}));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("edited")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("edited")});
 
     const QString other = f.dir.filePath(QStringLiteral("other.orvale"));
     writeFile(other, "[\"opened\"]");
     f.prompts->asked.clear();
     f.prompts->saveLocation = f.dir.filePath(QStringLiteral("saved.orvale"));
     f.prompts->openLocation = other;
-    f.service->openDocument();
+    f.service->documents().openDocument();
     QCOMPARE(f.prompts->asked, (QStringList{QStringLiteral("unsaved"), QStringLiteral("save:Untitled.orvale"),
                                             QStringLiteral("open")}));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("opened")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("opened")});
     QVERIFY(QFile::exists(*f.prompts->saveLocation));
 }
 
@@ -644,17 +644,17 @@ void DocumentsTest::keynoteIsExplained()
 {
     QFETCH(QString, name);
     ServiceFixture f;
-    f.service->setPages({QStringLiteral("mine")});
-    f.service->setSavedPages({QStringLiteral("mine")});
+    f.service->script().setPages({QStringLiteral("mine")});
+    f.service->script().setSavedPages({QStringLiteral("mine")});
     f.prompts->openLocation = f.dir.filePath(name);
-    f.service->openDocument();
+    f.service->documents().openDocument();
     QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].style, Prompts::AlertStyle::informational);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Keynote files can't be imported directly"));
     QCOMPARE(f.prompts->alerts[0].informativeText,
              QStringLiteral("Please export your Keynote presentation as PowerPoint (.pptx) first:\n\n"
                             "In Keynote: File \u2192 Export To \u2192 PowerPoint"));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("mine")});
 }
 
 void DocumentsTest::importReplacesPagesAsSaved()
@@ -662,52 +662,53 @@ void DocumentsTest::importReplacesPagesAsSaved()
     ServiceFixture f;
     const QString path = f.dir.filePath(QStringLiteral("previous.orvale"));
     writeFile(path, "[\"a\",\"b\"]");
-    f.service->openFile(QUrl::fromLocalFile(path));
-    f.service->setCurrentPageIndex(1);
-    f.service->setReadPages({1});
+    f.service->documents().openFile(QUrl::fromLocalFile(path));
+    f.service->script().setCurrentPageIndex(1);
+    f.service->script().setReadPages({1});
     f.prompts->openLocation =
         presentation(f.dir.path(), {QStringLiteral("first note"), QStringLiteral("second")});
-    f.service->openDocument();
-    QTRY_COMPARE(f.service->pages(), (QStringList{QStringLiteral("first note"), QStringLiteral("second")}));
-    QCOMPARE(f.service->savedPages(), f.service->pages());
-    QCOMPARE(f.service->currentPageIndex(), 0);
-    QVERIFY(f.service->readPages().isEmpty());
-    QVERIFY(f.service->currentFileURL().isEmpty());
+    f.service->documents().openDocument();
+    QTRY_COMPARE(f.service->script().pages(),
+                 (QStringList{QStringLiteral("first note"), QStringLiteral("second")}));
+    QCOMPARE(f.service->script().savedPages(), f.service->script().pages());
+    QCOMPARE(f.service->script().currentPageIndex(), 0);
+    QVERIFY(f.service->script().readPages().isEmpty());
+    QVERIFY(f.service->script().currentFileURL().isEmpty());
     // Closing asks nothing; saving asks for a file.
-    QVERIFY(f.service->confirmUnsavedChanges());
+    QVERIFY(f.service->documents().confirmUnsavedChanges());
     QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("open")});
 }
 
 void DocumentsTest::importFailureKeepsPages()
 {
     ServiceFixture f;
-    f.service->setPages({QStringLiteral("mine")});
-    f.service->setSavedPages({QStringLiteral("mine")});
+    f.service->script().setPages({QStringLiteral("mine")});
+    f.service->script().setSavedPages({QStringLiteral("mine")});
     const QString path = f.dir.filePath(QStringLiteral("broken.pptx"));
     writeFile(path, "not a zip");
-    f.service->importPresentation(QUrl::fromLocalFile(path));
+    f.service->documents().importPresentation(QUrl::fromLocalFile(path));
     QTRY_COMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
     QCOMPARE(f.prompts->alerts[0].informativeText,
              QStringLiteral("Failed to extract notes: Could not unzip PPTX file."));
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("mine")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("mine")});
 }
 
 void DocumentsTest::importAfterEditsAsksAgain()
 {
     ServiceFixture f;
     const QString path = presentation(f.dir.path(), {QStringLiteral("note")});
-    f.service->importPresentation(QUrl::fromLocalFile(path));
+    f.service->documents().importPresentation(QUrl::fromLocalFile(path));
     // Typed while the notes are read, before the result arrives on the main thread.
-    f.service->setPages({QStringLiteral("typed meanwhile")});
+    f.service->script().setPages({QStringLiteral("typed meanwhile")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
     QTRY_COMPARE(f.prompts->asked, QStringList{QStringLiteral("unsaved")});
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("typed meanwhile")});
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("typed meanwhile")});
 
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
-    f.service->importPresentation(QUrl::fromLocalFile(path));
-    f.service->setPages({QStringLiteral("typed again")});
-    QTRY_COMPARE(f.service->pages(), QStringList{QStringLiteral("note")});
+    f.service->documents().importPresentation(QUrl::fromLocalFile(path));
+    f.service->script().setPages({QStringLiteral("typed again")});
+    QTRY_COMPARE(f.service->script().pages(), QStringList{QStringLiteral("note")});
 }
 
 void DocumentsTest::directorSessionNeverReachesTheDocument()
@@ -715,58 +716,58 @@ void DocumentsTest::directorSessionNeverReachesTheDocument()
     ServiceFixture f;
     f.settings.setListeningMode(ListeningMode::classic);
     const QString path = f.dir.filePath(QStringLiteral("mine.orvale"));
-    f.service->setPages({QStringLiteral("my page"), QStringLiteral("my second page")});
-    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
-    f.service->setPages({QStringLiteral("my page, edited"), QStringLiteral("my second page")});
+    f.service->script().setPages({QStringLiteral("my page"), QStringLiteral("my second page")});
+    QVERIFY(f.service->documents().saveFile(QUrl::fromLocalFile(path)));
+    f.service->script().setPages({QStringLiteral("my page, edited"), QStringLiteral("my second page")});
 
     f.service->startDirectorReading(QStringLiteral("The director's text"));
     QVERIFY(f.service->directorIsReading());
     QCOMPARE(f.overlay->shown.last(), QStringLiteral("The director's text"));
     // Save, and the question that Quit asks, write the user's pages, never the director's.
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
-    QVERIFY(f.service->confirmUnsavedChanges());
+    QVERIFY(f.service->documents().confirmUnsavedChanges());
     QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("unsaved")});
     QCOMPARE(fileContents(path),
              QJsonArray({QStringLiteral("my page, edited"), QStringLiteral("my second page")}));
-    QVERIFY(f.service->saveFile(QUrl::fromLocalFile(path)));
+    QVERIFY(f.service->documents().saveFile(QUrl::fromLocalFile(path)));
     QCOMPARE(fileContents(path).size(), 2);
-    QVERIFY(!f.service->hasUnsavedChanges());
+    QVERIFY(!f.service->script().hasUnsavedChanges());
 
     // Nothing the user wrote is lost when the session ends.
-    f.service->overlayController().dismiss();
+    f.overlay->dismiss();
     QTRY_VERIFY(!f.service->directorSession());
-    QCOMPARE(f.service->pages(),
+    QCOMPARE(f.service->script().pages(),
              (QStringList{QStringLiteral("my page, edited"), QStringLiteral("my second page")}));
-    QVERIFY(!f.service->hasUnsavedChanges());
+    QVERIFY(!f.service->script().hasUnsavedChanges());
 }
 
 void DocumentsTest::documentOpenedDuringASessionStays()
 {
     ServiceFixture f;
     f.settings.setListeningMode(ListeningMode::classic);
-    f.service->setPages({QStringLiteral("the old script")});
+    f.service->script().setPages({QStringLiteral("the old script")});
     const QString other = f.dir.filePath(QStringLiteral("other.orvale"));
     writeFile(other, "[\"the new document\"]");
     const QString talk = presentation(f.dir.path(), {QStringLiteral("imported note")});
 
     f.service->startDirectorReading(QStringLiteral("The director's text"));
-    f.service->openFile(QUrl::fromLocalFile(other));
-    f.service->overlayController().dismiss();
+    f.service->documents().openFile(QUrl::fromLocalFile(other));
+    f.overlay->dismiss();
     QTRY_VERIFY(!f.service->directorSession());
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("the new document")});
-    QCOMPARE(f.service->currentFileURL(), QUrl::fromLocalFile(other));
-    QVERIFY(!f.service->hasUnsavedChanges());
-    QVERIFY(f.service->saveFile(f.service->currentFileURL()));
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("the new document")});
+    QCOMPARE(f.service->script().currentFileURL(), QUrl::fromLocalFile(other));
+    QVERIFY(!f.service->script().hasUnsavedChanges());
+    QVERIFY(f.service->documents().saveFile(f.service->script().currentFileURL()));
     QCOMPARE(fileContents(other), QJsonArray({QStringLiteral("the new document")}));
 
     // The same for a presentation imported while the director reads.
     f.service->startDirectorReading(QStringLiteral("The director's text"));
-    f.service->importPresentation(QUrl::fromLocalFile(talk));
-    QTRY_COMPARE(f.service->pages(), QStringList{QStringLiteral("imported note")});
-    f.service->overlayController().dismiss();
+    f.service->documents().importPresentation(QUrl::fromLocalFile(talk));
+    QTRY_COMPARE(f.service->script().pages(), QStringList{QStringLiteral("imported note")});
+    f.overlay->dismiss();
     QTRY_VERIFY(!f.service->directorSession());
-    QCOMPARE(f.service->pages(), QStringList{QStringLiteral("imported note")});
-    QVERIFY(f.service->currentFileURL().isEmpty());
+    QCOMPARE(f.service->script().pages(), QStringList{QStringLiteral("imported note")});
+    QVERIFY(f.service->script().currentFileURL().isEmpty());
 }
 
 QTEST_MAIN(DocumentsTest)

@@ -1,6 +1,9 @@
+#include "support/FreePorts.h"
+#include "support/RecordingSurface.h"
+#include "support/TestSettings.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
-#include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/remote/BrowserServer.h"
 #include "orvale/remote/DirectorServer.h"
@@ -8,154 +11,17 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
 
-// Every fake appends what it was asked to one shared journal, so the order across
-// collaborators can be checked.
+// Every stand-in appends what it was told to one shared journal, so the order across the
+// surfaces can be checked.
 using Journal = QStringList;
-
-class FakeRecognizer : public SpeechRecognizer {
-public:
-    FakeRecognizer(NotchSettings& settings, Journal& journal) : SpeechRecognizer(settings), m_journal(journal)
-    {
-    }
-    void start(const QString&) override { m_journal << "recognizer.start"; }
-    void stop() override
-    {
-        setIsListening(false);
-        m_journal << "recognizer.stop";
-    }
-    void resume() override
-    {
-        setIsListening(true);
-        m_journal << "recognizer.resume";
-    }
-    void cleanupRecognition() override
-    {
-        m_journal << QStringLiteral("recognizer.cleanup listening=%1").arg(isListening());
-    }
-    void stopAudioEngine() override { m_journal << "recognizer.stopAudioEngine"; }
-    void updateText(const QString& text, qint64 preserve) override
-    {
-        m_journal << QStringLiteral("recognizer.updateText %1 %2").arg(text).arg(preserve);
-    }
-
-private:
-    Journal& m_journal;
-};
-
-class FakeOverlay : public NotchOverlayController {
-public:
-    FakeOverlay(NotchSettings& settings, Journal& journal)
-        : NotchOverlayController(settings, std::make_unique<FakeRecognizer>(settings, journal)),
-          m_journal(journal)
-    {
-    }
-    void show(const QString& text, bool hasNext, std::function<void()> done) override
-    {
-        m_journal << QStringLiteral("overlay.show %1 next=%2").arg(text).arg(hasNext);
-        m_onComplete = std::move(done);
-        setContentText(text, hasNext);
-    }
-    void updateContent(const QString& text, bool hasNext) override
-    {
-        m_journal << QStringLiteral("overlay.update %1 next=%2").arg(text).arg(hasNext);
-        setContentText(text, hasNext);
-    }
-    // Runs the completion at once, as the real controller does after its teardown.
-    void dismiss() override
-    {
-        m_journal << "overlay.dismiss";
-        if (auto done = std::exchange(m_onComplete, nullptr))
-            done();
-    }
-
-private:
-    Journal& m_journal;
-};
-
-class FakeExternal : public ExternalDisplayController {
-public:
-    FakeExternal(NotchSettings& settings, Journal& journal)
-        : ExternalDisplayController(settings), m_journal(journal)
-    {
-    }
-    void show(SpeechRecognizer* r, const QStringList& words, qint64 total, bool hasNext) override
-    {
-        m_journal
-            << QStringLiteral("external.show %1 %2 next=%3").arg(words.join('|')).arg(total).arg(hasNext);
-        ExternalDisplayController::show(r, words, total, hasNext);
-    }
-    void hide() override { m_journal << "external.hide"; }
-
-private:
-    Journal& m_journal;
-};
-
-class FakeViewer : public BrowserServer {
-public:
-    FakeViewer(NotchSettings& settings, Journal& journal) : BrowserServer(settings), m_journal(journal) {}
-    bool listening = false;
-    QList<BrowserState> sent;
-    bool hasHttpListener() const override { return listening; }
-    void stop() override
-    {
-        listening = false;
-        m_journal << "viewer.stop";
-    }
-    void startHttpListener() override
-    {
-        listening = true;
-        m_journal << "viewer.http";
-    }
-    void startWebSocketListener() override { m_journal << "viewer.websocket"; }
-    void startBroadcastTimer() override { m_journal << "viewer.timer"; }
-    void stopBroadcastTimer() override { m_journal << "viewer.stopTimer"; }
-    void broadcast(const BrowserState& state) override
-    {
-        sent << state;
-        m_journal << "viewer.broadcast";
-    }
-
-private:
-    Journal& m_journal;
-};
-
-class FakeDirector : public DirectorServer {
-public:
-    FakeDirector(NotchSettings& settings, Journal& journal) : DirectorServer(settings), m_journal(journal) {}
-    bool listening = false;
-    QList<DirectorState> sent;
-    bool hasHttpListener() const override { return listening; }
-    void stop() override
-    {
-        listening = false;
-        m_journal << "director.stop";
-    }
-    void startHttpListener() override
-    {
-        listening = true;
-        m_journal << "director.http";
-    }
-    void startWebSocketListener() override { m_journal << "director.websocket"; }
-    void startBroadcastTimer() override { m_journal << "director.timer"; }
-    void stopBroadcastTimer() override { m_journal << "director.stopTimer"; }
-    void sendState(const DirectorState& state) override { sent << state; }
-    // Receivers of each command; 1 when wired once.
-    QList<int> wiring() const
-    {
-        return {receivers(SIGNAL(setTextRequested(QString))),
-                receivers(SIGNAL(updateTextRequested(QString, qint64))), receivers(SIGNAL(stopRequested()))};
-    }
-
-private:
-    Journal& m_journal;
-};
 
 } // namespace
 
@@ -175,13 +41,13 @@ private slots:
     void pageChangeWhileIdleSchedulesNothing();
     void previews_data();
     void previews();
-    void sessionEndWithoutViewerListenerStillEndsTheFeed();
-    void viewerIsFedWhileListening();
+    void everySurfaceIsToldInOrder();
     void unsavedRuleUsesCanonicalEquivalence();
     void readingAsksToHideTheMainWindows();
     void browserSwitch_data();
     void browserSwitch();
     void directorSwitchStartsWithFreshTokens();
+    void directorCommandsAreWiredOnce();
     void directorSessionForcesWordTrackingAndRestores();
     void directorEditKeepsThePosition();
     void directorReadingHasOnePage();
@@ -191,20 +57,21 @@ private:
     QuilloraService& make();
 
     Journal m_journal;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<NotchSettings> m_settings;
+    std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QuilloraService> m_service;
-    FakeOverlay* m_overlay = nullptr;
-    FakeViewer* m_viewer = nullptr;
-    FakeDirector* m_director = nullptr;
+    RecordingOverlay* m_overlay = nullptr;
+    RecordingSurface* m_external = nullptr;
+    RecordingSurface* m_viewer = nullptr;
+    RecordingSurface* m_director = nullptr;
 };
 
 void QuilloraServiceTest::init()
 {
     m_journal.clear();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<NotchSettings>(
-        std::make_unique<QSettingsBackend>(m_dir->filePath(QStringLiteral("orvale.conf"))));
+    m_settings = std::make_unique<TestSettings>();
+    const int viewerPort = freePortPair();
+    m_settings->setBrowserServerPort(quint16(viewerPort));
+    m_settings->setDirectorServerPort(quint16(freePortPair(viewerPort)));
 }
 
 void QuilloraServiceTest::cleanup()
@@ -215,16 +82,20 @@ void QuilloraServiceTest::cleanup()
 
 QuilloraService& QuilloraServiceTest::make()
 {
-    auto overlay = std::make_unique<FakeOverlay>(*m_settings, m_journal);
-    auto viewer = std::make_unique<FakeViewer>(*m_settings, m_journal);
-    auto director = std::make_unique<FakeDirector>(*m_settings, m_journal);
+    auto overlay = std::make_unique<RecordingOverlay>(QStringLiteral("overlay"), &m_journal);
+    auto external = std::make_unique<RecordingSurface>(QStringLiteral("external"), &m_journal);
+    auto viewer = std::make_unique<RecordingSurface>(QStringLiteral("viewer"), &m_journal);
+    auto director = std::make_unique<RecordingSurface>(QStringLiteral("director"), &m_journal);
     m_overlay = overlay.get();
+    m_external = external.get();
     m_viewer = viewer.get();
     m_director = director.get();
-    m_service = std::make_unique<QuilloraService>(
-        *m_settings,
-        QuilloraService::Parts{std::move(overlay), std::make_unique<FakeExternal>(*m_settings, m_journal),
-                               std::move(viewer), std::move(director)});
+    QuilloraService::Parts parts;
+    parts.overlay = std::move(overlay);
+    parts.externalDisplay = std::move(external);
+    parts.viewer = std::move(viewer);
+    parts.director = std::move(director);
+    m_service = std::make_unique<QuilloraService>(*m_settings, std::move(parts));
     return *m_service;
 }
 
@@ -238,57 +109,61 @@ void QuilloraServiceTest::everyPartItMakesReadsItsStore()
 void QuilloraServiceTest::nextPageSkipsBlankPages()
 {
     QuilloraService& service = make();
-    service.setPages({"first", "", "  \n\t", "last"});
+    service.script().setPages({"first", "", "  \n\t", "last"});
     QVERIFY(service.hasNextPage());
     service.advanceToNextPage();
-    QCOMPARE(service.currentPageIndex(), qint64(3));
+    QCOMPARE(service.script().currentPageIndex(), qint64(3));
     QVERIFY(!service.hasNextPage());
     service.advanceToNextPage();
-    QCOMPARE(service.currentPageIndex(), qint64(3));
+    QCOMPARE(service.script().currentPageIndex(), qint64(3));
 }
 
 void QuilloraServiceTest::currentPageBeyondTheEnd()
 {
     QuilloraService& service = make();
-    service.setPages({"a", "b"});
-    service.setCurrentPageIndex(5);
-    QCOMPARE(service.currentPageText(), QString());
+    service.script().setPages({"a", "b"});
+    service.script().setCurrentPageIndex(5);
+    QCOMPARE(service.script().currentPageText(), QString());
     QVERIFY(!service.hasNextPage());
-    service.setCurrentPageIndex(-3);
-    QCOMPARE(service.currentPageText(), QString());
+    service.script().setCurrentPageIndex(-3);
+    QCOMPARE(service.script().currentPageText(), QString());
 }
 
 void QuilloraServiceTest::blankTextsChangeNothing()
 {
     QuilloraService& service = make();
-    service.setPages({" \n "});
+    service.script().setPages({" \n "});
     service.readText(QStringLiteral("  \n\t"));
     service.readCurrentPage();
     QVERIFY(m_journal.isEmpty());
     QVERIFY(!service.launchedExternally());
-    QVERIFY(service.readPages().isEmpty());
+    QVERIFY(service.script().readPages().isEmpty());
 }
 
 void QuilloraServiceTest::readCurrentPageRunsTheRoad()
 {
     QuilloraService& service = make();
-    service.setPages({"  Hello there \n", "next page"});
+    service.script().setPages({"  Hello there \n", "next page"});
     int ended = 0;
     service.onOverlayDismissed = [&] { ++ended; };
 
     service.readCurrentPage();
     QVERIFY(service.launchedExternally());
-    QCOMPARE(service.readPages(), QSet<qint64>{0});
-    QCOMPARE(m_journal, (Journal{"overlay.show Hello there next=1", "external.show Hello|there 11 next=1"}));
-    const OverlayContent& content = service.overlayController().overlayContent();
-    QCOMPARE(content.pageCount(), qint64(2));
-    QCOMPARE(content.pagePreviews(), (QStringList{"Hello there", "next page"}));
+    QCOMPARE(service.script().readPages(), QSet<qint64>{0});
+    QCOMPARE(m_journal, (Journal{"overlay.begin Hello there next=1", "external.begin Hello there next=1",
+                                 "viewer.begin Hello there next=1"}));
+    QCOMPARE(m_external->page->words, (QStringList{"Hello", "there"}));
+    QCOMPARE(m_external->page->totalCharCount, qint64(11));
+    QVERIFY(m_overlay->page->strip);
+    QCOMPARE(m_overlay->page->strip->pageCount, qint64(2));
+    QCOMPARE(m_overlay->page->strip->previews, (QStringList{"Hello there", "next page"}));
 
+    // The overlay ends the reading itself; every surface it reached is told.
     m_journal.clear();
-    service.overlayController().dismiss();
-    QCOMPARE(m_journal,
-             (Journal{"overlay.dismiss", "external.hide", "viewer.stopTimer", "viewer.broadcast"}));
+    m_overlay->dismiss();
+    QCOMPARE(m_journal, (Journal{"overlay.dismiss", "overlay.end", "external.end", "viewer.end"}));
     QCOMPARE(ended, 1);
+    QVERIFY(!service.isReading());
 }
 
 void QuilloraServiceTest::goToPageRefusesBadTargets_data()
@@ -303,45 +178,43 @@ void QuilloraServiceTest::goToPageRefusesBadTargets()
 {
     QFETCH(qint64, index);
     QuilloraService& service = make();
-    service.setPages({"a", "   ", "c"});
-    service.overlayController().speechRecognizer().setIsListening(true);
+    service.script().setPages({"a", "   ", "c"});
+    m_overlay->listening = true;
     service.goToPage(index);
-    QCOMPARE(service.currentPageIndex(), qint64(0));
+    QCOMPARE(service.script().currentPageIndex(), qint64(0));
     QVERIFY(m_journal.isEmpty());
-    QVERIFY(service.overlayController().speechRecognizer().isListening());
+    QVERIFY(m_overlay->listening);
 }
 
 void QuilloraServiceTest::pageChangeWhileListeningPausesAndResumes()
 {
     QuilloraService& service = make();
-    service.setPages({"one", "two words", "three"});
+    service.script().setPages({"one", "two words", "three"});
     service.readCurrentPage();
-    SpeechRecognizer& recognizer = service.overlayController().speechRecognizer();
-    recognizer.setIsListening(true);
+    m_overlay->listening = true;
     m_journal.clear();
 
     service.goToPage(1);
-    QCOMPARE(m_journal, (Journal{"recognizer.cleanup listening=0", "recognizer.stopAudioEngine",
-                                 "overlay.update two words next=1"}));
-    QCOMPARE(service.currentPageIndex(), qint64(1));
-    QCOMPARE(service.readPages(), (QSet<qint64>{0, 1}));
-    const OverlayContent& external = service.externalDisplayController().overlayContent();
-    QCOMPARE(external.words(), (QStringList{"two", "words"}));
-    QCOMPARE(external.totalCharCount(), qint64(9));
+    QCOMPARE(m_journal, (Journal{"overlay.pause", "overlay.turnTo two words next=1",
+                                 "external.turnTo two words next=1", "viewer.turnTo two words next=1"}));
+    QCOMPARE(service.script().currentPageIndex(), qint64(1));
+    QCOMPARE(service.script().readPages(), (QSet<qint64>{0, 1}));
+    QCOMPARE(m_external->page->words, (QStringList{"two", "words"}));
+    QCOMPARE(m_external->page->totalCharCount, qint64(9));
 
-    QTRY_COMPARE(m_journal.count("recognizer.resume"), 1);
+    QTRY_COMPARE(m_journal.count("overlay.resume"), 1);
     QTest::qWait(400);
-    QCOMPARE(m_journal.count("recognizer.resume"), 1);
+    QCOMPARE(m_journal.count("overlay.resume"), 1);
 }
 
 void QuilloraServiceTest::pageChangeWhileIdleSchedulesNothing()
 {
     QuilloraService& service = make();
-    service.setPages({"one", "two"});
+    service.script().setPages({"one", "two"});
     service.goToPage(1);
     QTest::qWait(400);
-    QCOMPARE(m_journal.count("recognizer.resume"), 0);
-    QCOMPARE(m_journal.filter("recognizer.").count(), 0);
+    QCOMPARE(m_journal.count("overlay.resume"), 0);
+    QCOMPARE(m_journal.count("overlay.pause"), 0);
 }
 
 void QuilloraServiceTest::previews_data()
@@ -365,54 +238,35 @@ void QuilloraServiceTest::previews()
     QCOMPARE(QuilloraService::pagePreview(page), preview);
 }
 
-void QuilloraServiceTest::sessionEndWithoutViewerListenerStillEndsTheFeed()
+void QuilloraServiceTest::everySurfaceIsToldInOrder()
 {
     QuilloraService& service = make();
-    service.readText(QStringLiteral("hello"));
-    QCOMPARE(m_journal.filter("viewer.").count(), 0);
-    QVERIFY(!m_viewer->contentActive);
-
-    m_viewer->contentActive = true;
-    service.readingEnded();
-    QVERIFY(!m_viewer->contentActive);
-    QCOMPARE(m_viewer->sent.size(), 1);
-    const BrowserState& final = m_viewer->sent.first();
-    QCOMPARE(final, BrowserState::inactive());
-    QVERIFY(!final.isActive);
-    QVERIFY(final.highlightWords);
-    QCOMPARE(final.fontColor, QStringLiteral("#ffffff"));
-}
-
-void QuilloraServiceTest::viewerIsFedWhileListening()
-{
-    QuilloraService& service = make();
-    m_viewer->listening = true;
-    service.setPages({"alpha beta", "gamma"});
+    service.script().setPages({"alpha beta", "gamma"});
     service.readCurrentPage();
-    QCOMPARE(m_viewer->words, (QStringList{"alpha", "beta"}));
-    QCOMPARE(m_viewer->totalCharCount, qint64(10));
-    QVERIFY(m_viewer->hasNextPage);
-    QVERIFY(m_viewer->contentActive);
-    QCOMPARE(m_viewer->speechRecognizer.data(), &service.overlayController().speechRecognizer());
-    QCOMPARE(m_journal.count("viewer.timer"), 1);
-
-    m_viewer->timerWordProgress = 1.5;
     service.advanceToNextPage();
-    QCOMPARE(m_viewer->words, (QStringList{"gamma"}));
-    QCOMPARE(m_viewer->timerWordProgress, 0.0);
-    QVERIFY(!m_viewer->hasNextPage);
-    QCOMPARE(m_journal.count("viewer.timer"), 1);
+    QCOMPARE(m_viewer->calls, (Journal{"viewer.begin alpha beta next=1", "viewer.turnTo gamma next=0"}));
+    QCOMPARE(m_viewer->page->words, QStringList{"gamma"});
+    // The director's page takes part in director readings only.
+    QVERIFY(m_director->calls.isEmpty());
+    service.readingEnded();
+    QCOMPARE(m_viewer->calls.last(), QStringLiteral("viewer.end"));
+    QCOMPARE(m_external->calls.last(), QStringLiteral("external.end"));
+    // A completion that outlived its reading ends nothing.
+    m_journal.clear();
+    service.readingEnded();
+    QVERIFY(m_journal.isEmpty());
 }
 
 void QuilloraServiceTest::unsavedRuleUsesCanonicalEquivalence()
 {
     QuilloraService& service = make();
-    QVERIFY(!service.hasUnsavedChanges());
-    service.setSavedPages({QString::fromUtf8("caf\u00e9")});
-    service.setPages({QString::fromUtf8("cafe\u0301")});
-    QVERIFY(!service.hasUnsavedChanges());
-    service.setPages({QString::fromUtf8("cafe\u0301"), ""});
-    QVERIFY(service.hasUnsavedChanges());
+    ScriptModel& script = service.script();
+    QVERIFY(!script.hasUnsavedChanges());
+    script.setSavedPages({QString::fromUtf8("caf\u00e9")});
+    script.setPages({QString::fromUtf8("cafe\u0301")});
+    QVERIFY(!script.hasUnsavedChanges());
+    script.setPages({QString::fromUtf8("cafe\u0301"), ""});
+    QVERIFY(script.hasUnsavedChanges());
 }
 
 void QuilloraServiceTest::readingAsksToHideTheMainWindows()
@@ -429,75 +283,100 @@ void QuilloraServiceTest::browserSwitch_data()
 {
     QTest::addColumn<bool>("listening");
     QTest::addColumn<bool>("assigned");
-    QTest::addColumn<Journal>("calls");
-    QTest::newRow("on while listening leaves it alone") << true << true << Journal{};
-    QTest::newRow("on while stopped starts both listeners")
-        << false << true << Journal{"viewer.stop", "viewer.http", "viewer.websocket"};
-    QTest::newRow("off while stopped still stops") << false << false << Journal{"viewer.stop"};
-    QTest::newRow("off while listening stops") << true << false << Journal{"viewer.stop"};
+    QTest::addColumn<bool>("listeningAfter");
+    QTest::addColumn<bool>("untouched");
+    QTest::newRow("on while listening leaves it alone") << true << true << true << true;
+    QTest::newRow("on while stopped starts both listeners") << false << true << true << false;
+    QTest::newRow("off while stopped stays stopped") << false << false << false << true;
+    QTest::newRow("off while listening stops") << true << false << false << false;
 }
 
 void QuilloraServiceTest::browserSwitch()
 {
     QFETCH(bool, listening);
     QFETCH(bool, assigned);
-    QFETCH(Journal, calls);
-    make();
-    m_viewer->listening = listening;
+    QFETCH(bool, listeningAfter);
+    QFETCH(bool, untouched);
+    QuilloraService& service = make();
+    BrowserServer& server = service.browserServer();
+    if (listening) {
+        server.startHttpListener();
+        server.startWebSocketListener();
+        QVERIFY(server.hasHttpListener());
+    }
+    QSignalSpy changed(&server, &BrowserServer::listenersChanged);
     m_settings->setBrowserServerEnabled(assigned);
-    QCOMPARE(m_journal, calls);
+    QCOMPARE(server.hasHttpListener(), listeningAfter);
+    QCOMPARE(server.hasWebSocketListener(), listeningAfter);
+    QCOMPARE(changed.isEmpty(), untouched);
 }
 
 void QuilloraServiceTest::directorSwitchStartsWithFreshTokens()
 {
-    make();
+    QuilloraService& service = make();
+    DirectorServer& director = service.directorServer();
     m_settings->setDirectorModeEnabled(true);
-    const QString first = m_director->authToken;
+    QVERIFY(director.hasHttpListener() && director.hasWebSocketListener());
+    const QString first = director.authToken;
     QCOMPARE(first.size(), 64);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
-    QCOMPARE(m_director->wiring(), (QList<int>{1, 1, 1}));
 
     // Assigning true again while running keeps the token.
     m_settings->setDirectorModeEnabled(true);
-    QCOMPARE(m_director->authToken, first);
+    QCOMPARE(director.authToken, first);
     m_settings->setDirectorModeEnabled(false);
-    QVERIFY(!m_director->listening);
+    QVERIFY(!director.hasHttpListener());
     m_settings->setDirectorModeEnabled(true);
-    QVERIFY(m_director->authToken != first);
+    QVERIFY(director.authToken != first);
+}
+
+void QuilloraServiceTest::directorCommandsAreWiredOnce()
+{
+    QuilloraService& service = make();
+    DirectorServer& director = service.directorServer();
+    // Started three times: each command still reaches the service once.
+    for (bool enabled : {true, false, true, false, true})
+        m_settings->setDirectorModeEnabled(enabled);
+    emit director.setTextRequested(QStringLiteral("one two"));
+    QCOMPARE(m_overlay->calls, Journal{"overlay.begin one two next=0"});
+    emit director.updateTextRequested(QStringLiteral("one two three"), 3);
+    QCOMPARE(m_overlay->calls.count(QStringLiteral("overlay.revise one two three next=0")), 1);
+    emit director.stopRequested();
+    QCOMPARE(m_overlay->dismissals, 1);
 }
 
 void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
 {
     QuilloraService& service = make();
+    DirectorServer& director = service.directorServer();
     m_settings->setDirectorModeEnabled(true);
-    service.setPages({"my own script", "page two"});
-    service.setCurrentPageIndex(1);
+    service.script().setPages({"my own script", "page two"});
+    service.script().setCurrentPageIndex(1);
     m_settings->setListeningMode(ListeningMode::classic);
     int ended = 0;
     service.onOverlayDismissed = [&] { ++ended; };
 
-    emit m_director->setTextRequested(QStringLiteral("   "));
+    emit director.setTextRequested(QStringLiteral("   "));
     QVERIFY(!service.directorIsReading());
 
-    emit m_director->setTextRequested(QStringLiteral(" Director text "));
+    emit director.setTextRequested(QStringLiteral(" Director text "));
     QVERIFY(service.directorIsReading());
     // The director reads their own page; the user's pages are never theirs.
     QCOMPARE(service.directorSession()->text(), QStringLiteral("Director text"));
-    QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
+    QCOMPARE(service.script().pages(), (QStringList{"my own script", "page two"}));
     QCOMPARE(m_settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(!service.launchedExternally());
-    QVERIFY(m_director->contentActive);
-    QCOMPARE(m_director->words, (QStringList{"Director", "text"}));
+    QVERIFY(m_director->page);
+    QCOMPARE(m_director->page->words, (QStringList{"Director", "text"}));
 
     // A second text keeps the mode remembered by the first.
-    emit m_director->setTextRequested(QStringLiteral("Second text"));
-    emit m_director->stopRequested();
+    emit director.setTextRequested(QStringLiteral("Second text"));
+    emit director.stopRequested();
     QVERIFY(!service.directorIsReading());
     QCOMPARE(m_settings->listeningMode(), ListeningMode::classic);
-    QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
-    QCOMPARE(service.currentPageIndex(), qint64(1));
-    QVERIFY(!m_director->contentActive);
-    QCOMPARE(m_director->sent.last(), DirectorState::inactive());
+    QCOMPARE(service.script().pages(), (QStringList{"my own script", "page two"}));
+    QCOMPARE(service.script().currentPageIndex(), qint64(1));
+    QCOMPARE(m_director->calls.last(), QStringLiteral("director.end"));
     QCOMPARE(ended, 0);
 }
 
@@ -505,51 +384,53 @@ void QuilloraServiceTest::directorReadingHasOnePage()
 {
     QuilloraService& service = make();
     m_settings->setDirectorModeEnabled(true);
-    service.setPages({"my own script", "page two"});
+    service.script().setPages({"my own script", "page two"});
     service.readCurrentPage();
-    OverlayContent& overlay = service.overlayController().overlayContent();
-    QCOMPARE(overlay.pageCount(), qint64(2));
-    overlay.setShowPagePicker(true);
+    QCOMPARE(m_overlay->page->strip->pageCount, qint64(2));
     // The director's text replaces the user's reading: their one page, with no page button and
     // no picker of the user's pages.
-    emit m_director->setTextRequested(QStringLiteral("Director text"));
-    QCOMPARE(overlay.pageCount(), qint64(1));
-    QVERIFY(!overlay.showPagePicker());
-    QCOMPARE(overlay.words(), (QStringList{"Director", "text"}));
+    emit service.directorServer().setTextRequested(QStringLiteral("Director text"));
+    QVERIFY(m_overlay->page->strip);
+    QCOMPARE(m_overlay->page->strip->pageCount, qint64(1));
+    QCOMPARE(m_overlay->page->strip->previews, QStringList{"Director text"});
+    QVERIFY(!m_overlay->page->hasNextPage);
+    QCOMPARE(m_overlay->page->words, (QStringList{"Director", "text"}));
 }
 
 void QuilloraServiceTest::directorEditKeepsThePosition()
 {
     QuilloraService& service = make();
+    DirectorServer& director = service.directorServer();
     m_settings->setDirectorModeEnabled(true);
-    emit m_director->updateTextRequested(QStringLiteral("ignored without a session"), 0);
-    QCOMPARE(m_journal.filter("recognizer.updateText").count(), 0);
+    emit director.updateTextRequested(QStringLiteral("ignored without a session"), 0);
+    QVERIFY(m_journal.isEmpty());
 
-    emit m_director->setTextRequested(QStringLiteral("one two three"));
-    service.overlayController().speechRecognizer().setRecognizedCharCount(4);
+    emit director.setTextRequested(QStringLiteral("one two three"));
     m_journal.clear();
-    emit m_director->updateTextRequested(QStringLiteral("one two four five"), 4);
-    QCOMPARE(m_journal, Journal{"recognizer.updateText one two four five 4"});
-    QCOMPARE(service.overlayController().overlayContent().words(),
-             (QStringList{"one", "two", "four", "five"}));
-    QCOMPARE(service.externalDisplayController().overlayContent().totalCharCount(), qint64(17));
-    QCOMPARE(m_director->totalCharCount, qint64(17));
+    emit director.updateTextRequested(QStringLiteral("one two four five"), 4);
+    // Revised, not begun again: each surface keeps its reading position.
+    QCOMPARE(m_journal,
+             (Journal{"overlay.revise one two four five next=0", "director.revise one two four five next=0",
+                      "external.revise one two four five next=0", "viewer.revise one two four five next=0"}));
+    QCOMPARE(m_overlay->page->words, (QStringList{"one", "two", "four", "five"}));
+    QCOMPARE(m_external->page->totalCharCount, qint64(17));
+    QCOMPARE(m_director->page->totalCharCount, qint64(17));
 }
 
 void QuilloraServiceTest::readingStartedDuringADirectorSessionEndsIt()
 {
     QuilloraService& service = make();
     m_settings->setDirectorModeEnabled(true);
-    service.setPages({"mine"});
+    service.script().setPages({"mine"});
     m_settings->setListeningMode(ListeningMode::silencePaused);
-    emit m_director->setTextRequested(QStringLiteral("theirs"));
+    emit service.directorServer().setTextRequested(QStringLiteral("theirs"));
 
     // The new session replaces the director's completion, so the director's end happens now.
     service.readText(QStringLiteral("from a link"));
     QVERIFY(!service.directorIsReading());
     QCOMPARE(m_settings->listeningMode(), ListeningMode::silencePaused);
-    QCOMPARE(service.pages(), QStringList{"mine"});
-    QVERIFY(!m_director->contentActive);
+    QCOMPARE(service.script().pages(), QStringList{"mine"});
+    QCOMPARE(m_director->calls.last(), QStringLiteral("director.end"));
 }
 
 QTEST_MAIN(QuilloraServiceTest)

@@ -1,4 +1,6 @@
 // Reading sessions on the real overlay controller: what happens once the prompter has closed.
+#include "support/TestSettings.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -33,7 +35,6 @@ public:
 
 struct SessionFixture {
     SessionFixture()
-        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
     {
         auto recognizer = std::make_unique<CountingRecognizer>(settings);
         listener = recognizer.get();
@@ -43,8 +44,7 @@ struct SessionFixture {
     }
     NotchOverlayController& overlay() { return service->overlayController(); }
 
-    QTemporaryDir dir;
-    NotchSettings settings;
+    testsupport::TestSettings settings;
     CountingRecognizer* listener = nullptr;
     std::unique_ptr<QuilloraService> service;
 };
@@ -73,7 +73,7 @@ void ReadingSessionsTest::closingAfterAPageMoveLeavesTheMicrophoneOff()
     QFETCH(int, closeAfterMs);
     SessionFixture f;
     f.settings.setListeningMode(ListeningMode::wordTracking);
-    f.service->setPages({QStringLiteral("first page"), QStringLiteral("second page")});
+    f.service->script().setPages({QStringLiteral("first page"), QStringLiteral("second page")});
     f.service->readCurrentPage();
     QVERIFY(f.overlay().panel());
     QVERIFY(f.listener->isListening());
@@ -92,7 +92,7 @@ void ReadingSessionsTest::resumeAfterAPageMoveStillRunsWhileOpen()
 {
     SessionFixture f;
     f.settings.setListeningMode(ListeningMode::wordTracking);
-    f.service->setPages({QStringLiteral("first page"), QStringLiteral("second page")});
+    f.service->script().setPages({QStringLiteral("first page"), QStringLiteral("second page")});
     f.service->readCurrentPage();
     f.service->goToPage(1);
     QTRY_COMPARE(f.listener->resumes, 1);

@@ -49,7 +49,7 @@ void UrlSchemeTest::handleURL()
     QCOMPARE(f.overlay->shown, read.isEmpty() ? QStringList() : QStringList{read});
     QCOMPARE(f.service->launchedExternally(), !read.isEmpty());
     if (!read.isEmpty())
-        QCOMPARE(f.overlay->overlayContent().words(), splitTextIntoWords(read));
+        QCOMPARE(f.overlay->page->words, splitTextIntoWords(read));
 }
 
 void UrlSchemeTest::servicesEntry_data()

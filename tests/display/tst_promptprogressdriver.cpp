@@ -1,3 +1,5 @@
+#include "support/TestSettings.h"
+
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SettingsBackend.h"
 #include "orvale/core/TextRules.h"
@@ -12,8 +14,7 @@
 namespace {
 
 struct Reading {
-    QTemporaryDir dir;
-    NotchSettings settings{std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini")))};
+    testsupport::TestSettings settings;
     OverlayContent content;
     SpeechRecognizer recognizer{settings};
     ListeningMode mode = ListeningMode::wordTracking;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSettings.h"
+
 #include "orvale/core/NotchSettings.h"
 #include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/speech/SpeechRecognizer.h"
@@ -11,13 +13,7 @@
 
 // Settings on a private INI file.
 struct SettingsFixture {
-    SettingsFixture()
-        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))))
-    {
-    }
-
-    QTemporaryDir dir;
-    NotchSettings settings;
+    testsupport::TestSettings settings;
 };
 
 // The store of a fake that reads none, made before the recogniser it is handed to.

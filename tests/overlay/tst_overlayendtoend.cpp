@@ -67,8 +67,8 @@ private slots:
         service.onOverlayDismissed = [&ended] { ++ended; };
         NotchOverlayController& overlay = service.overlayController();
 
-        service.setPages({page});
-        service.setCurrentPageIndex(0);
+        service.script().setPages({page});
+        service.script().setCurrentPageIndex(0);
         service.readCurrentPage();
         auto* panel = qobject_cast<PanelWindow*>(overlay.panel());
         QVERIFY(panel);

@@ -48,8 +48,8 @@ private slots:
         NotchOverlayController& overlay = service.overlayController();
         ExternalDisplayController& external = service.externalDisplayController();
 
-        service.setPages({QStringLiteral("one two three"), QString(), QStringLiteral("four five")});
-        service.setCurrentPageIndex(0);
+        service.script().setPages({QStringLiteral("one two three"), QString(), QStringLiteral("four five")});
+        service.script().setCurrentPageIndex(0);
         service.readCurrentPage();
 
         auto* panel = qobject_cast<PanelWindow*>(overlay.panel());
@@ -68,7 +68,7 @@ private slots:
         QTest::qWait(50);
         recognizer->setRecognizedCharCount(13);
         QTRY_VERIFY(!recognizer->isListening());
-        QTRY_COMPARE_WITH_TIMEOUT(service.currentPageIndex(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(service.script().currentPageIndex(), 2, 3000);
         QCOMPARE(overlay.overlayContent().words(),
                  QStringList({QStringLiteral("four"), QStringLiteral("five")}));
         QCOMPARE(external.overlayContent().words(), overlay.overlayContent().words());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "support/FreePorts.h"
+#include "support/TestSettings.h"
+
 #include "orvale/core/NotchSettings.h"
-#include "orvale/core/SettingsBackend.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -19,35 +21,8 @@
 
 namespace remotetest {
 
-// A page port P whose P + 1 is free as well, both on every address.
-inline int freePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0))
-            continue;
-        const int port = probe.serverPort();
-        if (port >= 65534)
-            continue;
-        QTcpServer next;
-        if (next.listen(QHostAddress::Any, quint16(port + 1)))
-            return port;
-    }
-    return 0;
-}
-
-// A settings store of its own in a temporary folder.
-struct TestSettings {
-    QTemporaryDir dir;
-    std::unique_ptr<NotchSettings> settings;
-    TestSettings()
-        : settings(std::make_unique<NotchSettings>(
-              std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini")))))
-    {
-    }
-    NotchSettings& operator*() { return *settings; }
-    NotchSettings* operator->() { return settings.get(); }
-};
+using testsupport::freePortPair;
+using testsupport::TestSettings;
 
 // A WebSocket client that keeps every text message it receives.
 struct Client {

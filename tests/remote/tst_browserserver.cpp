@@ -16,11 +16,11 @@ namespace {
 struct Fixture {
     TestSettings settings;
     int port = freePortPair();
-    BrowserServer server{*settings};
-    SpeechRecognizer recognizer{*settings};
+    BrowserServer server{settings};
+    SpeechRecognizer recognizer{settings};
     Fixture()
     {
-        settings->setBrowserServerPort(quint16(port));
+        settings.setBrowserServerPort(quint16(port));
         server.stop();
         server.startHttpListener();
         server.startWebSocketListener();
@@ -99,7 +99,7 @@ void TestBrowserServer::charCount()
     QFETCH(double, position);
     QFETCH(qint64, expected);
     TestSettings settings;
-    BrowserServer server{*settings};
+    BrowserServer server{settings};
     server.words = splitTextIntoWords(text);
     server.totalCharCount = totalCharCount(server.words);
     QCOMPARE(server.charCount(position), expected);
@@ -139,9 +139,9 @@ void TestBrowserServer::tick()
     QFETCH(qint64, highlighted);
     QFETCH(bool, done);
     Fixture f;
-    f.settings->setListeningMode(mode);
-    f.settings->setScrollSpeed(3.0);
-    f.settings->setFontColorPreset(FontColorPreset::yellow);
+    f.settings.setListeningMode(mode);
+    f.settings.setScrollSpeed(3.0);
+    f.settings.setFontColorPreset(FontColorPreset::yellow);
     auto client = f.viewer();
     QVERIFY(client);
     f.feed(QStringLiteral("one two three"), hasNext);
@@ -161,8 +161,8 @@ void TestBrowserServer::tick()
 void TestBrowserServer::voiceActivatedWaitsForSpeech()
 {
     Fixture f;
-    f.settings->setListeningMode(ListeningMode::silencePaused);
-    f.settings->setScrollSpeed(3.0);
+    f.settings.setListeningMode(ListeningMode::silencePaused);
+    f.settings.setScrollSpeed(3.0);
     auto client = f.viewer();
     QVERIFY(client);
     f.feed(QStringLiteral("one two three four"), false);
@@ -185,7 +185,7 @@ void TestBrowserServer::recognizerGone()
     Fixture f;
     auto client = f.viewer();
     QVERIFY(client);
-    auto recognizer = std::make_unique<SpeechRecognizer>(*f.settings);
+    auto recognizer = std::make_unique<SpeechRecognizer>(f.settings);
     recognizer->setRecognizedCharCount(5);
     recognizer->setIsListening(true);
     recognizer->setLastSpokenText(QStringLiteral("one"));
@@ -204,8 +204,8 @@ void TestBrowserServer::recognizerGone()
 void TestBrowserServer::noViewerPausesTimedPosition()
 {
     Fixture f;
-    f.settings->setListeningMode(ListeningMode::classic);
-    f.settings->setScrollSpeed(3.0);
+    f.settings.setListeningMode(ListeningMode::classic);
+    f.settings.setScrollSpeed(3.0);
     f.feed(QStringLiteral("one two three four five six seven eight nine ten"), false);
     // A hundred ticks with nobody watching do not move the position.
     for (int i = 0; i < 100; ++i)

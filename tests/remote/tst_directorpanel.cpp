@@ -17,7 +17,7 @@ namespace {
 
 struct Fixture {
     TestSettings settings;
-    QuilloraService service{*settings, QuilloraService::Parts{}};
+    QuilloraService service{settings, QuilloraService::Parts{}};
     std::optional<QString> ip = QStringLiteral("192.168.1.20");
     bool makeCodes = true;
     QStringList encoded;
@@ -25,7 +25,7 @@ struct Fixture {
     std::unique_ptr<DirectorPanel> panel;
     Fixture()
     {
-        panel = std::make_unique<DirectorPanel>(service, *settings);
+        panel = std::make_unique<DirectorPanel>(service, settings);
         panel->setFacilities({[this] { return ip; },
                               [this](const QString& text) -> std::optional<QImage> {
                                   encoded.append(text);
@@ -61,7 +61,7 @@ void TestDirectorPanel::addressFollowsThePort()
     Fixture f;
     QCOMPARE(f.panel->addressLabel()->text(), QStringLiteral("http://192.168.1.20:7575"));
     QCOMPARE(f.panel->addressLabel()->textFormat(), Qt::PlainText);
-    f.settings->setDirectorServerPort(8080);
+    f.settings.setDirectorServerPort(8080);
     QCOMPARE(f.panel->addressLabel()->text(), QStringLiteral("http://192.168.1.20:8080"));
 }
 
@@ -131,10 +131,10 @@ void TestDirectorPanel::failedServerShowsWhyAndNoAddress()
     QFETCH(int, taken);
     Fixture f;
     const int port = freePortPair();
-    f.settings->setDirectorServerPort(quint16(port));
+    f.settings.setDirectorServerPort(quint16(port));
     auto squatter = std::make_unique<QTcpServer>();
     QVERIFY(squatter->listen(QHostAddress::Any, quint16(port + taken)));
-    f.settings->setDirectorModeEnabled(true);
+    f.settings.setDirectorModeEnabled(true);
     QVERIFY(!f.service.directorServer().hasHttpListener());
     QVERIFY(f.panel->failureLabel()->isVisible());
     QVERIFY(
@@ -147,13 +147,13 @@ void TestDirectorPanel::failedServerShowsWhyAndNoAddress()
 
     // Once the port is free, switching director mode on again shows where to go.
     squatter.reset();
-    f.settings->setDirectorModeEnabled(false);
-    f.settings->setDirectorModeEnabled(true);
+    f.settings.setDirectorModeEnabled(false);
+    f.settings.setDirectorModeEnabled(true);
     QVERIFY(f.service.directorServer().hasHttpListener());
     QVERIFY(!f.panel->failureLabel()->isVisible());
     QVERIFY(f.panel->addressLabel()->isVisible());
     QVERIFY(f.panel->qrLabel()->isVisible());
-    f.settings->setDirectorModeEnabled(false);
+    f.settings.setDirectorModeEnabled(false);
 }
 
 QTEST_MAIN(TestDirectorPanel)

@@ -16,12 +16,12 @@ namespace {
 struct Fixture {
     TestSettings settings;
     int port = freePortPair();
-    DirectorServer server{*settings};
-    SpeechRecognizer recognizer{*settings};
+    DirectorServer server{settings};
+    SpeechRecognizer recognizer{settings};
     QStringList events;
     Fixture()
     {
-        settings->setDirectorServerPort(quint16(port));
+        settings.setDirectorServerPort(quint16(port));
         server.stop();
         server.authToken = DirectorServer::generateAuthToken();
         server.startHttpListener();

@@ -112,8 +112,8 @@ void TestRemoteTransport::everyRequestGetsThePage()
     QFETCH(bool, halfClose);
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.stop();
     server.startHttpListener();
     server.startWebSocketListener();
@@ -132,8 +132,8 @@ void TestRemoteTransport::directorPageIsNotCachedAndHoldsNoToken()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setDirectorServerPort(quint16(port));
-    DirectorServer server(*settings);
+    settings.setDirectorServerPort(quint16(port));
+    DirectorServer server(settings);
     server.stop();
     server.authToken = DirectorServer::generateAuthToken();
     server.startHttpListener();
@@ -148,8 +148,8 @@ void TestRemoteTransport::connectAndCloseIsHarmless()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     for (int i = 0; i < 20; ++i) {
         QTcpSocket socket;
@@ -173,11 +173,11 @@ void TestRemoteTransport::takenPortLeavesServerNotRunning()
     QFETCH(int, taken);
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
+    settings.setBrowserServerPort(quint16(port));
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::Any, quint16(port + taken)));
 
-    BrowserServer server(*settings);
+    BrowserServer server(settings);
     QSignalSpy changed(&server, &BrowserServer::listenersChanged);
     server.stop();
     server.startHttpListener();
@@ -205,8 +205,8 @@ void TestRemoteTransport::takenPortLeavesServerNotRunning()
 void TestRemoteTransport::highestPortUsesTheLastWebSocketPort()
 {
     TestSettings settings;
-    settings->setBrowserServerPort(65534);
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(65534);
+    BrowserServer server(settings);
     server.startHttpListener();
     server.startWebSocketListener();
     if (!server.hasHttpListener() || !server.hasWebSocketListener())
@@ -218,8 +218,8 @@ void TestRemoteTransport::stopTwiceIsStopOnce()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     server.startWebSocketListener();
     server.contentActive = true;
@@ -269,8 +269,8 @@ void TestRemoteTransport::originAndHost()
     QFETCH(bool, admitted);
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     server.startWebSocketListener();
 
@@ -363,8 +363,8 @@ void TestRemoteTransport::idlePageConnectionIsClosed()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, quint16(port));
@@ -379,8 +379,8 @@ void TestRemoteTransport::oneClientCannotTakeEveryPageSlot()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     server.startWebSocketListener();
     const QHostAddress greedy(QStringLiteral("127.0.0.1"));
@@ -408,8 +408,8 @@ void TestRemoteTransport::busyClientsLeaveSlotsForNewOnes()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     // Four clients each try for all they may hold, as many as there are slots in all.
     constexpr int busy = RemoteTransport::maxPageExchanges / RemoteTransport::maxPageExchangesPerClient;
@@ -463,8 +463,8 @@ void TestRemoteTransport::unfinishedHandshakeIsClosed()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     server.startWebSocketListener();
     QTcpSocket silent;
@@ -486,8 +486,8 @@ void TestRemoteTransport::handshakeClosedInTheSameWriteIsNotKept()
 {
     TestSettings settings;
     const int port = freePortPair();
-    settings->setBrowserServerPort(quint16(port));
-    BrowserServer server(*settings);
+    settings.setBrowserServerPort(quint16(port));
+    BrowserServer server(settings);
     server.startHttpListener();
     server.startWebSocketListener();
     // Each would otherwise hold a viewer slot with a dead socket until the server stops.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "support/FreePorts.h"
+#include "support/RecordingSurface.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
-#include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/platform/panels/ScreenSource.h"
 #include "orvale/remote/BrowserServer.h"
@@ -11,9 +13,7 @@
 #include "orvale/settings/SettingsSources.h"
 #include "orvale/settings/SettingsView.h"
 
-#include <QHostAddress>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -89,54 +89,15 @@ public:
     bool following = false;
 };
 
-// Shows nothing; runs a session's completion when dismissed.
-class FakeOverlay : public NotchOverlayController {
-public:
-    using NotchOverlayController::NotchOverlayController;
-    void show(const QString& text, bool, std::function<void()> onComplete) override
-    {
-        m_onComplete = std::move(onComplete);
-        setContentText(text, false);
-    }
-    void updateContent(const QString& text, bool hasNextPage) override { setContentText(text, hasNextPage); }
-    void dismiss() override
-    {
-        if (auto done = std::exchange(m_onComplete, {}))
-            done();
-    }
-};
+using testsupport::freePortPair;
 
-class FakeExternal : public ExternalDisplayController {
-public:
-    using ExternalDisplayController::ExternalDisplayController;
-    void show(SpeechRecognizer*, const QStringList&, qint64, bool) override {}
-    void hide() override {}
-};
-
-// A page port P whose P + 1 is free as well.
-inline int freePortPair(int avoid = -10)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0))
-            continue;
-        const int port = probe.serverPort();
-        if (port >= 65534 || std::abs(port - avoid) <= 1)
-            continue;
-        QTcpServer next;
-        if (next.listen(QHostAddress::Any, quint16(port + 1)))
-            return port;
-    }
-    return 0;
-}
-
-// A sheet over its own settings file, reading service (with idle stand-ins for the overlay and
-// the external display), screens, microphones and preview.
+// A sheet over its own settings file, reading service (with recording stand-ins for the overlay
+// and the external display), screens, microphones and preview.
 struct Fixture {
     QTemporaryDir dir;
     CountingBackend* backend = new CountingBackend(dir.filePath(QStringLiteral("settings.ini")));
     NotchSettings settings{std::unique_ptr<SettingsBackend>(backend)};
-    FakeOverlay* overlay = new FakeOverlay(settings);
+    testsupport::RecordingOverlay* overlay = new testsupport::RecordingOverlay;
     std::unique_ptr<QuilloraService> service;
     FakeScreens screens;
     QVector<AudioInputDevice> mics;
@@ -148,8 +109,8 @@ struct Fixture {
     Fixture()
     {
         QuilloraService::Parts parts;
-        parts.overlayController.reset(overlay);
-        parts.externalDisplayController.reset(new FakeExternal(settings));
+        parts.overlay.reset(overlay);
+        parts.externalDisplay = std::make_unique<testsupport::RecordingSurface>(QStringLiteral("external"));
         service = std::make_unique<QuilloraService>(settings, std::move(parts));
         screens.list = {FakeScreens::screen(11, QRectF(0, 0, 1512, 982), QStringLiteral("Built-in"), 37),
                         FakeScreens::screen(22, QRectF(1512, 0, 1920, 1080), QStringLiteral("Studio"))};

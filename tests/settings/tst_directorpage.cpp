@@ -26,15 +26,15 @@ namespace {
 
 struct Fixture {
     TestSettings settings;
-    QuilloraService service{*settings, QuilloraService::Parts{}};
+    QuilloraService service{settings, QuilloraService::Parts{}};
     std::optional<QString> ip = QStringLiteral("192.168.1.20");
     int port = freePortPair();
     std::unique_ptr<DirectorPage> page;
 
     Fixture()
     {
-        settings->setDirectorServerPort(quint16(port));
-        page = std::make_unique<DirectorPage>(*settings, service,
+        settings.setDirectorServerPort(quint16(port));
+        page = std::make_unique<DirectorPage>(settings, service,
                                               SettingsSources{.localIPAddress = [this] { return ip; }});
         page->resize(468, 700);
         page->show();
@@ -83,8 +83,8 @@ private slots:
 void TestDirectorPage::addressAndPortsNoteAtTheDefaults()
 {
     TestSettings settings;
-    QuilloraService service{*settings, QuilloraService::Parts{}};
-    DirectorPage page(*settings, service, {.localIPAddress = [] { return std::optional<QString>(); }});
+    QuilloraService service{settings, QuilloraService::Parts{}};
+    DirectorPage page(settings, service, {.localIPAddress = [] { return std::optional<QString>(); }});
     QCOMPARE(page.controls()->address(), QStringLiteral("http://localhost:7575"));
     QCOMPARE(page.controls()->portsNote()->text(),
              QStringLiteral("Uses ports 7575 (HTTP) and 7576 (WebSocket)."));
@@ -95,7 +95,7 @@ void TestDirectorPage::shownAddressHoldsNoTokenButTheCopyAndCodeDo()
     Fixture f;
     QVERIFY(f.port);
     f.page->enableSwitch()->click();
-    QVERIFY(f.settings->directorModeEnabled());
+    QVERIFY(f.settings.directorModeEnabled());
     QVERIFY(f.server().hasHttpListener() && f.server().hasWebSocketListener());
     const QString token = f.server().authToken;
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch());
@@ -117,7 +117,7 @@ void TestDirectorPage::shownAddressHoldsNoTokenButTheCopyAndCodeDo()
 void TestDirectorPage::restartMakesANewTokenAndRefusesTheOldOne()
 {
     Fixture f;
-    f.settings->setDirectorModeEnabled(true);
+    f.settings.setDirectorModeEnabled(true);
     QSet<QString> tokens{f.server().authToken};
     const QString first = f.server().authToken;
     QVERIFY(admitted(f.server(), first));
@@ -157,8 +157,8 @@ void TestDirectorPage::portInUseIsShownWithItsReason()
 void TestDirectorPage::advancedGroupsOfBothPagesAreSeparate()
 {
     Fixture f;
-    RemotePage remote(*f.settings, f.service, {.localIPAddress = [] { return std::optional<QString>(); }});
-    f.settings->setDirectorModeEnabled(true);
+    RemotePage remote(f.settings, f.service, {.localIPAddress = [] { return std::optional<QString>(); }});
+    f.settings.setDirectorModeEnabled(true);
     f.controls().advancedButton()->click();
     QVERIFY(f.controls().isAdvancedOpen());
     QVERIFY(!remote.controls()->isAdvancedOpen());

@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "support/TestSettings.h"
 
 #include "orvale/core/PromptFont.h"
 #include "orvale/core/SharedColors.h"
@@ -15,8 +16,7 @@ using namespace settingstest;
 namespace {
 
 struct PreviewFixture {
-    QTemporaryDir dir;
-    NotchSettings settings{std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("s.ini")))};
+    testsupport::TestSettings settings;
     FakeScreens screens;
     NotchPreviewController controller{screens};
     PreviewFixture()

@@ -24,7 +24,7 @@ namespace {
 
 struct Fixture {
     TestSettings settings;
-    QuilloraService service{*settings, QuilloraService::Parts{}};
+    QuilloraService service{settings, QuilloraService::Parts{}};
     std::optional<QString> ip = QStringLiteral("192.168.1.20");
     int port = freePortPair();
     std::unique_ptr<RemotePage> page;
@@ -32,8 +32,8 @@ struct Fixture {
     explicit Fixture(bool useFreePort = true)
     {
         if (useFreePort)
-            settings->setBrowserServerPort(quint16(port));
-        page = std::make_unique<RemotePage>(*settings, service,
+            settings.setBrowserServerPort(quint16(port));
+        page = std::make_unique<RemotePage>(settings, service,
                                             SettingsSources{.localIPAddress = [this] { return ip; }});
         page->resize(468, 700);
         page->show();
@@ -120,7 +120,7 @@ void TestRemotePage::addressAndPortsNote()
     Fixture f(false);
     f.ip = ip;
     f.page->refresh();
-    f.settings->setBrowserServerPort(quint16(port));
+    f.settings.setBrowserServerPort(quint16(port));
     QCOMPARE(f.controls().address(), address);
     QCOMPARE(f.controls().portsNote()->text(), note);
 }
@@ -154,30 +154,30 @@ void TestRemotePage::portText()
     QFETCH(int, stored);
     Fixture f(false);
     f.controls().setPort(text);
-    QCOMPARE(int(f.settings->browserServerPort()), stored);
+    QCOMPARE(int(f.settings.browserServerPort()), stored);
 }
 
 void TestRemotePage::typingAPortDigitByDigit()
 {
     Fixture f;
-    f.settings->setBrowserServerEnabled(true);
+    f.settings.setBrowserServerEnabled(true);
     f.controls().setAdvancedOpen(true);
     QLineEdit* field = f.controls().portField();
     QCOMPARE(field->text(), QString::number(f.port));
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    QCOMPARE(int(f.settings->browserServerPort()), f.port);
+    QCOMPARE(int(f.settings.browserServerPort()), f.port);
     for (const QString& typed : {QStringLiteral("8"), QStringLiteral("80"), QStringLiteral("808")}) {
         QTest::keyClicks(field, typed.right(1));
         QCOMPARE(field->text(), typed);
-        QCOMPARE(int(f.settings->browserServerPort()), f.port);
+        QCOMPARE(int(f.settings.browserServerPort()), f.port);
     }
     QTest::keyClicks(field, QStringLiteral("0"));
-    QCOMPARE(int(f.settings->browserServerPort()), 8080);
+    QCOMPARE(int(f.settings.browserServerPort()), 8080);
     QCOMPARE(f.controls().address(), QStringLiteral("http://192.168.1.20:8080"));
     QTest::keyClicks(field, QStringLiteral("0"));
-    QCOMPARE(int(f.settings->browserServerPort()), 8080);
+    QCOMPARE(int(f.settings.browserServerPort()), 8080);
     // Nothing restarts: the server stays where it was started.
     QCOMPARE(f.service.browserServer().pagePort(), f.port);
 }
@@ -188,7 +188,7 @@ void TestRemotePage::switchStartsAndStopsTheServer()
     QVERIFY(f.port);
     QVERIFY(!f.controls().isVisible());
     f.page->enableSwitch()->click();
-    QVERIFY(f.settings->browserServerEnabled());
+    QVERIFY(f.settings.browserServerEnabled());
     QVERIFY(f.controls().isVisible());
     QVERIFY(f.controls().addressBox()->isVisible());
     QVERIFY(!f.controls().notRunningNotice()->isVisible());
@@ -202,7 +202,7 @@ void TestRemotePage::switchStartsAndStopsTheServer()
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
 
     f.page->enableSwitch()->click();
-    QVERIFY(!f.settings->browserServerEnabled());
+    QVERIFY(!f.settings.browserServerEnabled());
     QVERIFY(!f.controls().isVisible());
     QVERIFY(!f.service.browserServer().hasHttpListener());
     QVERIFY(!accepts(f.port));
@@ -212,7 +212,7 @@ void TestRemotePage::switchStartsAndStopsTheServer()
 void TestRemotePage::newPortIsUsedAfterRestart()
 {
     Fixture f;
-    f.settings->setBrowserServerEnabled(true);
+    f.settings.setBrowserServerEnabled(true);
     f.service.browserServer().contentActive = true;
     int next = freePortPair();
     for (int attempt = 0; attempt < 20 && (next == f.port || next == f.port + 1 || next + 1 == f.port);
@@ -221,7 +221,7 @@ void TestRemotePage::newPortIsUsedAfterRestart()
     f.controls().setAdvancedOpen(true);
     f.controls().portField()->clear();
     QTest::keyClicks(f.controls().portField(), QString::number(next));
-    QCOMPARE(int(f.settings->browserServerPort()), next);
+    QCOMPARE(int(f.settings.browserServerPort()), next);
     QVERIFY(accepts(f.port));
     QVERIFY(!accepts(next));
     f.ip = QStringLiteral("192.168.1.21");
@@ -269,7 +269,7 @@ void TestRemotePage::portInUseIsShownWithItsReason()
 void TestRemotePage::advancedGroupOpensAndCloses()
 {
     Fixture f;
-    f.settings->setBrowserServerEnabled(true);
+    f.settings.setBrowserServerEnabled(true);
     ServerControls& controls = f.controls();
     QVERIFY(!controls.advancedContent()->isVisible());
     QTest::mouseClick(controls.advancedButton(), Qt::LeftButton);

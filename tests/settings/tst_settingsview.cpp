@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "support/TestSettings.h"
 
 #include "orvale/settings/GuidancePage.h"
 #include "orvale/settings/ServerControls.h"
@@ -92,8 +93,7 @@ void TestSettingsView::resetWritesEveryDefault()
     sheet->resetAllSettings();
 
     // A fresh store on an empty file holds every default.
-    QTemporaryDir other;
-    NotchSettings defaults(std::make_unique<QSettingsBackend>(other.filePath(QStringLiteral("d.ini"))));
+    testsupport::TestSettings defaults;
     QStringList expectedOrder;
     for (int k = 0; k < NotchSettings::keyCount; ++k) {
         const auto key = NotchSettings::Key(k);

@@ -25,8 +25,7 @@ struct RecognizerFixture {
         audio->channelCount = channels;
         audio->samples.assign(size_t(16000 * channels), amplitude);
         files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
-        recognizer = std::make_unique<SpeechRecognizer>(*store.settings,
-                                                        SpeechRecognizer::Parts{speech, files, clock});
+        recognizer = std::make_unique<SpeechRecognizer>(store, SpeechRecognizer::Parts{speech, files, clock});
     }
     FakeSpeechEngine& engine() { return *speech->engine; }
 

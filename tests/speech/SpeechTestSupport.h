@@ -1,20 +1,8 @@
 #pragma once
 
-#include "orvale/core/NotchSettings.h"
-#include "orvale/core/SettingsBackend.h"
+#include "support/TestSettings.h"
 
-#include <QTemporaryDir>
-
-#include <memory>
-
-// A settings store of the test's own in a private folder.
-struct TestSettings {
-    QTemporaryDir dir;
-    std::unique_ptr<NotchSettings> settings;
-    TestSettings()
-    {
-        settings = std::make_unique<NotchSettings>(
-            std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
-        settings->setSpeechLocale(QStringLiteral("en_US"));
-    }
+// The shared test store, in the language the speech tests speak.
+struct TestSettings : testsupport::TestSettings {
+    TestSettings() { setSpeechLocale(QStringLiteral("en_US")); }
 };

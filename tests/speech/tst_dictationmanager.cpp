@@ -24,8 +24,7 @@ struct DictationFixture {
         audio->channelCount = 2;
         audio->samples.assign(size_t(48000 * 2), amplitude);
         files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
-        manager = std::make_unique<DictationManager>(*store.settings,
-                                                     DictationManager::Parts{speech, files, clock});
+        manager = std::make_unique<DictationManager>(store, DictationManager::Parts{speech, files, clock});
         manager->setOnNewSegment([this] { events.append(QStringLiteral("segment %1").arg(tasks())); });
         manager->setOnTextUpdate([this](const QString& text) { events.append(text); });
     }
@@ -64,7 +63,7 @@ private slots:
 void DictationManagerTest::startBuildsOneSessionOnTheGeneralModel()
 {
     DictationFixture f;
-    f.store.settings->setSpeechLocale(QStringLiteral("en_GB"));
+    f.store.setSpeechLocale(QStringLiteral("en_GB"));
     f.start();
     QVERIFY(f.manager->isRecording());
     QCOMPARE(f.manager->sessionGeneration(), 1);
@@ -227,7 +226,7 @@ void DictationManagerTest::configurationChange()
     DictationFixture f;
     f.files->setInputDevices({{QStringLiteral("usb-mic"), QStringLiteral("USB microphone")}});
     if (switched)
-        f.store.settings->setSelectedMicUID(QStringLiteral("usb-mic"));
+        f.store.setSelectedMicUID(QStringLiteral("usb-mic"));
     f.start();
     QCOMPARE(f.manager->suppressConfigChange(), switched);
     QCOMPARE(f.files->current()->selectedInputDevice(), switched ? QStringLiteral("usb-mic") : QString());

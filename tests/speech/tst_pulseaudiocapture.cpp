@@ -267,9 +267,8 @@ std::vector<int16_t> PulseAudioCaptureTest::render(const QString& text)
 std::unique_ptr<SpeechRecognizer> PulseAudioCaptureTest::makeRecognizer(TestSettings& store)
 {
     return std::make_unique<SpeechRecognizer>(
-        *store.settings,
-        SpeechRecognizer::Parts{std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
-                                std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>()});
+        store, SpeechRecognizer::Parts{std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
+                                       std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>()});
 }
 
 void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
@@ -287,7 +286,7 @@ void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
     QVERIFY(!reading.empty());
 
     TestSettings store;
-    store.settings->setSelectedMicUID(QStringLiteral("orvalemic"));
+    store.setSelectedMicUID(QStringLiteral("orvalemic"));
     auto recognizer = makeRecognizer(store);
     recognizer->start(page);
     QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
@@ -381,7 +380,7 @@ void PulseAudioCaptureTest::sourceAddedBackIsUsed()
     QVERIFY(!reading.empty());
 
     TestSettings store;
-    store.settings->setSelectedMicUID(QStringLiteral("usbmic"));
+    store.setSelectedMicUID(QStringLiteral("usbmic"));
     auto recognizer = makeRecognizer(store);
     int tasks = 0;
     connect(recognizer.get(), &SpeechRecognizer::recognitionTaskStarted, this, [&tasks]() { ++tasks; });

@@ -238,7 +238,7 @@ void RecognitionSessionsTest::configurationChangeAfterDeviceSwitch()
     QFETCH(bool, restarts);
     RecognizerFixture f;
     f.files->setInputDevices({{QStringLiteral("usb-mic"), QStringLiteral("USB microphone")}});
-    f.store.settings->setSelectedMicUID(QStringLiteral("usb-mic"));
+    f.store.setSelectedMicUID(QStringLiteral("usb-mic"));
     f.startListening();
     QVERIFY(f.recognizer->suppressConfigChange());
     QCOMPARE(f.files->current()->selectedInputDevice(), QStringLiteral("usb-mic"));

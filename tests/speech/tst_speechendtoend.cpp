@@ -63,7 +63,7 @@ qint64 SpeechEndToEndTest::track(const QString& page, std::shared_ptr<WavAudio> 
     auto files = std::make_shared<FileAudioBackend>(audio, FileAudioPacing::lockstep);
     auto speech = std::make_shared<PocketSphinxBackend>(QStringLiteral("end-to-end test"));
     auto clock = std::make_shared<ManualScheduler>();
-    SpeechRecognizer recognizer(*store.settings, {speech, files, clock});
+    SpeechRecognizer recognizer(store, {speech, files, clock});
     recognizer.start(page);
     if (!QTest::qWaitFor([&]() { return recognizer.isListening(); }, 5000))
         return -1;

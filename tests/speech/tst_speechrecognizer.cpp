@@ -31,7 +31,7 @@ private slots:
 void SpeechRecognizerTest::newRecognizerIsIdle()
 {
     TestSettings store;
-    SpeechRecognizer recognizer(*store.settings);
+    SpeechRecognizer recognizer(store);
     QCOMPARE(recognizer.audioLevels(), QVector<double>(30, 0.0));
     QVERIFY(!recognizer.isSpeaking());
     QVERIFY(!recognizer.isListening());
@@ -66,7 +66,7 @@ void SpeechRecognizerTest::levelOfBuffer()
 void SpeechRecognizerTest::newLevelDropsOldest()
 {
     TestSettings store;
-    SpeechRecognizer recognizer(*store.settings);
+    SpeechRecognizer recognizer(store);
     QSignalSpy spy(&recognizer, &SpeechRecognizer::audioLevelsChanged);
     recognizer.pushAudioLevel(0.2);
     recognizer.pushAudioLevel(0.7);
@@ -89,7 +89,7 @@ void SpeechRecognizerTest::speakingThreshold()
     QFETCH(double, level);
     QFETCH(bool, speaking);
     TestSettings store;
-    SpeechRecognizer recognizer(*store.settings);
+    SpeechRecognizer recognizer(store);
     for (int i = 0; i < 10; ++i)
         recognizer.pushAudioLevel(level);
     QCOMPARE(recognizer.isSpeaking(), speaking);

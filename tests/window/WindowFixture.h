@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSettings.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -15,9 +17,7 @@
 // A main window on its own settings file and reading service. Classic listening keeps the
 // microphone out of the tests.
 struct WindowFixture {
-    WindowFixture()
-        : settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini")))),
-          service(settings, QuilloraService::Parts{})
+    WindowFixture() : service(settings, QuilloraService::Parts{})
     {
         settings.setListeningMode(ListeningMode::classic);
         window = std::make_unique<ContentView>(service, settings);
@@ -38,8 +38,9 @@ struct WindowFixture {
 
     ~WindowFixture() { window.reset(); }
 
+    // The test's own files.
     QTemporaryDir dir;
-    NotchSettings settings;
+    testsupport::TestSettings settings;
     QuilloraService service;
     std::unique_ptr<ContentView> window;
     int activations = 0;

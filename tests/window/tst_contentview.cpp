@@ -63,30 +63,30 @@ private slots:
         QFETCH(Pages, pages);
         QFETCH(bool, welcomed);
         WindowFixture f;
-        f.service.setPages(pages);
-        f.service.setSavedPages(pages);
+        f.service.script().setPages(pages);
+        f.service.script().setSavedPages(pages);
         f.window->show();
         if (welcomed) {
-            QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
+            QCOMPARE(f.service.script().pages(), Pages{ContentView::defaultText()});
             // The welcome script counts as an unsaved change: closing or opening a file asks.
-            QVERIFY(f.service.hasUnsavedChanges());
-            QCOMPARE(f.service.savedPages(), Pages{QString()});
+            QVERIFY(f.service.script().hasUnsavedChanges());
+            QCOMPARE(f.service.script().savedPages(), Pages{QString()});
             QCOMPARE(f.window->editorPane()->editor()->text(), ContentView::defaultText());
         } else {
-            QCOMPARE(f.service.pages(), pages);
+            QCOMPARE(f.service.script().pages(), pages);
         }
     }
 
     void startMovesToTheFirstPageWithText()
     {
         WindowFixture f;
-        f.service.setPages(
+        f.service.script().setPages(
             {QStringLiteral(" \n"), QString(), QStringLiteral("Third page"), QStringLiteral("Four")});
-        f.service.setReadPages({3});
+        f.service.script().setReadPages({3});
         f.window->show();
         f.window->startReading();
-        QCOMPARE(f.service.currentPageIndex(), 2);
-        QCOMPARE(f.service.readPages(), ReadSet{2});
+        QCOMPARE(f.service.script().currentPageIndex(), 2);
+        QCOMPARE(f.service.script().readPages(), ReadSet{2});
         QVERIFY(f.window->isRunning());
         QVERIFY(f.service.overlayController().panel());
         QVERIFY(f.service.onOverlayDismissed);
@@ -99,13 +99,13 @@ private slots:
     {
         WindowFixture f;
         f.window->show();
-        f.service.setPages({QStringLiteral("  "), QStringLiteral("\n\t")});
-        f.service.setCurrentPageIndex(1);
+        f.service.script().setPages({QStringLiteral("  "), QStringLiteral("\n\t")});
+        f.service.script().setCurrentPageIndex(1);
         f.window->startReading();
         QVERIFY(!f.window->isRunning());
         QVERIFY(!f.service.overlayController().panel());
         QVERIFY(!f.service.onOverlayDismissed);
-        QCOMPARE(f.service.currentPageIndex(), 1);
+        QCOMPARE(f.service.script().currentPageIndex(), 1);
         QVERIFY(!f.service.launchedExternally());
     }
 
@@ -113,7 +113,7 @@ private slots:
     void stopBringsTheWindowBack()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("Read me")});
+        f.service.script().setPages({QStringLiteral("Read me")});
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.window->toggleReading();
@@ -122,7 +122,7 @@ private slots:
 
         f.window->toggleReading();
         QVERIFY(!f.window->isRunning());
-        QVERIFY(f.service.readPages().isEmpty());
+        QVERIFY(f.service.script().readPages().isEmpty());
         QCOMPARE(f.activations, 0);
         QTRY_COMPARE(f.activations, 1);
         QVERIFY(!f.service.overlayController().panel());
@@ -153,7 +153,7 @@ private slots:
         WindowFixture f;
         f.service.setLaunchedExternally(true);
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "handleAppear"));
-        QCOMPARE(f.service.pages(), Pages{ContentView::defaultText()});
+        QCOMPARE(f.service.script().pages(), Pages{ContentView::defaultText()});
         QTest::qWait(20);
         f.window->show();
         QTest::qWait(20);
@@ -163,7 +163,7 @@ private slots:
     void shownWhileTheOverlayIsOpenRuns()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("Outside reading")});
+        f.service.script().setPages({QStringLiteral("Outside reading")});
         f.service.readCurrentPage();
         QVERIFY(f.service.overlayController().panel());
         f.window->show();
@@ -218,7 +218,7 @@ private slots:
         f.window->setShowSettings(false);
         QVERIFY(f.window->addPageButton()->isVisible());
         f.window->addPageButton()->click();
-        QCOMPARE(f.service.pages().size(), 2);
+        QCOMPARE(f.service.script().pages().size(), 2);
         f.settings.setDirectorModeEnabled(false);
         QCOMPARE(f.window->content()->currentWidget(), f.window->splitView());
     }
@@ -295,19 +295,19 @@ private slots:
         QFETCH(Pages, expectedPages);
         QFETCH(qint64, expectedCurrent);
         WindowFixture f;
-        f.service.setPages(pages);
-        f.service.setCurrentPageIndex(current);
-        f.service.setReadPages({1});
+        f.service.script().setPages(pages);
+        f.service.script().setCurrentPageIndex(current);
+        f.service.script().setReadPages({1});
         f.window->deletePage(deleted);
-        QCOMPARE(f.service.pages(), expectedPages);
-        QCOMPARE(f.service.currentPageIndex(), expectedCurrent);
+        QCOMPARE(f.service.script().pages(), expectedPages);
+        QCOMPARE(f.service.script().currentPageIndex(), expectedCurrent);
         // Read marks stay on their index.
-        QCOMPARE(f.service.readPages(), ReadSet{1});
+        QCOMPARE(f.service.script().readPages(), ReadSet{1});
 
         f.window->addPage();
-        QCOMPARE(f.service.pages().size(), expectedPages.size() + 1);
-        QCOMPARE(f.service.pages().last(), QString());
-        QCOMPARE(f.service.currentPageIndex(), expectedPages.size());
+        QCOMPARE(f.service.script().pages().size(), expectedPages.size() + 1);
+        QCOMPARE(f.service.script().pages().last(), QString());
+        QCOMPARE(f.service.script().currentPageIndex(), expectedPages.size());
         const QModelIndex row = f.window->sidebar()->model()->index(int(expectedPages.size()));
         QCOMPARE(row.data(PageListModel::TitleRole).toString(), QStringLiteral("Empty"));
         QVERIFY(f.window->sidebar()->list()->selectionModel()->isSelected(row));
@@ -323,23 +323,23 @@ private slots:
         QCOMPARE(actions.size(), 1);
         QCOMPARE(actions.first()->text(), QStringLiteral("Delete Page"));
         actions.first()->trigger();
-        QCOMPARE(f.service.pages().size(), 1);
+        QCOMPARE(f.service.script().pages().size(), 1);
     }
 
     void sidebarKeepsARowSelected()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        f.service.setCurrentPageIndex(1);
+        f.service.script().setPages({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        f.service.script().setCurrentPageIndex(1);
         f.window->show();
         QListView* list = f.window->sidebar()->list();
         list->selectionModel()->clearSelection();
         QVERIFY(list->selectionModel()->isSelected(f.window->sidebar()->model()->index(1)));
-        QCOMPARE(f.service.currentPageIndex(), 1);
+        QCOMPARE(f.service.script().currentPageIndex(), 1);
 
         list->selectionModel()->select(f.window->sidebar()->model()->index(2),
                                        QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(f.service.currentPageIndex(), 2);
+        QCOMPARE(f.service.script().currentPageIndex(), 2);
         QCOMPARE(f.window->editorPane()->editor()->text(), QStringLiteral("C"));
     }
 
@@ -347,7 +347,7 @@ private slots:
     void typingKeepsTheRows()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("First"), QStringLiteral("Second")});
+        f.service.script().setPages({QStringLiteral("First"), QStringLiteral("Second")});
         f.window->show();
         QSignalSpy resets(f.window->sidebar()->model(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(f.window->sidebar()->model(), &QAbstractItemModel::dataChanged);
@@ -355,7 +355,7 @@ private slots:
         editor->setFocus();
         editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, QStringLiteral(" page"));
-        QCOMPARE(f.service.pages().first(), QStringLiteral("First page"));
+        QCOMPARE(f.service.script().pages().first(), QStringLiteral("First page"));
         QCOMPARE(resets.count(), 0);
         QVERIFY(changes.count() > 0);
         QCOMPARE(f.window->sidebar()->model()->index(0).data(PageListModel::TitleRole).toString(),
@@ -401,9 +401,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, dot);
         WindowFixture f;
-        f.service.setPages({QStringLiteral("A")});
-        f.service.setSavedPages({QStringLiteral("A")});
-        f.service.setCurrentFileURL(file);
+        f.service.script().setPages({QStringLiteral("A")});
+        f.service.script().setSavedPages({QStringLiteral("A")});
+        f.service.script().setCurrentFileURL(file);
         if (changed)
             f.window->setPageText(QStringLiteral("A changed"));
         QCOMPARE(f.window->documentButton()->text(), name);
@@ -485,7 +485,7 @@ private slots:
         QFETCH(bool, micEnabled);
         QFETCH(bool, dropBox);
         WindowFixture f;
-        f.service.setPages({text ? QStringLiteral("Script") : QStringLiteral(" "), QString()});
+        f.service.script().setPages({text ? QStringLiteral("Script") : QStringLiteral(" "), QString()});
         f.window->show();
         if (running)
             f.window->startReading();
@@ -506,7 +506,7 @@ private slots:
     void typingTheFirstCharacterEnablesPlay()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("  ")});
+        f.service.script().setPages({QStringLiteral("  ")});
         f.window->show();
         CircleButton* play = f.window->editorPane()->playButton();
         QVERIFY(!play->isEnabled());
@@ -518,7 +518,7 @@ private slots:
     void circleTakesPressesOnlyInside()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("Script")});
+        f.service.script().setPages({QStringLiteral("Script")});
         f.window->show();
         CircleButton* play = f.window->editorPane()->playButton();
         QSignalSpy clicks(play, &QAbstractButton::clicked);
@@ -537,7 +537,7 @@ private slots:
     void clickOnThePlaceholderReachesTheEditor()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral(" "), QString()});
+        f.service.script().setPages({QStringLiteral(" "), QString()});
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         EditorPane* pane = f.window->editorPane();
@@ -552,7 +552,7 @@ private slots:
     void keyboardStaysWithTheScript()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("First"), QStringLiteral("Second")});
+        f.service.script().setPages({QStringLiteral("First"), QStringLiteral("Second")});
         f.window->show();
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
@@ -560,23 +560,23 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), editor);
 
         QTest::mouseClick(f.window->sidebar()->addPageButton(), Qt::LeftButton);
-        QCOMPARE(f.service.currentPageIndex(), 2);
+        QCOMPARE(f.service.script().currentPageIndex(), 2);
         QCOMPARE(QApplication::focusWidget(), editor);
         QTest::mouseClick(f.window->addPageButton(), Qt::LeftButton);
-        QCOMPARE(f.service.currentPageIndex(), 3);
+        QCOMPARE(f.service.script().currentPageIndex(), 3);
         QCOMPARE(QApplication::focusWidget(), editor);
 
         QListView* list = f.window->sidebar()->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(1, 0)).center());
-        QCOMPARE(f.service.currentPageIndex(), 1);
+        QCOMPARE(f.service.script().currentPageIndex(), 1);
         QCOMPARE(QApplication::focusWidget(), editor);
         QTest::keyClick(f.window->windowHandle(), Qt::Key_X);
-        QCOMPARE(f.service.pages().at(1), QStringLiteral("xSecond"));
+        QCOMPARE(f.service.script().pages().at(1), QStringLiteral("xSecond"));
 
         // Tab types a tab; Ctrl+Tab goes on to the next control and Shift+Tab comes back.
         QTest::keyClick(editor, Qt::Key_Tab);
-        QCOMPARE(f.service.pages().at(1), QStringLiteral("x\tSecond"));
+        QCOMPARE(f.service.script().pages().at(1), QStringLiteral("x\tSecond"));
         QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
         QWidget* next = QApplication::focusWidget();
         QVERIFY(next != editor);
@@ -588,7 +588,7 @@ private slots:
     void eachPageKeepsItsUndoHistory()
     {
         WindowFixture f;
-        f.service.setPages({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        f.service.script().setPages({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
         f.window->show();
         HighlightingTextEditor* editor = f.window->editorPane()->editor();
         auto type = [editor](const QString& text) {
@@ -601,23 +601,23 @@ private slots:
         type(QStringLiteral("x"));
         f.window->choosePage(0);
         editor->undo();
-        QCOMPARE(f.service.pages(),
+        QCOMPARE(f.service.script().pages(),
                  (Pages{QStringLiteral("One"), QStringLiteral("Twox"), QStringLiteral("Three")}));
 
         // A page removed before another: the history moves along with its page.
         f.window->choosePage(2);
         type(QStringLiteral("!"));
         f.window->deletePage(0);
-        QCOMPARE(f.service.currentPageIndex(), 1);
+        QCOMPARE(f.service.script().currentPageIndex(), 1);
         editor->undo();
-        QCOMPARE(f.service.pages(), (Pages{QStringLiteral("Twox"), QStringLiteral("Three")}));
+        QCOMPARE(f.service.script().pages(), (Pages{QStringLiteral("Twox"), QStringLiteral("Three")}));
         f.window->choosePage(0);
         editor->undo();
-        QCOMPARE(f.service.pages(), (Pages{QStringLiteral("Two"), QStringLiteral("Three")}));
+        QCOMPARE(f.service.script().pages(), (Pages{QStringLiteral("Two"), QStringLiteral("Three")}));
 
         // Another document brings no history with it.
-        f.service.setPages({QStringLiteral("Opened")});
-        f.service.setCurrentPageIndex(0);
+        f.service.script().setPages({QStringLiteral("Opened")});
+        f.service.script().setCurrentPageIndex(0);
         QCOMPARE(editor->text(), QStringLiteral("Opened"));
         QVERIFY(!editor->document()->isUndoAvailable());
     }

@@ -79,7 +79,7 @@ void DictationEndToEndTest::renderedSentenceEndsUpInTheEditor()
     f.window->dictation().setParts({speech, files, clock});
     f.settings.setSpeechLocale(QStringLiteral("en_US"));
     f.window->show();
-    f.service.setPages({QStringLiteral("Notes:")});
+    f.service.script().setPages({QStringLiteral("Notes:")});
     HighlightingTextEditor* editor = f.window->editorPane()->editor();
     QTextCursor cursor = editor->textCursor();
     cursor.movePosition(QTextCursor::End);
@@ -99,7 +99,7 @@ void DictationEndToEndTest::renderedSentenceEndsUpInTheEditor()
     }
     f.window->toggleDictation();
 
-    const QString page = f.service.pages().first();
+    const QString page = f.service.script().pages().first();
     QCOMPARE(editor->text(), page);
     QVERIFY2(page.startsWith(QStringLiteral("Notes: ")), qPrintable(page));
     const QStringList heard = page.mid(7).split(u' ', Qt::SkipEmptyParts);

@@ -34,7 +34,7 @@ struct DictationWindow : WindowFixture {
         settings.setSpeechLocale(QStringLiteral("en_GB"));
         // After the first show, which would put the welcome script into a lone empty page.
         window->show();
-        service.setPages(pages);
+        service.script().setPages(pages);
     }
     HighlightingTextEditor* editor() const { return window->editorPane()->editor(); }
     EditorDictation& dictation() const { return window->dictationEditing(); }
@@ -168,8 +168,8 @@ void EditorDictationTest::placement()
             f.restart();
         f.settle();
     }
-    QCOMPARE(f.service.pages(), expected);
-    QCOMPARE(f.editor()->text(), expected.at(f.service.currentPageIndex()));
+    QCOMPARE(f.service.script().pages(), expected);
+    QCOMPARE(f.editor()->text(), expected.at(f.service.script().currentPageIndex()));
     const auto range = f.window->dictationHighlightRange();
     QVERIFY(range);
     QCOMPARE(QStringLiteral("%1,%2").arg(range->location).arg(range->length), highlight);
@@ -214,7 +214,7 @@ void EditorDictationTest::stopClearsTheHighlightAndKeepsTheText()
     QVERIFY(!f.window->dictation().onTextUpdate());
     QVERIFY(!f.window->dictation().onNewSegment());
     QVERIFY(f.speech->engine->current()->cancelled);
-    QCOMPARE(f.service.pages(), QStringList{QStringLiteral("hello")});
+    QCOMPARE(f.service.script().pages(), QStringList{QStringLiteral("hello")});
     // Nothing scheduled for the stopped dictation comes back.
     f.clock->advance(2);
     f.settle();

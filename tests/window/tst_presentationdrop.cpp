@@ -62,9 +62,9 @@ bool dropOnEditor(ContentView& window, const QMimeData& data)
 struct DropFixture : WindowFixture {
     DropFixture()
     {
-        service.setPrompts(prompts);
-        service.setPages({QStringLiteral("My own script")});
-        service.setSavedPages({QStringLiteral("My own script")});
+        service.documents().setPrompts(prompts);
+        service.script().setPages({QStringLiteral("My own script")});
+        service.script().setSavedPages({QStringLiteral("My own script")});
         window->show();
     }
     std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
@@ -137,7 +137,7 @@ void PresentationDropTest::refusalsAskNothing()
     QFETCH(QString, title);
     QFETCH(QString, message);
     DropFixture f;
-    f.service.setPages({QStringLiteral("Unsaved edit")});
+    f.service.script().setPages({QStringLiteral("Unsaved edit")});
     const QString path = f.files.filePath(name);
     if (name.endsWith(QLatin1Char('/')))
         QVERIFY(QDir().mkpath(path));
@@ -152,15 +152,16 @@ void PresentationDropTest::refusalsAskNothing()
     QCOMPARE(*f.window->dropError(), message);
     QCOMPARE(f.window->dropAlert()->text(), message);
     QVERIFY(f.prompts->asked.isEmpty());
-    QCOMPARE(f.service.pages(), QStringList{QStringLiteral("Unsaved edit")});
+    QCOMPARE(f.service.script().pages(), QStringList{QStringLiteral("Unsaved edit")});
     QVERIFY(!f.window->isDroppingPresentation());
 }
 
 void PresentationDropTest::importsTheNotesOfTheFirstDeck()
 {
     DropFixture f;
-    f.service.setReadPages({0});
-    f.service.setCurrentFileURL(QUrl::fromLocalFile(f.files.filePath(QStringLiteral("mine.orvale"))));
+    f.service.script().setReadPages({0});
+    f.service.script().setCurrentFileURL(
+        QUrl::fromLocalFile(f.files.filePath(QStringLiteral("mine.orvale"))));
     const QString first = writeDeck(f.files, QStringLiteral("first.pptx"),
                                     {QString(), QStringLiteral("Notes of slide two"), QString(), QString(),
                                      QStringLiteral("Notes of slide five")});
@@ -168,47 +169,47 @@ void PresentationDropTest::importsTheNotesOfTheFirstDeck()
     const QString third = writeDeck(f.files, QStringLiteral("third.pptx"), {QStringLiteral("Third deck")});
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({first, second, third})));
     const QStringList notes{QStringLiteral("Notes of slide two"), QStringLiteral("Notes of slide five")};
-    QTRY_COMPARE(f.service.pages(), notes);
-    QCOMPARE(f.service.savedPages(), notes);
-    QCOMPARE(f.service.currentPageIndex(), 0);
-    QVERIFY(f.service.readPages().isEmpty());
-    QVERIFY(f.service.currentFileURL().isEmpty());
-    QVERIFY(!f.service.hasUnsavedChanges());
+    QTRY_COMPARE(f.service.script().pages(), notes);
+    QCOMPARE(f.service.script().savedPages(), notes);
+    QCOMPARE(f.service.script().currentPageIndex(), 0);
+    QVERIFY(f.service.script().readPages().isEmpty());
+    QVERIFY(f.service.script().currentFileURL().isEmpty());
+    QVERIFY(!f.service.script().hasUnsavedChanges());
     QCOMPARE(f.window->editorPane()->editor()->toPlainText(), notes.first());
     QVERIFY(f.prompts->asked.isEmpty());
     QVERIFY(!f.window->dropError());
     // Only the first deck was read: nothing else lands later.
     QTest::qWait(200);
-    QCOMPARE(f.service.pages(), notes);
+    QCOMPARE(f.service.script().pages(), notes);
 }
 
 void PresentationDropTest::unsavedPagesAskFirst()
 {
     DropFixture f;
-    f.service.setPages({QStringLiteral("Unsaved edit")});
+    f.service.script().setPages({QStringLiteral("Unsaved edit")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
     const QString deck = writeDeck(f.files, QStringLiteral("talk.pptx"), {QStringLiteral("Slide notes")});
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({deck})));
     QTRY_COMPARE(f.prompts->asked, QStringList{QStringLiteral("unsaved")});
     QTest::qWait(200);
-    QCOMPARE(f.service.pages(), QStringList{QStringLiteral("Unsaved edit")});
+    QCOMPARE(f.service.script().pages(), QStringList{QStringLiteral("Unsaved edit")});
     QVERIFY(!f.window->dropError());
 
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({deck})));
-    QTRY_COMPARE(f.service.pages(), QStringList{QStringLiteral("Slide notes")});
+    QTRY_COMPARE(f.service.script().pages(), QStringList{QStringLiteral("Slide notes")});
 }
 
 void PresentationDropTest::saveWritesTheOldPagesBeforeTheImport()
 {
     DropFixture f;
     const QString document = f.files.filePath(QStringLiteral("mine.orvale"));
-    f.service.setCurrentFileURL(QUrl::fromLocalFile(document));
-    f.service.setPages({QStringLiteral("Edited before the drop")});
+    f.service.script().setCurrentFileURL(QUrl::fromLocalFile(document));
+    f.service.script().setPages({QStringLiteral("Edited before the drop")});
     f.prompts->unsavedAnswer = Prompts::UnsavedAnswer::save;
     const QString deck = writeDeck(f.files, QStringLiteral("talk.pptx"), {QStringLiteral("Slide notes")});
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({deck})));
-    QTRY_COMPARE(f.service.pages(), QStringList{QStringLiteral("Slide notes")});
+    QTRY_COMPARE(f.service.script().pages(), QStringList{QStringLiteral("Slide notes")});
     QFile file(document);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().toVariantList(),
@@ -239,7 +240,7 @@ void PresentationDropTest::failedImportKeepsThePages()
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({corrupt})));
     QTRY_VERIFY(f.window->dropError().has_value());
     QCOMPARE(*f.window->dropError(), QStringLiteral("Failed to extract notes: Could not unzip PPTX file."));
-    QCOMPARE(f.service.pages(), QStringList{QStringLiteral("My own script")});
+    QCOMPARE(f.service.script().pages(), QStringList{QStringLiteral("My own script")});
     QVERIFY(f.prompts->alerts.isEmpty());
 }
 
@@ -259,7 +260,7 @@ void PresentationDropTest::dropsThatCarryNoFileAreNotTaken()
     }
     QTest::qWait(50);
     QVERIFY(!f.window->dropError());
-    QCOMPARE(f.service.pages(), QStringList{QStringLiteral("My own script")});
+    QCOMPARE(f.service.script().pages(), QStringList{QStringLiteral("My own script")});
 }
 
 void PresentationDropTest::twoDropsEachApplyTheirResult()
@@ -271,10 +272,10 @@ void PresentationDropTest::twoDropsEachApplyTheirResult()
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({first})));
     QVERIFY(dropOnEditor(*f.window, *fileManagerDrag({second})));
     QTRY_COMPARE(saved.count(), 2);
-    const QStringList pages = f.service.pages();
+    const QStringList pages = f.service.script().pages();
     QVERIFY(pages == QStringList{QStringLiteral("First deck")} ||
             pages == QStringList{QStringLiteral("Second deck")});
-    QCOMPARE(f.service.savedPages(), pages);
+    QCOMPARE(f.service.script().savedPages(), pages);
     QVERIFY(f.prompts->asked.isEmpty());
 }
 

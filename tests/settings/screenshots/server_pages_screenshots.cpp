@@ -1,5 +1,8 @@
 // Renders the External, Remote and Director pages of the settings sheet into PNG files for
 // review: server_pages_screenshots <output folder>. Run under a real X server (Xvfb).
+#include "support/FreePorts.h"
+#include "support/TestSettings.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -16,7 +19,6 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,20 +41,6 @@ public:
     QPointF pointerPosition() const override { return {}; }
 };
 
-int freePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0))
-            continue;
-        const int port = probe.serverPort();
-        QTcpServer next;
-        if (port < 65534 && next.listen(QHostAddress::Any, quint16(port + 1)))
-            return port;
-    }
-    return 0;
-}
-
 void grab(SettingsView& sheet, const QString& folder, const QString& name)
 {
     QTest::qWait(200);
@@ -67,12 +55,11 @@ int main(int argc, char* argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(folder);
 
-    QTemporaryDir dir;
-    NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
+    testsupport::TestSettings settings;
     QuilloraService service(settings, QuilloraService::Parts{});
     TwoScreens screens;
-    settings.setBrowserServerPort(quint16(freePort()));
-    settings.setDirectorServerPort(quint16(freePort()));
+    settings.setBrowserServerPort(quint16(testsupport::freePortPair()));
+    settings.setDirectorServerPort(quint16(testsupport::freePortPair(settings.browserServerPort())));
 
     SettingsView sheet(settings, service, {.screens = &screens, .localIPAddress = [] {
                                                return std::optional<QString>("192.168.1.20");

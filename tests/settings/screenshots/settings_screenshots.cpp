@@ -1,6 +1,8 @@
 // Renders each page of the settings sheet and the live preview in its pinned and floating
 // looks into PNG files for review: settings_screenshots <output folder>. Run under a real X
 // server (Xvfb); QT_SCALE_FACTOR=2 gives the high-density shots.
+#include "support/TestSettings.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -18,7 +20,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -42,8 +43,7 @@ int main(int argc, char* argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(folder);
 
-    QTemporaryDir dir;
-    NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
+    testsupport::TestSettings settings;
     settings.setSpeechLocale(QStringLiteral("en_US"));
     QuilloraService service(settings, QuilloraService::Parts{});
 

@@ -1,5 +1,7 @@
 // Renders the main window, the about sheet and each onboarding step into PNG files for
 // review: window_screenshots <output folder>. Run under a real X server (Xvfb).
+#include "support/TestSettings.h"
+
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -51,8 +52,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(folder);
     Motion::setEnabled(false);
 
-    QTemporaryDir dir;
-    NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
+    testsupport::TestSettings settings;
     settings.setSpeechLocale(QStringLiteral("en_US"));
     QuilloraService service(settings, QuilloraService::Parts{});
 
@@ -60,21 +60,21 @@ int main(int argc, char* argv[])
     window.move(40, 40);
     window.resize(980, 640);
     window.show();
-    service.setPages(
+    service.script().setPages(
         {ContentView::defaultText(),
          QStringLiteral("Thank you all for coming tonight. [pause] Let me start with a story about "
                         "the first time I spoke in public.\n\nIt did not go well."),
          QStringLiteral("Questions and answers\n\nKeep answers short. [smile]")});
-    service.setCurrentFileURL(QUrl::fromLocalFile(QStringLiteral("/home/user/Keynote Talk.orvale")));
-    service.setSavedPages({});
-    service.setReadPages({1});
+    service.script().setCurrentFileURL(QUrl::fromLocalFile(QStringLiteral("/home/user/Keynote Talk.orvale")));
+    service.script().setSavedPages({});
+    service.script().setReadPages({1});
     grab(folder, QStringLiteral("window-three-pages"));
 
-    service.setPages({QString()});
-    service.setCurrentFileURL({});
-    service.setSavedPages({QString()});
+    service.script().setPages({QString()});
+    service.script().setCurrentFileURL({});
+    service.script().setSavedPages({QString()});
     grab(folder, QStringLiteral("window-empty"));
-    service.setPages({ContentView::defaultText()});
+    service.script().setPages({ContentView::defaultText()});
 
     // Dictating: a speaking voice's levels from a file and a recogniser that the tool drives.
     auto speech = std::make_shared<FakeSpeechBackend>();
@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
         voice->samples.push_back(float(0.12 * std::abs(std::sin(i / 3000.0)) * std::sin(i * 0.05)));
     auto files = std::make_shared<FileAudioBackend>(voice, FileAudioPacing::lockstep);
     window.dictation().setParts({speech, files, std::make_shared<ManualScheduler>()});
-    service.setPages({QStringLiteral("Notes for Monday:\n\n")});
+    service.script().setPages({QStringLiteral("Notes for Monday:\n\n")});
     QTextCursor caret = window.findChild<QPlainTextEdit*>()->textCursor();
     caret.movePosition(QTextCursor::End);
     window.findChild<QPlainTextEdit*>()->setTextCursor(caret);
@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
     FakeSpeechEngine::say(speech->engine->current(), QStringLiteral("thank you all for coming"));
     grab(folder, QStringLiteral("window-dictating"));
     window.toggleDictation();
-    service.setPages({ContentView::defaultText()});
+    service.script().setPages({ContentView::defaultText()});
 
     window.setShowAbout(true);
     grab(folder, QStringLiteral("about-sheet"));
