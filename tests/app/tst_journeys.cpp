@@ -407,11 +407,11 @@ void JourneysTest::saveThatDoesNotFitKeepsTheFileAndTheProgram()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
     };
     const auto dismissSaveFailure = [&] {
-        APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("QMessageBox")));
         QTRY_COMPARE_WITH_TIMEOUT(m_app.probe().value(QStringLiteral("modalText")).toString(),
                                   QStringLiteral("Failed to save file"), 10000);
         QCOMPARE(fileNow(), before);
-        QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        // A click: the window manager may not have given the new question the keyboard yet.
+        APP_VERIFY(m_app, clickModalButton(QStringLiteral("OK")));
         APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("ContentView")));
         QVERIFY(m_app.probe().value(QStringLiteral("unsaved")).toBool());
     };

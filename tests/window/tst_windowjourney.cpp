@@ -97,6 +97,9 @@ void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()
 {
     m_app.seedSettings(returningUser);
     startApp();
+    // Keys reach the window once the window manager has given it the focus, which it does a
+    // moment after it shows the window.
+    APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("ContentView")));
     const qulonglong window = mainWindow();
     // Somewhere the window manager would not choose by itself.
     QVERIFY(m_app.xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("700"),
@@ -170,9 +173,8 @@ void WindowJourneyTest::shortcutsAndCloseButtonReachPastTheSettingsSheet()
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
     QVERIFY2(m_app.waitForActiveWindow(QStringLiteral("QFileDialog")), "Ctrl+S did nothing behind the sheet");
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_app.probe().value(QStringLiteral("activeWindowClass")).toString() !=
-                                 QLatin1String("QFileDialog"),
-                             10000);
+    // The focus goes back to the sheet; until it has, a key goes nowhere.
+    APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("SettingsView")));
     QVERIFY(settingsSheet() != 0);
 
     // Ctrl+Q likewise, and Discard ends the program.
