@@ -24,6 +24,8 @@ class NotchOverlayController;
 class ExternalDisplayController;
 class BrowserServer;
 class DirectorServer;
+class Prompts;
+class QMimeData;
 
 // The façade of the reading service: it owns the user's script (ScriptModel), its documents
 // (DocumentManager), the director session and the prompter surfaces, and runs the road from a
@@ -97,7 +99,7 @@ public:
     // "orvale" URLs and the Services entry.
     void handleURL(const QUrl& url);
     // Reads the text of a clipboard; the error text when it holds no plain text.
-    std::optional<QString> readInOrvale(const class QMimeData* data);
+    std::optional<QString> readInOrvale(const QMimeData* data);
 
 signals:
     void directorIsReadingChanged();

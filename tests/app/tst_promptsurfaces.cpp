@@ -106,33 +106,35 @@ void PromptSurfacesTest::viewerIsFedOnlyWhileListening()
     ViewerSurface surface(server, recognizer);
 
     surface.begin(PublishedPage::fromText(QStringLiteral("hello"), false));
-    QVERIFY(server.words.isEmpty());
-    QVERIFY(!server.contentActive);
+    QVERIFY(server.feed().words.isEmpty());
+    QVERIFY(!server.feed().contentActive);
     QVERIFY(!server.hasBroadcastTimer());
     // The end of a reading always ends the feed, listening or not.
-    server.contentActive = true;
+    server.setFeed({.contentActive = true});
     surface.end();
-    QVERIFY(!server.contentActive);
+    QVERIFY(!server.feed().contentActive);
 
     server.startHttpListener();
     server.startWebSocketListener();
     QVERIFY(server.hasHttpListener());
     surface.begin(PublishedPage::fromText(QStringLiteral("alpha beta"), true));
-    QCOMPARE(server.words, (QStringList{"alpha", "beta"}));
-    QCOMPARE(server.totalCharCount, qint64(10));
-    QVERIFY(server.hasNextPage);
-    QVERIFY(server.contentActive);
-    QCOMPARE(server.speechRecognizer.data(), &recognizer);
+    QCOMPARE(server.feed().words, (QStringList{"alpha", "beta"}));
+    QCOMPARE(server.feed().totalCharCount, qint64(10));
+    QVERIFY(server.feed().hasNextPage);
+    QVERIFY(server.feed().contentActive);
+    QCOMPARE(server.feed().speechRecognizer.data(), &recognizer);
     QVERIFY(server.hasBroadcastTimer());
 
-    server.timerWordProgress = 1.5;
+    BrowserFeed moved = server.feed();
+    moved.timerWordProgress = 1.5;
+    server.setFeed(moved);
     surface.turnTo(PublishedPage::fromText(QStringLiteral("gamma"), false));
-    QCOMPARE(server.words, QStringList{"gamma"});
-    QCOMPARE(server.timerWordProgress, 0.0);
-    QVERIFY(!server.hasNextPage);
+    QCOMPARE(server.feed().words, QStringList{"gamma"});
+    QCOMPARE(server.feed().timerWordProgress, 0.0);
+    QVERIFY(!server.feed().hasNextPage);
     QVERIFY(server.hasBroadcastTimer());
     surface.end();
-    QVERIFY(!server.contentActive);
+    QVERIFY(!server.feed().contentActive);
     QVERIFY(!server.hasBroadcastTimer());
 }
 

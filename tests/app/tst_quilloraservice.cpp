@@ -317,17 +317,17 @@ void QuilloraServiceTest::directorSwitchStartsWithFreshTokens()
     DirectorServer& director = service.directorServer();
     m_settings->setDirectorModeEnabled(true);
     QVERIFY(director.hasHttpListener() && director.hasWebSocketListener());
-    const QString first = director.authToken;
+    const QString first = director.authToken();
     QCOMPARE(first.size(), 64);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
 
     // Assigning true again while running keeps the token.
     m_settings->setDirectorModeEnabled(true);
-    QCOMPARE(director.authToken, first);
+    QCOMPARE(director.authToken(), first);
     m_settings->setDirectorModeEnabled(false);
     QVERIFY(!director.hasHttpListener());
     m_settings->setDirectorModeEnabled(true);
-    QVERIFY(director.authToken != first);
+    QVERIFY(director.authToken() != first);
 }
 
 void QuilloraServiceTest::directorCommandsAreWiredOnce()

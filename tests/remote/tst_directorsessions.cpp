@@ -50,7 +50,7 @@ struct Fixture {
         if (!client->waitOpen())
             return nullptr;
         client->socket.sendTextMessage(
-            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(director->authToken));
+            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(director->authToken()));
         if (!QTest::qWaitFor([&] { return director->authenticatedCount() == 1; }, 3000))
             return nullptr;
         return client;
@@ -80,16 +80,16 @@ void TestDirectorSessions::directorModeStartsServerWithFreshToken()
     Fixture f;
     f.settings.setDirectorModeEnabled(true);
     QVERIFY(f.director->hasHttpListener());
-    const QString first = f.director->authToken;
+    const QString first = f.director->authToken();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
     // Assigning true again changes nothing.
     f.settings.setDirectorModeEnabled(true);
-    QCOMPARE(f.director->authToken, first);
+    QCOMPARE(f.director->authToken(), first);
     f.settings.setDirectorModeEnabled(false);
     QVERIFY(!f.director->hasHttpListener());
     f.settings.setDirectorModeEnabled(true);
     QVERIFY(f.director->hasHttpListener());
-    QVERIFY(f.director->authToken != first);
+    QVERIFY(f.director->authToken() != first);
     // A restart wires the commands again without doubling them.
     emit f.director->setTextRequested(QStringLiteral("Once"));
     QCOMPARE(f.overlay->shown, QStringList{QStringLiteral("Once")});
@@ -123,12 +123,12 @@ void TestDirectorSessions::sessionForcesWordTrackingAndRestoresEverything()
     QCOMPARE(f.settings.listeningMode(), ListeningMode::wordTracking);
     QVERIFY(f.service->directorIsReading());
     QCOMPARE(f.overlay->shown.last(), QStringLiteral("Hello from the director"));
-    QVERIFY(f.director->contentActive && f.director->hasBroadcastTimer());
-    QCOMPARE(f.director->words.size(), 4);
-    QCOMPARE(f.director->totalCharCount, 23);
+    QVERIFY(f.director->feed().contentActive && f.director->hasBroadcastTimer());
+    QCOMPARE(f.director->feed().words.size(), 4);
+    QCOMPARE(f.director->feed().totalCharCount, 23);
     QCOMPARE(f.external->shown.size(), 1);
-    QVERIFY(f.viewer->contentActive && f.viewer->hasBroadcastTimer());
-    QVERIFY(!f.viewer->hasNextPage);
+    QVERIFY(f.viewer->feed().contentActive && f.viewer->hasBroadcastTimer());
+    QVERIFY(!f.viewer->feed().hasNextPage);
 
     f.overlay->dismiss();
     QVERIFY(!f.service->directorIsReading());
@@ -137,8 +137,8 @@ void TestDirectorSessions::sessionForcesWordTrackingAndRestoresEverything()
     QCOMPARE(f.service->script().currentPageIndex(), 1);
     QCOMPARE(f.service->script().readPages(), QSet<qint64>{0});
     QCOMPARE(f.settings.listeningMode(), ListeningMode::classic);
-    QVERIFY(!f.director->contentActive && !f.director->hasBroadcastTimer());
-    QVERIFY(!f.viewer->contentActive && !f.viewer->hasBroadcastTimer());
+    QVERIFY(!f.director->feed().contentActive && !f.director->hasBroadcastTimer());
+    QVERIFY(!f.viewer->feed().contentActive && !f.viewer->hasBroadcastTimer());
     QCOMPARE(f.external->calls.count(QStringLiteral("external.end")), 1);
 }
 
@@ -165,16 +165,16 @@ void TestDirectorSessions::liveEditKeepsPosition()
     QCOMPARE(f.overlay->shown.size(), 1);
     QCOMPARE(f.overlay->calls.last(), QStringLiteral("overlay.revise one two tree four five next=0"));
     const QStringList words = splitTextIntoWords(QStringLiteral("one two tree four five"));
-    QCOMPARE(f.director->words, words);
-    QCOMPARE(f.director->totalCharCount, 22);
+    QCOMPARE(f.director->feed().words, words);
+    QCOMPARE(f.director->feed().totalCharCount, 22);
     QCOMPARE(f.external->page->words, words);
-    QCOMPARE(f.viewer->words, words);
-    QCOMPARE(f.viewer->timerWordProgress, 0.0);
+    QCOMPARE(f.viewer->feed().words, words);
+    QCOMPARE(f.viewer->feed().timerWordProgress, 0.0);
     QCOMPARE(f.service->directorSession()->text(), QStringLiteral("one two tree four five"));
     QCOMPARE(f.service->script().pages().first(), QStringLiteral("My own first page"));
     f.service->updateDirectorText(QStringLiteral("one"));
     f.service->updateDirectorText(QStringLiteral("   "));
-    QCOMPARE(f.director->words, QStringList{QStringLiteral("one")});
+    QCOMPARE(f.director->feed().words, QStringList{QStringLiteral("one")});
 }
 
 void TestDirectorSessions::updateWithoutSessionIsIgnored()
@@ -182,7 +182,7 @@ void TestDirectorSessions::updateWithoutSessionIsIgnored()
     Fixture f;
     f.service->updateDirectorText(QStringLiteral("new text"));
     QCOMPARE(f.service->script().pages().size(), 2);
-    QVERIFY(f.director->words.isEmpty());
+    QVERIFY(f.director->feed().words.isEmpty());
 }
 
 void TestDirectorSessions::directorStopEndsSession()
@@ -223,7 +223,7 @@ void TestDirectorSessions::ordinaryReadingDuringSessionRestoresUserPages()
     QVERIFY(!f.service->directorIsReading());
     QCOMPARE(f.settings.listeningMode(), ListeningMode::classic);
     QCOMPARE(f.service->script().pages().first(), QStringLiteral("My own first page"));
-    QVERIFY(!f.director->contentActive);
+    QVERIFY(!f.director->feed().contentActive);
 }
 
 void TestDirectorSessions::resetAllDropsTheModeToRestore()
@@ -254,7 +254,7 @@ void TestDirectorSessions::directorPageDrivesTheService()
     late->open(f.director->webSocketPort());
     QVERIFY(late->waitOpen());
     late->socket.sendTextMessage(
-        QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(f.director->authToken));
+        QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(f.director->authToken()));
     QTRY_COMPARE(late->messages.size(), 1);
 
     page->socket.sendTextMessage(QStringLiteral("{\"type\":\"stop\"}"));
