@@ -185,6 +185,23 @@ private slots:
         verifySettled(*f.motion, f.service.script());
     }
 
+    void aPageAddedWhereARowLeavesTurnsItRound()
+    {
+        MotionFixture f(2);
+        f.remove(0);
+        f.at(100);
+        const double shown = f.motion->leaving().first().opacity;
+        f.sidebar->addPageButton()->click();
+        f.at(0);
+        // One row in that place, fading back in from where the leaving one was.
+        QVERIFY(f.motion->leaving().isEmpty());
+        QVERIFY(qFuzzyCompare(f.motion->opacity(2), shown));
+        f.finish();
+        verifySettled(*f.motion, f.service.script());
+        QCOMPARE(f.service.pages(),
+                 (QStringList{QStringLiteral("Bravo"), QStringLiteral("Charlie"), QString()}));
+    }
+
     // A deletion while an added page still fades in: the list ends as it is, nothing lost,
     // and looks as it does without motion.
     void aQuickSecondChangeEndsAsWithoutMotion_data()
