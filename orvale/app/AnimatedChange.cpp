@@ -1,5 +1,7 @@
 #include "orvale/app/AnimatedChange.h"
 
+#include <QVariantAnimation>
+
 namespace {
 
 std::optional<AnimatedChange::Animation> running;
@@ -26,6 +28,19 @@ void run(int durationMs, const QEasingCurve& curve, const std::function<void()>&
 std::optional<Animation> current()
 {
     return running;
+}
+
+bool animate(QVariantAnimation& animation, double from, double to, bool onScreen)
+{
+    animation.stop();
+    if (!running || running->durationMs <= 0 || !onScreen || from == to)
+        return false;
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.setDuration(running->durationMs);
+    animation.setEasingCurve(running->curve);
+    animation.start();
+    return true;
 }
 
 } // namespace AnimatedChange

@@ -2,6 +2,8 @@
 
 #include <QEasingCurve>
 
+class QVariantAnimation;
+
 #include <functional>
 #include <optional>
 
@@ -20,5 +22,10 @@ struct Animation {
 void run(int durationMs, const QEasingCurve& curve, const std::function<void()>& change);
 // The animation of the change being made now, if any.
 std::optional<Animation> current();
+
+// Starts `animation` from `from` to `to` as the change being made asks when the view showing
+// it is on screen. Returns false, with the animation stopped, when the view is to show `to`
+// at once.
+bool animate(QVariantAnimation& animation, double from, double to, bool onScreen);
 
 } // namespace AnimatedChange
