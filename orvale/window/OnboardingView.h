@@ -19,6 +19,7 @@ class QScrollArea;
 // its presenter shows it in a sheet and closes it.
 class OnboardingView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(int step READ step)
 public:
     struct Step {
         QUuid id;

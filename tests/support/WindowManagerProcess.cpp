@@ -1,5 +1,7 @@
 #include "support/WindowManagerProcess.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -23,17 +25,31 @@ WindowManagerProcess::~WindowManagerProcess()
 bool WindowManagerProcess::start(const QProcessEnvironment& environment, int timeoutMs)
 {
     m_environment = environment;
-    m_process.setProcessEnvironment(m_environment);
+    // openbox writes its messages to a log under the cache folder, not to its error output.
+    QProcessEnvironment own = m_environment;
+    own.insert(QStringLiteral("XDG_CACHE_HOME"), m_said.path());
+    if (!holdServer(timeoutMs)) {
+        m_error = QStringLiteral("no client could connect to the X server within %1 ms").arg(timeoutMs);
+        return false;
+    }
+    m_process.setProcessEnvironment(own);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(m_said.filePath(QStringLiteral("openbox.err")));
     m_process.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
     if (!m_process.waitForStarted())
         return false;
     const bool announced = QTest::qWaitFor(
         [this] { return m_process.state() != QProcess::Running || managesScreen(); }, timeoutMs);
     if (m_process.state() != QProcess::Running) {
-        m_error = QStringLiteral("openbox ended before it took over the screen (exit code %1)")
-                      .arg(m_process.exitCode());
+        QString said;
+        for (const QString& name : {QStringLiteral("openbox.err"), QStringLiteral("openbox/openbox.log")}) {
+            QFile file(m_said.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                said += QString::fromLocal8Bit(file.readAll()).trimmed() + QLatin1Char(' ');
+        }
+        m_error = QStringLiteral("openbox ended before it took over the screen (exit code %1): %2")
+                      .arg(m_process.exitCode())
+                      .arg(said.trimmed());
         return false;
     }
     if (!announced) {
@@ -45,13 +61,41 @@ bool WindowManagerProcess::start(const QProcessEnvironment& environment, int tim
 
 void WindowManagerProcess::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
+    for (QProcess* process : {&m_process, &m_holder}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished();
+        }
     }
+}
+
+bool WindowManagerProcess::holdServer(int timeoutMs)
+{
+    if (m_holder.state() == QProcess::Running)
+        return true;
+    // xprop watching the root window stays connected; it prints the property's value at once.
+    m_holder.setProcessEnvironment(m_environment);
+    m_holder.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        m_holder.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
+                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (!m_holder.waitForStarted())
+            return false;
+        while (!m_holder.canReadLine() && m_holder.state() == QProcess::Running &&
+               clock.elapsed() < timeoutMs)
+            m_holder.waitForReadyRead(200);
+        if (m_holder.canReadLine())
+            return true;
+        // Turned away while the server reset; it takes the next one.
+        m_holder.kill();
+        m_holder.waitForFinished();
+    }
+    return false;
 }
 
 bool WindowManagerProcess::managesScreen() const
