@@ -460,6 +460,13 @@ void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
     capture->m_chunker.push(capture->m_floats.data(), qint64(frames), capture->m_tap);
 }
 
+// The watcher follows the server from here on: made only once a reading waits for a new input,
+// its first answer would read as a change.
+PulseAudioBackend::PulseAudioBackend()
+{
+    PulseAudioWatcher::shared();
+}
+
 std::unique_ptr<AudioCapture> PulseAudioBackend::createCapture()
 {
     return std::make_unique<PulseAudioCapture>();

@@ -106,6 +106,7 @@ private:
 // The desktop's audio system as the sound server tells it.
 class PulseAudioBackend : public AudioBackend {
 public:
+    PulseAudioBackend();
     std::unique_ptr<AudioCapture> createCapture() override;
     QVector<AudioInputInfo> inputDevices() const override;
     AudioInputsNotifier* inputsNotifier() override;
