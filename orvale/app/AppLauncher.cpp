@@ -119,16 +119,32 @@ int runApplication(const AppShell::Factories& factories)
             if (QWidget* window = shell ? shell->mainWindow() : nullptr) {
                 state.insert(QStringLiteral("mainWindowId"), exposedWindowId(window));
                 QVariantMap sheets;
+                // And the page each sheet shows, by class: the one of its pages on the screen.
+                QVariantMap sheetPages;
                 for (const QDialog* sheet :
                      window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-                    if (sheet->isVisible())
-                        sheets.insert(QString::fromLatin1(sheet->metaObject()->className()),
-                                      qulonglong(sheet->internalWinId()));
+                    if (!sheet->isVisible())
+                        continue;
+                    const QString sheetClass = QString::fromLatin1(sheet->metaObject()->className());
+                    sheets.insert(sheetClass, qulonglong(sheet->internalWinId()));
+                    for (const QWidget* child : sheet->findChildren<QWidget*>()) {
+                        const QString name = QString::fromLatin1(child->metaObject()->className());
+                        if (name.endsWith(QLatin1String("Page")) && child->isVisible())
+                            sheetPages.insert(sheetClass, name);
+                    }
                 }
                 state.insert(QStringLiteral("sheets"), sheets);
+                state.insert(QStringLiteral("sheetPages"), sheetPages);
             }
             state.insert(QStringLiteral("onboardingVisible"),
                          shell && shell->onboardingSheet() && shell->onboardingSheet()->isVisible());
+            // The walkthrough's step, read by name: this library does not link the window's.
+            if (shell && shell->onboardingSheet()) {
+                for (const QWidget* child : shell->onboardingSheet()->findChildren<QWidget*>()) {
+                    if (qstrcmp(child->metaObject()->className(), "OnboardingView") == 0)
+                        state.insert(QStringLiteral("onboardingStep"), child->property("step"));
+                }
+            }
             const QWidget* focus = QApplication::focusWidget();
             state.insert(QStringLiteral("focusClass"),
                          QString::fromLatin1(focus ? focus->metaObject()->className() : ""));

@@ -90,8 +90,8 @@ void EditorDictation::stopDictation()
 
 void EditorDictation::beginDictationSegment()
 {
-    const QStringList& pages = m_service.pages();
-    const qint64 index = m_service.currentPageIndex();
+    const QStringList& pages = m_service.script().pages();
+    const qint64 index = m_service.script().currentPageIndex();
     if (index < 0 || index >= pages.size())
         return;
     m_spokenSkipOffset = m_lastRawSpokenLength;
@@ -124,12 +124,12 @@ void EditorDictation::applyDictationText(const QString& text)
         fresh.remove(0, 1);
     if (fresh.isEmpty())
         return;
-    QStringList pages = m_service.pages();
-    const qint64 index = m_service.currentPageIndex();
-    if (index < 0 || index >= pages.size())
+    ScriptModel& script = m_service.script();
+    const qint64 index = script.currentPageIndex();
+    if (index < 0 || index >= script.pageCount())
         return;
 
-    QString page = pages.at(index);
+    QString page = script.pageText(index);
     const qint64 s = std::min<qint64>(page.size(), m_segmentStart);
     page.remove(s, std::min<qint64>(page.size() - s, m_segmentLength + (m_segmentTrailingSpace ? 1 : 0)));
     const QString segment = m_segmentNeedsSeparator ? QStringLiteral(" ") + fresh : fresh;
@@ -144,9 +144,9 @@ void EditorDictation::applyDictationText(const QString& text)
     // Set before the page goes out, so that the editor shows the new text with the caret
     // already at the segment's end and reports no place in between.
     m_dictationCaretPosition = m_segmentStart + m_segmentLength;
-    pages[index] = page;
     m_placing = true;
-    m_service.setPages(pages);
+    // Only this page changes: every other page keeps its editor history.
+    script.setPageText(index, page);
     m_placing = false;
     m_highlightClearTimer = m_dictation.scheduler().after(highlightSeconds, this, [this] {
         auto fired = std::move(m_highlightClearTimer);

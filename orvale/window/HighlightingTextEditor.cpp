@@ -44,6 +44,7 @@ HighlightingTextEditor::HighlightingTextEditor(const QFont& font, QWidget* paren
 
     m_documentOwner = new QObject(this);
     m_pageDocuments.append(makeDocument());
+    m_unfilled = m_pageDocuments.constFirst();
     setDocument(m_pageDocuments.constFirst());
     m_highlighter = new AnnotationHighlighter(document());
     // It moves from page to page; the editor owns it.
@@ -97,6 +98,8 @@ void HighlightingTextEditor::updateInputs(const QString& text, std::optional<Edi
     const QString wanted = editorForm(text);
     if (wanted != m_lastText && !canonicallyEqual(wanted, m_lastText))
         replaceText(wanted);
+    // The shown document holds its page's text from here on.
+    m_unfilled = nullptr;
 
     if (highlightRange && highlightRange->location >= 0 && textLength() >= highlightRange->end())
         flashHighlight(*highlightRange);
@@ -128,16 +131,20 @@ void HighlightingTextEditor::selectPage(qint64 index, qint64 pageCount)
 {
     if (index < 0 || index >= pageCount) {
         // No page is shown: a blank of its own, so no page's history is written over.
-        if (!m_scratch)
+        if (!m_scratch) {
             m_scratch = makeDocument();
+            m_unfilled = m_scratch;
+        }
         if (m_scratch != document())
             useDocument(m_scratch);
         return;
     }
     while (m_pageDocuments.size() <= index)
         m_pageDocuments.append(nullptr);
-    if (!m_pageDocuments.at(index))
+    if (!m_pageDocuments.at(index)) {
         m_pageDocuments[index] = makeDocument();
+        m_unfilled = m_pageDocuments.at(index);
+    }
     if (m_pageDocuments.at(index) != document())
         useDocument(m_pageDocuments.at(index));
 }
@@ -204,7 +211,12 @@ void HighlightingTextEditor::replaceText(const QString& text)
     const int scroll = verticalScrollBar()->value();
 
     m_settingText = true;
-    setPlainText(text);
+    if (document() == m_unfilled) {
+        // A page's first text is where its history starts.
+        setPlainText(text);
+    } else {
+        replaceChangedPart(text);
+    }
     m_lastText = documentText();
     const int length = int(textLength());
     QTextCursor cursor(document());
@@ -221,6 +233,31 @@ void HighlightingTextEditor::replaceText(const QString& text)
     m_highlighter->rehighlight();
     m_restyling = false;
     handleSelectionChange();
+}
+
+void HighlightingTextEditor::replaceChangedPart(const QString& text)
+{
+    // Only the part that differs is replaced, in one step of the page's own history, so that
+    // an undo takes back just that change.
+    const QString now = documentText();
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(now.size(), text.size());
+    while (head < shorter && now.at(head) == text.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && now.at(now.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+        ++tail;
+    // A surrogate pair is never cut in two.
+    if (head > 0 && QChar::isHighSurrogate(text.at(head - 1).unicode()))
+        --head;
+    if (tail > 0 && QChar::isLowSurrogate(text.at(text.size() - tail).unicode()))
+        --tail;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(now.size() - tail), QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(head, text.size() - head - tail));
+    cursor.endEditBlock();
 }
 
 void HighlightingTextEditor::handleContentsChange(int position, int charsRemoved, int charsAdded)

@@ -70,6 +70,7 @@ private:
     void restyle(const QList<EditorRange>& ranges);
     void restyleAfterEdit(qint64 position, qint64 charsRemoved, qint64 charsAdded);
     void replaceText(const QString& text);
+    void replaceChangedPart(const QString& text);
     QTextDocument* makeDocument();
     void useDocument(QTextDocument* document);
 
@@ -88,4 +89,6 @@ private:
     QPointer<QTextDocument> m_retired;
     // Shown while the current index names no page.
     QPointer<QTextDocument> m_scratch;
+    // A document made for a page that has not had its text yet.
+    QPointer<QTextDocument> m_unfilled;
 };

@@ -18,6 +18,7 @@ class QPushButton;
 // its presenter shows it in a sheet and closes it.
 class OnboardingView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(int step READ step)
 public:
     struct Step {
         QUuid id;

@@ -1,17 +1,12 @@
 #include "remote/RemoteTestSupport.h"
+#include "support/AppDriver.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 #include <optional>
 
 // The prompter as a person meets it on the real program: an X server of the test's own with a
@@ -22,7 +17,6 @@ class PrompterJourneyTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void escRightAfterStartClosesThePrompter_data();
@@ -38,42 +32,23 @@ private:
         int height = 0;
     };
 
-    std::unique_ptr<QProcess> startHelper(const QString& program, const QStringList& arguments);
-    QProcessEnvironment environment() const;
     void writeSettings(const QString& lines);
     void startApp(const QStringList& pages);
-    QVariantMap probe();
-    bool xdotool(const QStringList& arguments, QString* output = nullptr);
+    QVariantMap probe() { return m_app.probe(); }
+    bool xdotool(const QStringList& arguments, QString* output = nullptr)
+    {
+        return m_app.xdotool(arguments, output);
+    }
     void clickMainButton(const QString& name);
     std::optional<Panel> pinnedPanel();
     // The reading word is drawn inside the text area.
     bool readingWordInView();
     void screenshot(const QString& name);
 
-    QString m_binary;
-    QString m_display;
-    QString m_busAddress;
-    std::unique_ptr<QProcess> m_xserver;
-    std::unique_ptr<QProcess> m_windowManager;
-    std::unique_ptr<QProcess> m_bus;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QProcess> m_app;
-    QString m_name;
-    int m_journey = 0;
+    AppDriver m_app;
 };
 
 namespace {
-
-const QString busConnection = QStringLiteral("prompterjourney");
-
-QString firstLine(QProcess& process)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!process.canReadLine() && clock.elapsed() < 20000 && process.state() == QProcess::Running)
-        process.waitForReadyRead(500);
-    return QString::fromUtf8(process.readLine()).trimmed();
-}
 
 // A page of many lines, so that the reading soon goes far below the first ones.
 QString longPage()
@@ -96,104 +71,37 @@ void stopProcess(QProcess& process)
 
 } // namespace
 
-std::unique_ptr<QProcess> PrompterJourneyTest::startHelper(const QString& program,
-                                                           const QStringList& arguments)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!m_display.isEmpty())
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-    process->setProcessEnvironment(env);
-    process->start(program, arguments);
-    return process->waitForStarted() ? std::move(process) : nullptr;
-}
-
 void PrompterJourneyTest::initTestCase()
 {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "dbus-daemon", "xev"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
-    }
-    m_binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
-    m_xserver = startHelper(QStringLiteral("Xvfb"),
-                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-    QVERIFY(m_xserver);
-    const QString number = firstLine(*m_xserver);
-    QVERIFY2(!number.isEmpty(), "Xvfb named no display");
-    m_display = QLatin1Char(':') + number;
-    m_windowManager = startHelper(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager);
-    m_bus =
-        startHelper(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-    QVERIFY(m_bus);
-    m_busAddress = firstLine(*m_bus);
-    QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon named no address");
-    QVERIFY(QDBusConnection::connectToBus(m_busAddress, busConnection).isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool({QStringLiteral("get_desktop")}), 20000);
-}
-
-void PrompterJourneyTest::cleanupTestCase()
-{
-    QDBusConnection::disconnectFromBus(busConnection);
-    for (std::unique_ptr<QProcess>* helper : {&m_windowManager, &m_bus, &m_xserver})
-        if (*helper)
-            stopProcess(**helper);
+    QString missing;
+    if (!AppDriver::toolsInstalled({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                    QStringLiteral("xdotool"), QStringLiteral("xprop"),
+                                    QStringLiteral("dbus-daemon"), QStringLiteral("xev")},
+                                   &missing))
+        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    APP_VERIFY(m_app, startOwnDesktop());
 }
 
 void PrompterJourneyTest::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid());
-    QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("config/orvale"))));
-    m_name = QStringLiteral("org.orvale.OrvalePrompter.P%1.J%2")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(++m_journey);
+    APP_VERIFY(m_app, newHome());
 }
 
 void PrompterJourneyTest::cleanup()
 {
-    if (m_app) {
-        m_app->kill();
-        m_app->waitForFinished();
-    }
-    m_app.reset();
-}
-
-QProcessEnvironment PrompterJourneyTest::environment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                             "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "WAYLAND_DISPLAY", "PULSE_SERVER"})
-        env.remove(QString::fromLatin1(name));
-    const QString home = m_home->path();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-    env.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
-    return env;
+    m_app.stop();
 }
 
 void PrompterJourneyTest::writeSettings(const QString& lines)
 {
-    QFile settings(m_home->filePath(QStringLiteral("config/orvale/orvale.conf")));
+    QFile settings(m_app.settingsFile());
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(("[General]\norvale.hasSeenOnboarding=true\n" + lines).toUtf8());
 }
 
 void PrompterJourneyTest::startApp(const QStringList& pages)
 {
-    const QString document = m_home->filePath(QStringLiteral("talk.orvale"));
+    const QString document = m_app.homeFile(QStringLiteral("talk.orvale"));
     {
         QFile file(document);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -202,55 +110,11 @@ void PrompterJourneyTest::startApp(const QStringList& pages)
             quoted << QLatin1Char('"') + page + QLatin1Char('"');
         file.write((QLatin1Char('[') + quoted.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8());
     }
-    m_app = std::make_unique<QProcess>();
-    m_app->setProcessEnvironment(environment());
-    m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app->setWorkingDirectory(m_home->path());
-    m_app->start(m_binary, {document});
-    QVERIFY(m_app->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 60000);
+    APP_VERIFY(m_app, start({document}));
+    APP_VERIFY(m_app, waitForMainWindow());
     // The untouched welcome script is an unsaved change: opening the document asks first.
-    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
-                              QStringLiteral("QMessageBox"), 20000);
-    QString discard;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
-                        .value(QStringLiteral("Discard"))
-                        .toString())
-             .isEmpty(),
-        10000);
-    QVERIFY(xdotool({QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
-                     discard.section(QLatin1Char(','), 1, 1)}));
-    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    APP_VERIFY(m_app, discardUnsavedChanges());
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), pages, 10000);
-}
-
-QVariantMap PrompterJourneyTest::probe()
-{
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        m_name, QLatin1Char('/') + QString(m_name).replace(QLatin1Char('.'), QLatin1Char('/')),
-        QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
-    const QDBusMessage reply = QDBusConnection(busConnection).call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    QVariantMap state = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-    state.insert(QStringLiteral("mainWindowButtons"),
-                 qdbus_cast<QVariantMap>(state.value(QStringLiteral("mainWindowButtons"))));
-    return state;
-}
-
-bool PrompterJourneyTest::xdotool(const QStringList& arguments, QString* output)
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    const bool done =
-        tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return done;
 }
 
 void PrompterJourneyTest::clickMainButton(const QString& name)
@@ -272,28 +136,9 @@ void PrompterJourneyTest::clickMainButton(const QString& name)
 std::optional<PrompterJourneyTest::Panel> PrompterJourneyTest::pinnedPanel()
 {
     // The pinned prompter hangs from the top edge of the screen; the main window does not.
-    QString windows;
-    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(m_app->processId()), QStringLiteral("--class"), QStringLiteral("orvale")},
-            &windows);
-    for (const QString& window : windows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString shell;
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &shell);
-        Panel panel;
-        for (const QString& line : shell.split(QLatin1Char('\n'))) {
-            const int value = line.section(QLatin1Char('='), 1).toInt();
-            if (line.startsWith(QLatin1String("X=")))
-                panel.x = value;
-            else if (line.startsWith(QLatin1String("Y=")))
-                panel.y = value;
-            else if (line.startsWith(QLatin1String("WIDTH=")))
-                panel.width = value;
-            else if (line.startsWith(QLatin1String("HEIGHT=")))
-                panel.height = value;
-        }
-        if (panel.y == 0 && panel.height > 60 && panel.height < 400)
-            return panel;
-    }
+    const QRect frame = m_app.prompterGeometry();
+    if (frame.y() == 0 && frame.height() > 60 && frame.height() < 400)
+        return Panel{.x = frame.x(), .y = frame.y(), .width = frame.width(), .height = frame.height()};
     return std::nullopt;
 }
 
@@ -313,13 +158,8 @@ void PrompterJourneyTest::screenshot(const QString& name)
     const QString folder = qEnvironmentVariable("ORVALE_SCREENSHOT_DIR");
     if (folder.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
         return;
-    QProcess import;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    import.setProcessEnvironment(env);
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QDir(folder).filePath(name + ".png")});
-    import.waitForFinished(10000);
+    m_app.run(QStringLiteral("import"),
+              {QStringLiteral("-window"), QStringLiteral("root"), QDir(folder).filePath(name + ".png")});
 }
 
 void PrompterJourneyTest::escRightAfterStartClosesThePrompter_data()
@@ -341,12 +181,13 @@ void PrompterJourneyTest::escRightAfterStartClosesThePrompter()
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("overlayVisible")).toBool(), 10000);
     // On the screen: the program's only viewable windows are the prompter's.
     QString shown;
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("mainWindowVisible")).toBool() &&
-                                 xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--pid"), QString::number(m_app->processId())},
-                                         &shown) &&
-                                 !shown.isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !probe().value(QStringLiteral("mainWindowVisible")).toBool() &&
+            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(m_app.process().processId())},
+                    &shown) &&
+            !shown.isEmpty(),
+        10000);
     // No click on the prompter first.
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("overlayVisible")).toBool(), 5000);
@@ -354,9 +195,7 @@ void PrompterJourneyTest::escRightAfterStartClosesThePrompter()
 
     // With the prompter gone, another program gets its Esc.
     QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    other.setProcessEnvironment(env);
+    other.setProcessEnvironment(m_app.environment());
     other.start(QStringLiteral("xev"), {QStringLiteral("-name"), QStringLiteral("escwitness"),
                                         QStringLiteral("-event"), QStringLiteral("keyboard")});
     QVERIFY(other.waitForStarted());
@@ -411,10 +250,7 @@ void PrompterJourneyTest::directorReadingHasNoPageButtonAndKeepsThePlaceOnAnEdit
                       .arg(port));
     startApp({QStringLiteral("My own first page."), QStringLiteral("My own second page.")});
     // A reading from a link shows the user's two pages in its page strip; closed again.
-    QProcess link;
-    link.setProcessEnvironment(environment());
-    link.start(m_binary, {QStringLiteral("orvale://read?text=Linked%20words")});
-    QVERIFY(link.waitForFinished(15000));
+    APP_VERIFY(m_app, launchAgain({QStringLiteral("orvale://read?text=Linked%20words")}));
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayPageCount")).toLongLong(), 2LL, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("overlayVisible")).toBool(), 10000);
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));

@@ -4,17 +4,12 @@
 // give up is listened to again once it is plugged back in; a reader who reads on through 25 s of
 // a lost microphone is found again and the page ends; so is a reader who pauses listening with
 // the microphone button, reads on and resumes it; so is a reader whose sound server restarts.
-#include "orvale/platform/dbus/DesktopInstance.h"
-#include "support/WindowManagerProcess.h"
+#include "support/AppDriver.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -87,20 +82,19 @@ private:
     // Seconds of the reading given to the microphone so far.
     double readingSeconds() const { return double(m_speechAt) / 16000.0; }
     QString pipeSourceModule();
-    QVariantMap probe();
-    QString run(const QString& program, const QStringList& arguments);
+    QVariantMap probe() { return m_app.probe(); }
+    QString run(const QString& program, const QStringList& arguments)
+    {
+        return m_app.run(program, arguments);
+    }
     QStringList captureStreams();
     std::optional<WindowGeometry> overlayWindow();
     // Clicks the bottom bar's microphone button until listening is as wanted.
     bool clickMicrophoneUntil(bool listening);
     void stop(QProcess& process);
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    QString m_name;
-    WindowManagerProcess m_windowManager;
+    AppDriver m_app;
     QProcess m_soundServer;
-    QProcess m_app;
     QString m_fifo;
     std::thread m_writer;
     std::atomic<bool> m_stopWriter = false;
@@ -114,47 +108,24 @@ private:
 
 void ReadingJourneyTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("No X server (run the tests under xvfb-run)");
-    if (!DesktopInstance::hasSessionBus())
-        QSKIP("No D-Bus session bus (run the tests under dbus-run-session)");
-    for (const char* tool : {"pulseaudio", "pactl", "xdotool"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
-    }
-    const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
-    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
-    QVERIFY(m_root.isValid());
-    const QString runtime = m_root.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
-    QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("config/orvale"))));
-    {
-        // A returning user: no onboarding; word tracking, so the reading listens.
-        QFile settings(m_root.filePath(QStringLiteral("config/orvale/orvale.conf")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[General]\norvale.hasSeenOnboarding=true\nlisteningMode=wordTracking\n");
-    }
-
-    m_environment = QProcessEnvironment::systemEnvironment();
-    m_environment.insert(QStringLiteral("HOME"), m_root.path());
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
-    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
-    m_environment.insert(QStringLiteral("PULSE_SERVER"),
-                         QStringLiteral("unix:") + runtime + QStringLiteral("/pulse/native"));
-    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_name = QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid());
-    m_environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
-    m_environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
-
-    // A window manager as on a desktop, when one is installed.
-    if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        QVERIFY2(m_windowManager.start(m_environment), qPrintable(m_windowManager.error()));
+    QString missing;
+    if (!AppDriver::toolsInstalled({QStringLiteral("openbox"), QStringLiteral("xdotool"),
+                                    QStringLiteral("xprop"), QStringLiteral("pulseaudio"),
+                                    QStringLiteral("pactl")},
+                                   &missing))
+        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    APP_VERIFY(m_app, useTestDesktop());
+    APP_VERIFY(m_app, newHome());
+    // A returning user: no onboarding; word tracking, so the reading listens.
+    m_app.seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true},
+                        {QStringLiteral("listeningMode"), QStringLiteral("wordTracking")}});
+    const QString runtime = m_app.homeFile(QStringLiteral("run"));
+    m_app.setEnvironmentValue(QStringLiteral("PULSE_SERVER"),
+                              QStringLiteral("unix:") + runtime + QStringLiteral("/pulse/native"));
 
     // The microphone: a pipe source fed by this test, the only source of a private server.
     m_fifo = runtime + QStringLiteral("/mic.fifo");
-    m_soundServer.setProcessEnvironment(m_environment);
+    m_soundServer.setProcessEnvironment(m_app.environment());
     m_soundServer.setStandardOutputFile(QProcess::nullDevice());
     m_soundServer.setStandardErrorFile(QProcess::nullDevice());
     startSoundServer();
@@ -164,39 +135,23 @@ void ReadingJourneyTest::initTestCase()
     ::signal(SIGPIPE, SIG_IGN);
     startWriter();
 
-    const QString document = m_root.filePath(QStringLiteral("talk.orvale"));
+    const QString document = m_app.homeFile(QStringLiteral("talk.orvale"));
     {
         QFile file(document);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[\"%1\",\"%2\"]").arg(firstPage, secondPage).toUtf8());
     }
-    m_app.setProcessEnvironment(m_environment);
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app.start(binary, {document});
-    QVERIFY(m_app.waitForStarted());
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(m_name).value(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("mainWindowVisible")).toBool(), 10000);
+    APP_VERIFY(m_app, start({document}));
+    APP_VERIFY(m_app, waitForMainWindow());
     // The untouched welcome script is an unsaved change: opening the document asks first.
-    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString(),
-                              QStringLiteral("QMessageBox"), 20000);
-    QString discard;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(discard = qdbus_cast<QVariantMap>(probe().value(QStringLiteral("modalButtons")))
-                        .value(QStringLiteral("Discard"))
-                        .toString())
-             .isEmpty(),
-        10000);
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), discard.section(QLatin1Char(','), 0, 0),
-                                    discard.section(QLatin1Char(','), 1, 1)});
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    APP_VERIFY(m_app, discardUnsavedChanges());
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(),
                               (QStringList{firstPage, secondPage}), 10000);
 }
 
 void ReadingJourneyTest::startSoundServer()
 {
-    const QString socket = m_root.filePath(QStringLiteral("run/pulse/native"));
+    const QString socket = m_app.homeFile(QStringLiteral("run/pulse/native"));
     QFile::remove(socket);
     m_soundServer.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
                         {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -268,35 +223,9 @@ void ReadingJourneyTest::stop(QProcess& process)
 
 void ReadingJourneyTest::cleanupTestCase()
 {
-    stop(m_app);
+    m_app.stop();
     stopWriter();
     stop(m_soundServer);
-    m_windowManager.stop();
-}
-
-QVariantMap ReadingJourneyTest::probe()
-{
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
-                                       QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-}
-
-QString ReadingJourneyTest::run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 QStringList ReadingJourneyTest::captureStreams()
@@ -309,30 +238,17 @@ QStringList ReadingJourneyTest::captureStreams()
 std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
 {
     // The pinned overlay hangs from the top edge of the screen once it is shown there.
-    const QStringList frame = probe()
-                                  .value(QStringLiteral("overlayGeometry"))
-                                  .toString()
-                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (frame.size() != 4)
-        return std::nullopt;
-    const WindowGeometry geometry{.x = frame.at(0).toInt(),
-                                  .y = frame.at(1).toInt(),
-                                  .width = frame.at(2).toInt(),
-                                  .height = frame.at(3).toInt()};
-    if (geometry.y == 0 && geometry.height > 60 && geometry.height < 400)
-        return geometry;
+    const QRect frame = m_app.prompterGeometry();
+    if (frame.y() == 0 && frame.height() > 60 && frame.height() < 400)
+        return WindowGeometry{
+            .x = frame.x(), .y = frame.y(), .width = frame.width(), .height = frame.height()};
     return std::nullopt;
 }
 
 void ReadingJourneyTest::openReading(const QString& text)
 {
-    const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
-    QProcess link;
-    link.setProcessEnvironment(m_environment);
-    link.start(binary,
-               {QStringLiteral("orvale://read?text=") + QString::fromLatin1(QUrl::toPercentEncoding(text))});
-    QVERIFY(link.waitForFinished(15000));
-    QCOMPARE(link.exitCode(), 0);
+    APP_VERIFY(m_app, launchAgain({QStringLiteral("orvale://read?text=") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(text))}));
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayWords")).toStringList(),
                               text.split(QLatin1Char(' ')), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 10000);
@@ -408,7 +324,7 @@ void ReadingJourneyTest::microphoneBackAfterGivingUpIsUsed()
 
 std::vector<int16_t> ReadingJourneyTest::render(const QString& text)
 {
-    const QString raw = m_root.filePath(QStringLiteral("reading.raw"));
+    const QString raw = m_app.homeFile(QStringLiteral("reading.raw"));
     QProcess espeak;
     espeak.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"),

@@ -1,21 +1,18 @@
-#include "orvale/platform/dbus/DesktopInstance.h"
 #include "remote/RemoteTestSupport.h"
-#include "support/WindowManagerProcess.h"
+#include "support/AppDriver.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QtTest>
 
 using namespace remotetest;
 
 namespace {
+
+// The page the settings sheet shows.
+QString shownPage(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("sheetPages")).toMap().value(QStringLiteral("SettingsView")).toString();
+}
 
 bool accepts(int port)
 {
@@ -37,131 +34,61 @@ private slots:
     void viewerServerFromTheSheet();
 
 private:
-    static QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
-    QString tool(const char* name) const { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
-    QString xdotool(const QStringList& arguments) { return run(m_xdotool, arguments); }
-    // The program's state through its test probe on the session bus.
-    QVariantMap probe();
+    QString xdotool(const QStringList& arguments)
+    {
+        QString output;
+        m_app.xdotool(arguments, &output, 15000);
+        return output;
+    }
+    QVariantMap probe() { return m_app.probe(); }
     // A window's X id from the probe, as xdotool takes it; "0" while it is not on the screen.
-    QString windowId(const QString& key) { return QString::number(probe().value(key).toULongLong()); }
-    QPoint windowOrigin(const QString& window);
+    QString windowId(const QString& key) { return QString::number(m_app.windowId(key)); }
+    QPoint windowOrigin(const QString& window) { return m_app.windowOrigin(window.toULongLong()); }
     // At a point of the window's own area.
-    void click(const QString& window, const QPoint& point);
+    void click(const QString& window, const QPoint& point)
+    {
+        QVERIFY(m_app.click(windowOrigin(window) + point));
+    }
     // What the QR codes in the window encode; empty when none can be read.
     QStringList qrCodesIn(const QString& window);
 
-    QTemporaryDir m_home;
-    QString m_xdotool;
-    QString m_name;
-    WindowManagerProcess m_windowManager;
-    QProcess m_app;
+    AppDriver m_app;
     int m_port = 0;
 };
 
-QString TestRemoteJourney::run(const QString& program, const QStringList& arguments, int* exitCode)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
 void TestRemoteJourney::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("No X server (run the tests under xvfb-run)");
-    if (!DesktopInstance::hasSessionBus())
-        QSKIP("No D-Bus session bus (run the tests under dbus-run-session)");
-    m_xdotool = tool("xdotool");
-    for (const char* needed : {"xdotool", "xwininfo", "xprop", "openbox", "import", "zbarimg"}) {
-        if (tool(needed).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(needed))));
-    }
-    const QString binary = qEnvironmentVariable("ORVALE_BINARY_DIR") + QStringLiteral("/orvale/app/orvale");
-    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
-
+    QString missing;
+    if (!AppDriver::toolsInstalled({QStringLiteral("openbox"), QStringLiteral("xdotool"),
+                                    QStringLiteral("xprop"), QStringLiteral("xwininfo"),
+                                    QStringLiteral("import"), QStringLiteral("zbarimg")},
+                                   &missing))
+        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    APP_VERIFY(m_app, useTestDesktop());
+    APP_VERIFY(m_app, newHome());
     m_port = freePortPair();
     QVERIFY(m_port);
-    const QString config = m_home.filePath(QStringLiteral("config"));
-    {
-        QSettings seeded(config + QStringLiteral("/orvale/orvale.conf"), QSettings::IniFormat);
-        seeded.setValue(QStringLiteral("browserServerPort"), m_port);
-        seeded.setValue(QStringLiteral("orvale.hasSeenOnboarding"), true);
-    }
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("ORVALE_TEST_PROBE"), QStringLiteral("1"));
-    m_name = QStringLiteral("org.orvale.OrvaleTest.Journey%1").arg(QCoreApplication::applicationPid());
-    environment.insert(QStringLiteral("ORVALE_TEST_SERVICE_NAME"), m_name);
-
-    QVERIFY2(m_windowManager.start(environment), qPrintable(m_windowManager.error()));
-
-    m_app.setProcessEnvironment(environment);
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app.start(binary, {});
-    QVERIFY(m_app.waitForStarted());
+    m_app.seedSettings(
+        {{QStringLiteral("browserServerPort"), m_port}, {QStringLiteral("orvale.hasSeenOnboarding"), true}});
+    APP_VERIFY(m_app, start());
+    APP_VERIFY(m_app, waitForMainWindow());
 }
 
 void TestRemoteJourney::cleanupTestCase()
 {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.terminate();
-        if (!m_app.waitForFinished(5000)) {
-            m_app.kill();
-            m_app.waitForFinished();
-        }
-    }
-    m_windowManager.stop();
-}
-
-QVariantMap TestRemoteJourney::probe()
-{
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(m_name, DesktopInstance::objectPath(m_name),
-                                       QStringLiteral("org.orvale.Orvale1.Probe"), QStringLiteral("State"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-}
-
-QPoint TestRemoteJourney::windowOrigin(const QString& window)
-{
-    // xwininfo reports where the client area really is inside the window manager's frame.
-    const QString info = run(tool("xwininfo"), {QStringLiteral("-id"), window});
-    const QRegularExpressionMatch x =
-        QRegularExpression(QStringLiteral("Absolute upper-left X:\\s*(-?\\d+)")).match(info);
-    const QRegularExpressionMatch y =
-        QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s*(-?\\d+)")).match(info);
-    return {x.captured(1).toInt(), y.captured(1).toInt()};
-}
-
-void TestRemoteJourney::click(const QString& window, const QPoint& point)
-{
-    const QPoint at = windowOrigin(window) + point;
-    // Waiting for the pointer to arrive would hang when it is already there.
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    QTest::qWait(100);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    m_app.stop();
 }
 
 QStringList TestRemoteJourney::qrCodesIn(const QString& window)
 {
-    const QString shot = m_home.filePath(QStringLiteral("sheet.png"));
+    const QString shot = m_app.homeFile(QStringLiteral("sheet.png"));
     QFile::remove(shot);
     // The whole screen: the window manager's frame makes a window's own grab unreliable.
     const QPoint origin = windowOrigin(window);
-    run(tool("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                         QStringLiteral("500x500+%1+%2").arg(origin.x()).arg(origin.y()), shot});
-    return run(tool("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), shot})
+    m_app.run(QStringLiteral("import"),
+              {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+               QStringLiteral("500x500+%1+%2").arg(origin.x()).arg(origin.y()), shot});
+    return m_app.run(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), shot})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -179,11 +106,13 @@ void TestRemoteJourney::viewerServerFromTheSheet()
     QTRY_VERIFY_WITH_TIMEOUT((sheet = windowId(QStringLiteral("activeWindowId"))) != QLatin1String("0"),
                              5000);
     QCOMPARE(xdotool({QStringLiteral("getwindowname"), sheet}), QStringLiteral("Settings"));
-    QTest::qWait(300);
+    QVERIFY(m_app.waitFor(
+        [](const QVariantMap& state) { return shownPage(state) == QLatin1String("AppearancePage"); }));
 
     // The sidebar's Remote row, then the switch at the trailing edge of the page's first row.
     click(sheet, QPoint(70, 176));
-    QTest::qWait(300);
+    QVERIFY(m_app.waitFor(
+        [](const QVariantMap& state) { return shownPage(state) == QLatin1String("RemotePage"); }));
     QVERIFY(!accepts(m_port));
     click(sheet, QPoint(469, 64));
 

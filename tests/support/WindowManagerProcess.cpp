@@ -1,5 +1,6 @@
 #include "support/WindowManagerProcess.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -23,17 +24,27 @@ WindowManagerProcess::~WindowManagerProcess()
 bool WindowManagerProcess::start(const QProcessEnvironment& environment, int timeoutMs)
 {
     m_environment = environment;
-    m_process.setProcessEnvironment(m_environment);
+    // openbox writes its messages to a log under the cache folder, not to its error output.
+    QProcessEnvironment own = m_environment;
+    own.insert(QStringLiteral("XDG_CACHE_HOME"), m_said.path());
+    m_process.setProcessEnvironment(own);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(m_said.filePath(QStringLiteral("openbox.err")));
     m_process.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
     if (!m_process.waitForStarted())
         return false;
     const bool announced = QTest::qWaitFor(
         [this] { return m_process.state() != QProcess::Running || managesScreen(); }, timeoutMs);
     if (m_process.state() != QProcess::Running) {
-        m_error = QStringLiteral("openbox ended before it took over the screen (exit code %1)")
-                      .arg(m_process.exitCode());
+        QString said;
+        for (const QString& name : {QStringLiteral("openbox.err"), QStringLiteral("openbox/openbox.log")}) {
+            QFile file(m_said.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                said += QString::fromLocal8Bit(file.readAll()).trimmed() + QLatin1Char(' ');
+        }
+        m_error = QStringLiteral("openbox ended before it took over the screen (exit code %1): %2")
+                      .arg(m_process.exitCode())
+                      .arg(said.trimmed());
         return false;
     }
     if (!announced) {

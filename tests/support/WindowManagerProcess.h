@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 // openbox on the test's X server, ready once it manages the screen. A window the program maps
 // while the manager is still taking over the screen is never managed and stays unmapped, so a
@@ -28,6 +29,8 @@ private:
     QString xprop(const QStringList& arguments) const;
 
     QProcessEnvironment m_environment;
+    // openbox's own words on why it ended go into the error.
+    QTemporaryDir m_said;
     QProcess m_process;
     QString m_error;
 };

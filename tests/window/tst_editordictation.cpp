@@ -71,6 +71,7 @@ private slots:
     void recordingShowsThePillAndLevels();
     void noModelKeepsDictationFromStarting();
     void directorModeStopsDictation();
+    void dictationKeepsEveryPagesUndoHistory();
 };
 
 void EditorDictationTest::placement_data()
@@ -272,6 +273,36 @@ void EditorDictationTest::directorModeStopsDictation()
     QVERIFY(!f.window->isRecording());
     QVERIFY(!f.window->dictation().isRecording());
     f.settings.setDirectorModeEnabled(false);
+}
+
+void EditorDictationTest::dictationKeepsEveryPagesUndoHistory()
+{
+    DictationWindow f({QStringLiteral("first"), QStringLiteral("second")});
+    const ScriptModel& script = f.service.script();
+    f.placeCaret(5);
+    QTest::keyClick(f.editor(), Qt::Key_Exclam);
+    f.window->choosePage(1);
+    f.settle();
+    f.placeCaret(6);
+    QTest::keyClick(f.editor(), Qt::Key_Question);
+    f.window->toggleDictation();
+    f.settle();
+    f.say(QStringLiteral("word"));
+    f.window->toggleDictation();
+    f.settle();
+    QCOMPARE(script.pages(), (QStringList{"first!", "second? word"}));
+
+    // Undo takes back the dictated word alone, then the typing before it.
+    QTest::keyClick(f.editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(script.pages(), (QStringList{"first!", "second?"}));
+    QTest::keyClick(f.editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(script.pages(), (QStringList{"first!", "second"}));
+
+    // The other page's history outlived the dictation.
+    f.window->choosePage(0);
+    f.settle();
+    QTest::keyClick(f.editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(script.pages(), (QStringList{"first", "second"}));
 }
 
 QTEST_MAIN(EditorDictationTest)

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "support/WindowManagerProcess.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDBusConnection;
+
+// A driver's step inside a test function; a failure says what was not reached.
+#define APP_VERIFY(driver, step) QVERIFY2((driver).step, qPrintable((driver).error()))
+
+// The real program as a journey drives it: on an X server with openbox and a session bus,
+// under a home of its own, its state read through its test probe on the bus, keys and clicks
+// from xdotool. Every wait is on the program's own state; a false answer says what was not
+// reached in error().
+class AppDriver {
+public:
+    AppDriver();
+    ~AppDriver();
+    AppDriver(const AppDriver&) = delete;
+    AppDriver& operator=(const AppDriver&) = delete;
+
+    // An X server, a window manager and a session bus of the driver's own.
+    bool startOwnDesktop();
+    // The X server and session bus the test runs under, with openbox started on it.
+    bool useTestDesktop();
+    // Whether the tools a journey needs are installed; names the first missing one.
+    static bool toolsInstalled(const QStringList& tools, QString* missing);
+
+    // A fresh, empty home; settings, data and the runtime folder live under it. The program
+    // must not be running.
+    bool newHome();
+    QString home() const;
+    QString homeFile(const QString& name) const;
+    QString settingsFile() const;
+    // Settings as a person's earlier runs left them.
+    void seedSettings(const QVariantMap& values);
+    // Set for the program and the tools run beside it, on top of the driver's own.
+    void setEnvironmentValue(const QString& name, const QString& value);
+    QProcessEnvironment environment() const;
+    // Runs in the program's process before it starts (limits, signals).
+    void setChildProcessModifier(const std::function<void()>& modifier);
+
+    // Starts the program; true once its probe answers.
+    bool start(const QStringList& arguments = {});
+    // Once the window manager shows the main window on the screen.
+    bool waitForMainWindow(int timeoutMs = 20000);
+    // Another launch of the program, as from a link or the desktop's launcher, forwarded to
+    // the running one; true when it ended with exit code 0, or with any when `exitCode` takes it.
+    bool launchAgain(const QStringList& arguments, int* exitCode = nullptr, int timeoutMs = 15000);
+    // Ends the program by SIGTERM, then SIGKILL.
+    void stop();
+    // True when the program ended by itself with exit code 0 within the time.
+    bool waitForCleanExit(int timeoutMs);
+    QProcess& process() { return m_app; }
+    QString binary() const { return m_binary; }
+
+    // The program's state; empty when it does not answer.
+    QVariantMap probe();
+    QVariant probe(const QString& key) { return probe().value(key); }
+    bool waitFor(const std::function<bool(const QVariantMap&)>& condition, int timeoutMs = 10000);
+    // The program reports an active window of this class.
+    bool waitForActiveWindow(const QString& className, int timeoutMs = 20000);
+    // The program's windows by the probe's key ("mainWindowId", "activeWindowId"), 0 while it
+    // is not on the screen.
+    qulonglong windowId(const QString& key);
+    qulonglong sheet(const QString& className);
+    // The prompter's frame on the screen once it is shown there; empty before.
+    QRect prompterGeometry();
+    // The window's place and size on the screen, as the X server has it.
+    QRect windowGeometry(qulonglong window);
+    // Where the window's own area starts inside the window manager's frame.
+    QPoint windowOrigin(qulonglong window);
+    // The window manager's frame around the window.
+    qulonglong frameOf(qulonglong window);
+
+    bool xdotool(const QStringList& arguments, QString* output = nullptr, int timeoutMs = 10000);
+    bool key(const QString& keys);
+    bool type(const QString& text, int delayMs = 15);
+    bool click(const QPoint& at);
+    // Clicks a button of the open question by its label.
+    bool clickModalButton(const QString& label);
+    // Answers "unsaved changes" with Discard.
+    bool discardUnsavedChanges() { return clickModalButton(QStringLiteral("Discard")); }
+    // Runs a tool in the program's environment; its output, or empty when it did not finish.
+    QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr,
+                int timeoutMs = 15000);
+
+    QString error() const { return m_error; }
+
+private:
+    bool fail(const QString& why);
+    QDBusConnection bus() const;
+
+    QString m_binary;
+    QString m_display;
+    QString m_busAddress;
+    QString m_busConnection;
+    QProcess m_xserver;
+    QProcess m_busDaemon;
+    WindowManagerProcess m_windowManager;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QProcessEnvironment m_extra;
+    std::function<void()> m_childModifier;
+    QProcess m_app;
+    QString m_name;
+    int m_launches = 0;
+    QString m_error;
+};
