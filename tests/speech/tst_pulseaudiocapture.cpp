@@ -477,7 +477,8 @@ void PulseAudioCaptureTest::serverRestartIsFollowed()
                                [](const AudioInputInfo& s) { return s.uid == QLatin1String("aftermic"); });
         }(),
         10000);
-    QVERIFY(!changed.isEmpty());
+    // The news reaches the main thread after the snapshot holds it.
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
 }
 
 // `pulseaudio -k` in the middle of a reading and the server started again in the same place: the
