@@ -112,7 +112,7 @@ struct Servers {
         browser.startHttpListener();
         browser.startWebSocketListener();
         settings().setDirectorServerPort(freePortPair());
-        director.authToken = DirectorServer::generateAuthToken();
+        director.setAuthToken(DirectorServer::generateAuthToken());
         director.startHttpListener();
         director.startWebSocketListener();
         FUZZ_ASSERT(browser.hasHttpListener() && browser.hasWebSocketListener() &&

@@ -23,10 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QByteArray> messages = fuzz::bytes(data + 1, size - 1).split('\n');
 
     s.commands = 0;
-    s.browser.contentActive = reading;
-    s.director.contentActive = reading;
-    s.browser.words = s.director.words = {QStringLiteral("one"), QStringLiteral("two")};
-    s.browser.totalCharCount = s.director.totalCharCount = 6;
+    const QStringList words{QStringLiteral("one"), QStringLiteral("two")};
+    BrowserFeed browser = s.browser.feed();
+    browser.words = words;
+    browser.totalCharCount = 6;
+    browser.contentActive = reading;
+    s.browser.setFeed(browser);
+    DirectorFeed director = s.director.feed();
+    director.words = words;
+    director.totalCharCount = 6;
+    director.contentActive = reading;
+    s.director.setFeed(director);
     QObject& server = toDirector ? static_cast<QObject&>(s.director) : static_cast<QObject&>(s.browser);
 
     QWebSocket client;
@@ -40,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (toDirector && authenticate)
         client.sendTextMessage(
-            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(s.director.authToken));
+            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(s.director.authToken()));
     for (const QByteArray& message : messages) {
         if (binary)
             client.sendBinaryMessage(message);

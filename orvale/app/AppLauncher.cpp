@@ -181,7 +181,7 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("mainWindowButtons"), mainButtons);
             const OverlayContent& content = service.overlayController().overlayContent();
             state.insert(QStringLiteral("overlayPageCount"), content.pageCount());
-            state.insert(QStringLiteral("directorToken"), service.directorServer().authToken);
+            state.insert(QStringLiteral("directorToken"), service.directorServer().authToken());
             state.insert(QStringLiteral("overlayShowPagePicker"), content.showPagePicker());
             QWidget* panel = service.overlayController().panel();
             state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());

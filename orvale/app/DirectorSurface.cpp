@@ -8,24 +8,30 @@ DirectorSurface::DirectorSurface(DirectorServer& server, SpeechRecognizer& recog
 {
 }
 
+DirectorFeed DirectorSurface::feed(const PublishedPage& page, bool contentActive)
+{
+    return {
+        .words = page.words,
+        .totalCharCount = page.totalCharCount,
+        .speechRecognizer = &m_recognizer,
+        .contentActive = contentActive,
+    };
+}
+
 void DirectorSurface::begin(const PublishedPage& page)
 {
-    m_server.speechRecognizer = &m_recognizer;
-    m_server.words = page.words;
-    m_server.totalCharCount = page.totalCharCount;
-    m_server.contentActive = true;
+    m_server.setFeed(feed(page, true));
     m_server.startBroadcastTimer();
 }
 
 void DirectorSurface::turnTo(const PublishedPage& page)
 {
-    m_server.words = page.words;
-    m_server.totalCharCount = page.totalCharCount;
+    m_server.setFeed(feed(page, m_server.feed().contentActive));
 }
 
 void DirectorSurface::end()
 {
-    m_server.contentActive = false;
+    m_server.setFeed({});
     m_server.stopBroadcastTimer();
-    m_server.sendState(DirectorState::inactive());
+    m_server.broadcast(DirectorState::inactive());
 }

@@ -4,6 +4,7 @@
 
 class DirectorServer;
 class SpeechRecognizer;
+struct DirectorFeed;
 
 // The director's web page as a surface; it takes part in director readings only.
 class DirectorSurface final : public PromptSurface {
@@ -16,6 +17,8 @@ public:
     void end() override;
 
 private:
+    DirectorFeed feed(const PublishedPage& page, bool contentActive);
+
     DirectorServer& m_server;
     SpeechRecognizer& m_recognizer;
 };

@@ -11,9 +11,9 @@ void QuilloraService::updateDirectorServer()
         if (m_directorServer->hasHttpListener())
             return;
         m_directorServer->stop();
-        m_directorServer->authToken = DirectorServer::generateAuthToken();
+        m_directorServer->setAuthToken(DirectorServer::generateAuthToken());
         // Without a secure token nobody could be admitted safely, so the server stays off.
-        if (m_directorServer->authToken.isEmpty())
+        if (m_directorServer->authToken().isEmpty())
             return;
         m_directorServer->startHttpListener();
         m_directorServer->startWebSocketListener();

@@ -8,33 +8,35 @@ ViewerSurface::ViewerSurface(BrowserServer& server, SpeechRecognizer& recognizer
 {
 }
 
-void ViewerSurface::feed(const PublishedPage& page)
+BrowserFeed ViewerSurface::feed(const PublishedPage& page, bool contentActive)
 {
-    m_server.speechRecognizer = &m_recognizer;
-    m_server.words = page.words;
-    m_server.totalCharCount = page.totalCharCount;
-    m_server.hasNextPage = page.hasNextPage;
-    m_server.timerWordProgress = 0;
+    return {
+        .words = page.words,
+        .totalCharCount = page.totalCharCount,
+        .hasNextPage = page.hasNextPage,
+        .speechRecognizer = &m_recognizer,
+        .contentActive = contentActive,
+    };
 }
 
 void ViewerSurface::begin(const PublishedPage& page)
 {
     if (!m_server.hasHttpListener())
         return;
-    feed(page);
-    m_server.contentActive = true;
+    m_server.setFeed(feed(page, true));
     m_server.startBroadcastTimer();
 }
 
 void ViewerSurface::turnTo(const PublishedPage& page)
 {
+    // A server started after the reading began is fed its pages but stays inactive.
     if (m_server.hasHttpListener())
-        feed(page);
+        m_server.setFeed(feed(page, m_server.feed().contentActive));
 }
 
 void ViewerSurface::end()
 {
-    m_server.contentActive = false;
+    m_server.setFeed({});
     m_server.stopBroadcastTimer();
     m_server.broadcast(BrowserState::inactive());
 }

@@ -4,6 +4,7 @@
 
 class BrowserServer;
 class SpeechRecognizer;
+struct BrowserFeed;
 
 // The viewer web page as a surface. It is fed only while the viewer server listens, but the
 // end of a reading always sends the inactive state to whoever is still connected.
@@ -17,7 +18,7 @@ public:
     void end() override;
 
 private:
-    void feed(const PublishedPage& page);
+    BrowserFeed feed(const PublishedPage& page, bool contentActive);
 
     BrowserServer& m_server;
     SpeechRecognizer& m_recognizer;

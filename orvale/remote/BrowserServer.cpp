@@ -8,10 +8,9 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
-
-constexpr int tickMs = 100;
 
 RemoteHub::Options viewerHub()
 {
@@ -21,7 +20,7 @@ RemoteHub::Options viewerHub()
                       .maxIncomingMessage = BrowserServer::maxIncomingMessage},
         .maxConnections = BrowserServer::maxViewers,
         .maxUnsentBytes = BrowserServer::maxUnsentBytes,
-        .tickMs = tickMs,
+        .tickMs = RemoteServer::tickMs,
     };
 }
 
@@ -47,10 +46,15 @@ int BrowserServer::configuredPort() const
     return int(settings().browserServerPort());
 }
 
+void BrowserServer::setFeed(BrowserFeed feed)
+{
+    m_feed = std::move(feed);
+}
+
 void BrowserServer::stop()
 {
     RemoteServer::stop();
-    contentActive = false;
+    m_feed.contentActive = false;
 }
 
 void BrowserServer::acceptWebSocket(quint64 id)
@@ -58,7 +62,7 @@ void BrowserServer::acceptWebSocket(quint64 id)
     hub().subscribe(id);
     // A viewer that comes back between readings (after a restart, say) must not keep
     // showing the text it had before.
-    if (!contentActive) {
+    if (!m_feed.contentActive) {
         const QByteArray bytes = encode(BrowserState::inactive());
         if (!bytes.isEmpty())
             hub().send(id, bytes);
@@ -67,26 +71,27 @@ void BrowserServer::acceptWebSocket(quint64 id)
 
 qint64 BrowserServer::charCount(double wordPosition)
 {
-    m_progressRule.setWords(words);
-    return m_progressRule.charOffset(wordPosition, totalCharCount);
+    m_progressRule.setWords(m_feed.words);
+    return m_progressRule.charOffset(wordPosition, m_feed.totalCharCount);
 }
 
 double BrowserServer::advancedWordProgress(double scrollSpeed)
 {
-    m_progressRule.setWords(words);
-    m_progressRule.setPosition(timerWordProgress);
+    m_progressRule.setWords(m_feed.words);
+    m_progressRule.setPosition(m_feed.timerWordProgress);
     m_progressRule.advance(scrollSpeed, tickMs / 1000.0);
     return m_progressRule.position();
 }
 
 void BrowserServer::broadcastState()
 {
-    if (!contentActive || hub().connectionCount() == 0)
+    if (!m_feed.contentActive || hub().connectionCount() == 0)
         return;
     NotchSettings& store = settings();
     const ListeningMode mode = store.listeningMode();
-    const bool finished = totalCharCount >= 1 && charCount(timerWordProgress) >= totalCharCount;
-    SpeechRecognizer* recognizer = speechRecognizer.data();
+    const bool finished =
+        m_feed.totalCharCount >= 1 && charCount(m_feed.timerWordProgress) >= m_feed.totalCharCount;
+    SpeechRecognizer* recognizer = m_feed.speechRecognizer.data();
 
     qint64 highlighted = 0;
     switch (mode) {
@@ -95,27 +100,27 @@ void BrowserServer::broadcastState()
         break;
     case ListeningMode::classic:
         if (!finished)
-            timerWordProgress = advancedWordProgress(store.scrollSpeed());
-        highlighted = charCount(timerWordProgress);
+            m_feed.timerWordProgress = advancedWordProgress(store.scrollSpeed());
+        highlighted = charCount(m_feed.timerWordProgress);
         break;
     case ListeningMode::silencePaused:
         if (!finished && recognizer && recognizer->isListening() && recognizer->isSpeaking())
-            timerWordProgress = advancedWordProgress(store.scrollSpeed());
-        highlighted = charCount(timerWordProgress);
+            m_feed.timerWordProgress = advancedWordProgress(store.scrollSpeed());
+        highlighted = charCount(m_feed.timerWordProgress);
         break;
     }
 
     BrowserState state;
-    state.words = words;
-    state.highlightedCharCount = std::min(totalCharCount, highlighted);
-    state.totalCharCount = totalCharCount;
+    state.words = m_feed.words;
+    state.highlightedCharCount = std::min(m_feed.totalCharCount, highlighted);
+    state.totalCharCount = m_feed.totalCharCount;
     state.audioLevels = recognizer ? recognizer->audioLevels() : QVector<double>();
     state.isListening = recognizer && recognizer->isListening();
-    state.isDone = totalCharCount >= 1 && highlighted >= totalCharCount &&
-                   (mode == ListeningMode::wordTracking || hasNextPage);
+    state.isDone = m_feed.totalCharCount >= 1 && highlighted >= m_feed.totalCharCount &&
+                   (mode == ListeningMode::wordTracking || m_feed.hasNextPage);
     state.fontColor = cssColor(store.fontColorPreset());
     state.cueColor = cssColor(store.cueColorPreset());
-    state.hasNextPage = hasNextPage;
+    state.hasNextPage = m_feed.hasNextPage;
     state.isActive = true;
     state.highlightWords = mode == ListeningMode::wordTracking;
     state.lastSpokenText = recognizer ? recognizer->lastSpokenText() : QString();

@@ -12,6 +12,18 @@
 class NotchSettings;
 class SpeechRecognizer;
 
+// What the reading service tells the viewer server about the page being read.
+struct BrowserFeed {
+    QStringList words{};
+    qint64 totalCharCount = 0;
+    bool hasNextPage = false;
+    QPointer<SpeechRecognizer> speechRecognizer{};
+    // Where the timed highlight stands; each tick moves it on.
+    double timerWordProgress = 0;
+    // While false, ticks send nothing and a viewer that connects is sent the inactive state.
+    bool contentActive = false;
+};
+
 // Publishes the prompter to browsers: a page on browserServerPort and a WebSocket
 // stream of states on the next port. The constructor starts nothing.
 class BrowserServer : public RemoteServer {
@@ -26,14 +38,10 @@ public:
     // A viewer whose unsent data passes this (or three states, when larger) is dropped.
     static constexpr qint64 maxUnsentBytes = 1024 * 1024;
 
-    // The session feed, written by the reading service.
-    QStringList words;
-    qint64 totalCharCount = 0;
-    bool hasNextPage = false;
-    QPointer<SpeechRecognizer> speechRecognizer;
-    double timerWordProgress = 0;
-    bool contentActive = false;
+    void setFeed(BrowserFeed feed);
+    const BrowserFeed& feed() const { return m_feed; }
 
+    // Also ends the feed's reading.
     void stop() override;
     virtual void broadcast(const BrowserState& state);
 
@@ -52,5 +60,6 @@ private:
     // timerWordProgress moved on by one tick at the scroll speed.
     double advancedWordProgress(double scrollSpeed);
 
+    BrowserFeed m_feed;
     TimedWordProgress m_progressRule;
 };

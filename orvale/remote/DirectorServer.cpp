@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int tickMs = 100;
-
 RemoteHub::Options directorHub()
 {
     return {
@@ -32,7 +30,7 @@ RemoteHub::Options directorHub()
         // Connections still waiting for their token count towards the limit.
         .maxConnections = DirectorServer::maxConnections,
         .maxUnsentBytes = DirectorServer::maxUnsentBytes,
-        .tickMs = tickMs,
+        .tickMs = RemoteServer::tickMs,
     };
 }
 
@@ -93,12 +91,17 @@ int DirectorServer::authenticatedCount() const
     return hub().subscriberCount();
 }
 
+void DirectorServer::setFeed(DirectorFeed feed)
+{
+    m_feed = std::move(feed);
+}
+
 void DirectorServer::stop()
 {
     RemoteServer::stop();
     m_commandTimer.stop();
     m_waitingCommand.reset();
-    contentActive = false;
+    m_feed.contentActive = false;
 }
 
 void DirectorServer::acceptWebSocket(quint64 id)
@@ -165,13 +168,13 @@ void DirectorServer::act(const Command& command, quint64 id)
         take(command);
         return;
     }
-    if (command.type == QLatin1String("auth") && command.text && tokenMatches(authToken, *command.text)) {
+    if (command.type == QLatin1String("auth") && command.text && tokenMatches(m_authToken, *command.text)) {
         // Authenticated: from now on it receives the states.
         hub().subscribe(id);
         // A whole script may now arrive in one message.
         hub().setMaxIncomingMessage(id, maxMessageAfterAuth);
         // A director that comes in during a reading sees it at once, not at the next change.
-        if (contentActive) {
+        if (m_feed.contentActive) {
             const QByteArray bytes = encode(currentState());
             if (!bytes.isEmpty())
                 hub().send(id, bytes);
@@ -230,15 +233,15 @@ void DirectorServer::actOnWaitingCommand()
 
 DirectorState DirectorServer::currentState() const
 {
-    SpeechRecognizer* recognizer = speechRecognizer.data();
+    SpeechRecognizer* recognizer = m_feed.speechRecognizer.data();
     const qint64 read = recognizer ? recognizer->recognizedCharCount() : 0;
     NotchSettings& store = settings();
     DirectorState state;
-    state.words = words;
-    state.highlightedCharCount = std::min(totalCharCount, read);
-    state.totalCharCount = totalCharCount;
+    state.words = m_feed.words;
+    state.highlightedCharCount = std::min(m_feed.totalCharCount, read);
+    state.totalCharCount = m_feed.totalCharCount;
     state.isActive = true;
-    state.isDone = totalCharCount > 0 && read >= totalCharCount;
+    state.isDone = m_feed.totalCharCount > 0 && read >= m_feed.totalCharCount;
     state.isListening = recognizer && recognizer->isListening();
     state.fontColor = cssColor(store.fontColorPreset());
     state.cueColor = cssColor(store.cueColorPreset());
@@ -249,12 +252,12 @@ DirectorState DirectorServer::currentState() const
 
 void DirectorServer::broadcastState()
 {
-    if (!contentActive || hub().connectionCount() == 0)
+    if (!m_feed.contentActive || hub().connectionCount() == 0)
         return;
-    sendState(currentState());
+    broadcast(currentState());
 }
 
-void DirectorServer::sendState(const DirectorState& state)
+void DirectorServer::broadcast(const DirectorState& state)
 {
     if (hub().connectionCount() == 0)
         return;

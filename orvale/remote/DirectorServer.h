@@ -13,6 +13,15 @@
 class NotchSettings;
 class SpeechRecognizer;
 
+// What the reading service tells the director server about the director's reading.
+struct DirectorFeed {
+    QStringList words{};
+    qint64 totalCharCount = 0;
+    QPointer<SpeechRecognizer> speechRecognizer{};
+    // While false, ticks send nothing and a newly admitted director is sent no state.
+    bool contentActive = false;
+};
+
 // Lets a remote director send, edit and stop the script: a page on directorServerPort and
 // a WebSocket channel on the next port, guarded by a per-start access token. The page
 // itself carries no token: the director's address holds it in its fragment.
@@ -32,11 +41,12 @@ public:
     // page itself sends at most one edit per 300 ms.
     static constexpr int commandIntervalMs = 250;
 
-    QString authToken;
-    QStringList words;
-    qint64 totalCharCount = 0;
-    QPointer<SpeechRecognizer> speechRecognizer;
-    bool contentActive = false;
+    // The token a director must send first; empty admits nobody.
+    void setAuthToken(const QString& token) { m_authToken = token; }
+    const QString& authToken() const { return m_authToken; }
+
+    void setFeed(DirectorFeed feed);
+    const DirectorFeed& feed() const { return m_feed; }
 
     // 32 bytes of secure random as 64 lower-case hex digits; empty when no random source works.
     static QString generateAuthToken();
@@ -46,8 +56,10 @@ public:
     int authenticatedCount() const;
     const std::optional<QByteArray>& lastBroadcastState() const { return m_lastBroadcastState; }
 
+    // Also ends the feed's reading.
     void stop() override;
-    virtual void sendState(const DirectorState& state);
+    // Sends the state to every authenticated director, unless it is the one sent last.
+    virtual void broadcast(const DirectorState& state);
 
     // One tick: sends the current state when it changed.
     void broadcastState();
@@ -79,6 +91,8 @@ private:
     void actOnWaitingCommand();
     static std::optional<Command> decode(const QByteArray& message);
 
+    QString m_authToken;
+    DirectorFeed m_feed;
     std::optional<QByteArray> m_lastBroadcastState;
     std::optional<Command> m_waitingCommand;
     // Fires at once for a command after a quiet interval, then closes the next interval.

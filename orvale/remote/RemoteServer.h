@@ -15,6 +15,9 @@ class RemoteServer : public QObject {
 public:
     ~RemoteServer() override;
 
+    // Both servers send their state at most once per tick.
+    static constexpr int tickMs = 100;
+
     // Present exactly while the page listener exists.
     virtual bool hasHttpListener() const;
     bool hasWebSocketListener() const;

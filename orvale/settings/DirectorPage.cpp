@@ -38,7 +38,7 @@ DirectorPage::DirectorPage(NotchSettings& settings, QuilloraService& service, co
         {.isRunning = [&server] { return server.hasHttpListener() && server.hasWebSocketListener(); },
          .lastError = [&server] { return server.lastError(); },
          .sharedAddress =
-             [&server](const QString& shown) { return directorAccessAddress(shown, server.authToken); },
+             [&server](const QString& shown) { return directorAccessAddress(shown, server.authToken()); },
          .restart = [this] { restartDirectorServer(); }},
         this);
     column->addWidget(m_controls);
@@ -59,7 +59,7 @@ DirectorPage::DirectorPage(NotchSettings& settings, QuilloraService& service, co
 
 QString DirectorPage::accessAddress() const
 {
-    return directorAccessAddress(m_controls->address(), m_service.directorServer().authToken);
+    return directorAccessAddress(m_controls->address(), m_service.directorServer().authToken());
 }
 
 QAbstractButton* DirectorPage::enableSwitch() const

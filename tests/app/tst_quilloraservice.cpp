@@ -145,7 +145,7 @@ public:
     void startWebSocketListener() override { m_journal << "director.websocket"; }
     void startBroadcastTimer() override { m_journal << "director.timer"; }
     void stopBroadcastTimer() override { m_journal << "director.stopTimer"; }
-    void sendState(const DirectorState& state) override { sent << state; }
+    void broadcast(const DirectorState& state) override { sent << state; }
     // Receivers of each command; 1 when wired once.
     QList<int> wiring() const
     {
@@ -370,11 +370,11 @@ void QuilloraServiceTest::sessionEndWithoutViewerListenerStillEndsTheFeed()
     QuilloraService& service = make();
     service.readText(QStringLiteral("hello"));
     QCOMPARE(m_journal.filter("viewer.").count(), 0);
-    QVERIFY(!m_viewer->contentActive);
+    QVERIFY(!m_viewer->feed().contentActive);
 
-    m_viewer->contentActive = true;
+    m_viewer->setFeed({.contentActive = true});
     service.readingEnded();
-    QVERIFY(!m_viewer->contentActive);
+    QVERIFY(!m_viewer->feed().contentActive);
     QCOMPARE(m_viewer->sent.size(), 1);
     const BrowserState& final = m_viewer->sent.first();
     QCOMPARE(final, BrowserState::inactive());
@@ -389,18 +389,20 @@ void QuilloraServiceTest::viewerIsFedWhileListening()
     m_viewer->listening = true;
     service.setPages({"alpha beta", "gamma"});
     service.readCurrentPage();
-    QCOMPARE(m_viewer->words, (QStringList{"alpha", "beta"}));
-    QCOMPARE(m_viewer->totalCharCount, qint64(10));
-    QVERIFY(m_viewer->hasNextPage);
-    QVERIFY(m_viewer->contentActive);
-    QCOMPARE(m_viewer->speechRecognizer.data(), &service.overlayController().speechRecognizer());
+    QCOMPARE(m_viewer->feed().words, (QStringList{"alpha", "beta"}));
+    QCOMPARE(m_viewer->feed().totalCharCount, qint64(10));
+    QVERIFY(m_viewer->feed().hasNextPage);
+    QVERIFY(m_viewer->feed().contentActive);
+    QCOMPARE(m_viewer->feed().speechRecognizer.data(), &service.overlayController().speechRecognizer());
     QCOMPARE(m_journal.count("viewer.timer"), 1);
 
-    m_viewer->timerWordProgress = 1.5;
+    BrowserFeed moved = m_viewer->feed();
+    moved.timerWordProgress = 1.5;
+    m_viewer->setFeed(moved);
     service.advanceToNextPage();
-    QCOMPARE(m_viewer->words, (QStringList{"gamma"}));
-    QCOMPARE(m_viewer->timerWordProgress, 0.0);
-    QVERIFY(!m_viewer->hasNextPage);
+    QCOMPARE(m_viewer->feed().words, (QStringList{"gamma"}));
+    QCOMPARE(m_viewer->feed().timerWordProgress, 0.0);
+    QVERIFY(!m_viewer->feed().hasNextPage);
     QCOMPARE(m_journal.count("viewer.timer"), 1);
 }
 
@@ -452,18 +454,18 @@ void QuilloraServiceTest::directorSwitchStartsWithFreshTokens()
 {
     make();
     m_settings->setDirectorModeEnabled(true);
-    const QString first = m_director->authToken;
+    const QString first = m_director->authToken();
     QCOMPARE(first.size(), 64);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
     QCOMPARE(m_director->wiring(), (QList<int>{1, 1, 1}));
 
     // Assigning true again while running keeps the token.
     m_settings->setDirectorModeEnabled(true);
-    QCOMPARE(m_director->authToken, first);
+    QCOMPARE(m_director->authToken(), first);
     m_settings->setDirectorModeEnabled(false);
     QVERIFY(!m_director->listening);
     m_settings->setDirectorModeEnabled(true);
-    QVERIFY(m_director->authToken != first);
+    QVERIFY(m_director->authToken() != first);
 }
 
 void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
@@ -486,8 +488,8 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
     QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
     QCOMPARE(m_settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(!service.launchedExternally());
-    QVERIFY(m_director->contentActive);
-    QCOMPARE(m_director->words, (QStringList{"Director", "text"}));
+    QVERIFY(m_director->feed().contentActive);
+    QCOMPARE(m_director->feed().words, (QStringList{"Director", "text"}));
 
     // A second text keeps the mode remembered by the first.
     emit m_director->setTextRequested(QStringLiteral("Second text"));
@@ -496,7 +498,7 @@ void QuilloraServiceTest::directorSessionForcesWordTrackingAndRestores()
     QCOMPARE(m_settings->listeningMode(), ListeningMode::classic);
     QCOMPARE(service.pages(), (QStringList{"my own script", "page two"}));
     QCOMPARE(service.currentPageIndex(), qint64(1));
-    QVERIFY(!m_director->contentActive);
+    QVERIFY(!m_director->feed().contentActive);
     QCOMPARE(m_director->sent.last(), DirectorState::inactive());
     QCOMPARE(ended, 0);
 }
@@ -533,7 +535,7 @@ void QuilloraServiceTest::directorEditKeepsThePosition()
     QCOMPARE(service.overlayController().overlayContent().words(),
              (QStringList{"one", "two", "four", "five"}));
     QCOMPARE(service.externalDisplayController().overlayContent().totalCharCount(), qint64(17));
-    QCOMPARE(m_director->totalCharCount, qint64(17));
+    QCOMPARE(m_director->feed().totalCharCount, qint64(17));
 }
 
 void QuilloraServiceTest::readingStartedDuringADirectorSessionEndsIt()
@@ -549,7 +551,7 @@ void QuilloraServiceTest::readingStartedDuringADirectorSessionEndsIt()
     QVERIFY(!service.directorIsReading());
     QCOMPARE(m_settings->listeningMode(), ListeningMode::silencePaused);
     QCOMPARE(service.pages(), QStringList{"mine"});
-    QVERIFY(!m_director->contentActive);
+    QVERIFY(!m_director->feed().contentActive);
 }
 
 QTEST_MAIN(QuilloraServiceTest)

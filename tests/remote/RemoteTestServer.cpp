@@ -90,7 +90,7 @@ public:
             if (command.contains("port"))
                 m_settings.setDirectorServerPort(quint16(command.value("port").toInt()));
             m_director.stop();
-            m_director.authToken = command.value("token").toString();
+            m_director.setAuthToken(command.value("token").toString());
             m_director.startHttpListener();
             m_director.startWebSocketListener();
             reportListeners("director", m_director.hasHttpListener(), m_director.hasWebSocketListener());
@@ -155,12 +155,11 @@ private:
         m_recognizer.setRecognizedCharCount(0);
         if (!m_viewer.hasHttpListener())
             return;
-        m_viewer.speechRecognizer = &m_recognizer;
-        m_viewer.words = words;
-        m_viewer.totalCharCount = totalCharCount(words);
-        m_viewer.hasNextPage = hasNext;
-        m_viewer.timerWordProgress = 0;
-        m_viewer.contentActive = true;
+        m_viewer.setFeed({.words = words,
+                          .totalCharCount = totalCharCount(words),
+                          .hasNextPage = hasNext,
+                          .speechRecognizer = &m_recognizer,
+                          .contentActive = true});
         m_viewer.startBroadcastTimer();
     }
 
@@ -172,10 +171,10 @@ private:
         const QStringList words = splitTextIntoWords(trimmed);
         m_recognizer.start(trimmed);
         m_recognizer.setRecognizedCharCount(0);
-        m_director.speechRecognizer = &m_recognizer;
-        m_director.words = words;
-        m_director.totalCharCount = totalCharCount(words);
-        m_director.contentActive = true;
+        m_director.setFeed({.words = words,
+                            .totalCharCount = totalCharCount(words),
+                            .speechRecognizer = &m_recognizer,
+                            .contentActive = true});
         m_director.startBroadcastTimer();
         startViewerReading(trimmed, false);
     }
@@ -183,25 +182,29 @@ private:
     void updateDirectorReading(const QString& text)
     {
         const QString trimmed = trimText(text);
-        if (trimmed.isEmpty() || !m_director.contentActive)
+        if (trimmed.isEmpty() || !m_director.feed().contentActive)
             return;
         const QStringList words = splitTextIntoWords(trimmed);
         m_recognizer.updateText(trimmed, m_recognizer.recognizedCharCount());
-        m_director.words = words;
-        m_director.totalCharCount = totalCharCount(words);
+        DirectorFeed director = m_director.feed();
+        director.words = words;
+        director.totalCharCount = totalCharCount(words);
+        m_director.setFeed(director);
         if (m_viewer.hasHttpListener()) {
-            m_viewer.words = words;
-            m_viewer.totalCharCount = m_director.totalCharCount;
-            m_viewer.timerWordProgress = 0;
+            BrowserFeed viewer = m_viewer.feed();
+            viewer.words = words;
+            viewer.totalCharCount = director.totalCharCount;
+            viewer.timerWordProgress = 0;
+            m_viewer.setFeed(viewer);
         }
     }
 
     void endReading()
     {
-        m_director.contentActive = false;
+        m_director.setFeed({});
         m_director.stopBroadcastTimer();
-        m_director.sendState(DirectorState::inactive());
-        m_viewer.contentActive = false;
+        m_director.broadcast(DirectorState::inactive());
+        m_viewer.setFeed({});
         m_viewer.stopBroadcastTimer();
         m_viewer.broadcast(BrowserState::inactive());
     }

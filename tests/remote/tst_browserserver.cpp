@@ -27,12 +27,12 @@ struct Fixture {
     }
     void feed(const QString& text, bool hasNext)
     {
-        server.speechRecognizer = &recognizer;
-        server.words = splitTextIntoWords(text);
-        server.totalCharCount = totalCharCount(server.words);
-        server.hasNextPage = hasNext;
-        server.timerWordProgress = 0;
-        server.contentActive = true;
+        const QStringList words = splitTextIntoWords(text);
+        server.setFeed({.words = words,
+                        .totalCharCount = totalCharCount(words),
+                        .hasNextPage = hasNext,
+                        .speechRecognizer = &recognizer,
+                        .contentActive = true});
     }
     // Connects a viewer; the inactive state it gets between readings is dropped.
     std::unique_ptr<Client> viewer()
@@ -41,7 +41,8 @@ struct Fixture {
         client->open(port + 1);
         if (!client->waitOpen())
             return nullptr;
-        if (!QTest::qWaitFor([&] { return !client->messages.isEmpty() || server.contentActive; }, 2000))
+        if (!QTest::qWaitFor([&] { return !client->messages.isEmpty() || server.feed().contentActive; },
+                             2000))
             return nullptr;
         client->messages.clear();
         return client;
@@ -100,8 +101,8 @@ void TestBrowserServer::charCount()
     QFETCH(qint64, expected);
     TestSettings settings;
     BrowserServer server{*settings};
-    server.words = splitTextIntoWords(text);
-    server.totalCharCount = totalCharCount(server.words);
+    const QStringList words = splitTextIntoWords(text);
+    server.setFeed({.words = words, .totalCharCount = totalCharCount(words)});
     QCOMPARE(server.charCount(position), expected);
 }
 
@@ -190,7 +191,9 @@ void TestBrowserServer::recognizerGone()
     recognizer->setIsListening(true);
     recognizer->setLastSpokenText(QStringLiteral("one"));
     f.feed(QStringLiteral("one two three"), false);
-    f.server.speechRecognizer = recognizer.get();
+    BrowserFeed feed = f.server.feed();
+    feed.speechRecognizer = recognizer.get();
+    f.server.setFeed(feed);
     recognizer.reset();
     f.server.broadcastState();
     QTRY_COMPARE(client->messages.size(), 1);
@@ -210,7 +213,7 @@ void TestBrowserServer::noViewerPausesTimedPosition()
     // A hundred ticks with nobody watching do not move the position.
     for (int i = 0; i < 100; ++i)
         f.server.broadcastState();
-    QCOMPARE(f.server.timerWordProgress, 0.0);
+    QCOMPARE(f.server.feed().timerWordProgress, 0.0);
     auto client = f.viewer();
     QVERIFY(client);
     f.server.broadcastState();
@@ -257,7 +260,7 @@ void TestBrowserServer::endOfReadingSendsInactiveOnce()
     f.server.startBroadcastTimer();
     QTRY_VERIFY(!first->messages.isEmpty());
     // The reading service's end of a reading.
-    f.server.contentActive = false;
+    f.server.setFeed({});
     f.server.stopBroadcastTimer();
     f.server.broadcast(BrowserState::inactive());
     const QString inactive = QString::fromUtf8(BrowserServer::encode(BrowserState::inactive()));

@@ -68,7 +68,7 @@ void TestDirectorPanel::addressFollowsThePort()
 void TestDirectorPanel::copiedAndEncodedAddressCarriesTheToken()
 {
     Fixture f;
-    f.service.directorServer().authToken = QString(64, QLatin1Char('a'));
+    f.service.directorServer().setAuthToken(QString(64, QLatin1Char('a')));
     f.panel->refresh();
     const QString access = QStringLiteral("http://192.168.1.20:7575/#") + QString(64, QLatin1Char('a'));
     QCOMPARE(f.encoded.last(), access);

@@ -23,7 +23,7 @@ struct Fixture {
     {
         settings->setDirectorServerPort(quint16(port));
         server.stop();
-        server.authToken = DirectorServer::generateAuthToken();
+        server.setAuthToken(DirectorServer::generateAuthToken());
         server.startHttpListener();
         server.startWebSocketListener();
         QObject::connect(&server, &DirectorServer::setTextRequested, &server,
@@ -37,7 +37,7 @@ struct Fixture {
     }
     QString auth() const
     {
-        return QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(server.authToken);
+        return QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(server.authToken());
     }
     std::unique_ptr<Client> connect()
     {
@@ -58,10 +58,11 @@ struct Fixture {
     }
     void feed(const QString& text)
     {
-        server.speechRecognizer = &recognizer;
-        server.words = splitTextIntoWords(text);
-        server.totalCharCount = totalCharCount(server.words);
-        server.contentActive = true;
+        const QStringList words = splitTextIntoWords(text);
+        server.setFeed({.words = words,
+                        .totalCharCount = totalCharCount(words),
+                        .speechRecognizer = &recognizer,
+                        .contentActive = true});
     }
 };
 
@@ -127,7 +128,7 @@ void TestDirectorServer::tokenMatches()
 void TestDirectorServer::emptyTokenAdmitsNobody()
 {
     Fixture f;
-    f.server.authToken.clear();
+    f.server.setAuthToken({});
     auto client = f.connect();
     QVERIFY(client);
     client->socket.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"text\":\"\"}"));
@@ -381,10 +382,10 @@ void TestDirectorServer::inactiveStateOnceThenNextReading()
     f.feed(QStringLiteral("one two"));
     f.server.startBroadcastTimer();
     QTRY_COMPARE(client->messages.size(), 1);
-    f.server.contentActive = false;
+    f.server.setFeed({});
     f.server.stopBroadcastTimer();
-    f.server.sendState(DirectorState::inactive());
-    f.server.sendState(DirectorState::inactive());
+    f.server.broadcast(DirectorState::inactive());
+    f.server.broadcast(DirectorState::inactive());
     const QString inactive = QString::fromUtf8(DirectorServer::encode(DirectorState::inactive()));
     QTRY_COMPARE(client->messages.size(), 2);
     QCOMPARE(client->messages.last(), inactive);
@@ -417,7 +418,7 @@ void TestDirectorServer::authDuringReadingGetsCurrentState()
     QCOMPARE(first->messages.size(), 1);
 
     // Between readings nothing is sent on authentication.
-    f.server.contentActive = false;
+    f.server.setFeed({});
     auto third = f.director();
     QVERIFY(third);
     QTest::qWait(100);
@@ -434,7 +435,9 @@ void TestDirectorServer::doneWhenCountReachesTotal()
     QVERIFY(f.server.currentState().isDone);
     f.recognizer.setRecognizedCharCount(50);
     QCOMPARE(f.server.currentState().highlightedCharCount, 7);
-    f.server.speechRecognizer = nullptr;
+    DirectorFeed feed = f.server.feed();
+    feed.speechRecognizer = nullptr;
+    f.server.setFeed(feed);
     QCOMPARE(f.server.currentState().highlightedCharCount, 0);
     QVERIFY(!f.server.currentState().isDone);
 }
@@ -491,11 +494,11 @@ void TestDirectorServer::stopEmptiesEverything()
     QVERIFY(!f.server.hasBroadcastTimer());
     QCOMPARE(f.server.connectionCount(), 0);
     QCOMPARE(f.server.authenticatedCount(), 0);
-    QVERIFY(!f.server.contentActive);
+    QVERIFY(!f.server.feed().contentActive);
     QTRY_VERIFY(client->closed);
     // A restart with a new token refuses the old one.
-    const QString old = f.server.authToken;
-    f.server.authToken = DirectorServer::generateAuthToken();
+    const QString old = f.server.authToken();
+    f.server.setAuthToken(DirectorServer::generateAuthToken());
     f.server.startHttpListener();
     f.server.startWebSocketListener();
     auto stale = f.connect();

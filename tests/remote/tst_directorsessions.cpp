@@ -99,7 +99,7 @@ struct Fixture {
         if (!client->waitOpen())
             return nullptr;
         client->socket.sendTextMessage(
-            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(director->authToken));
+            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(director->authToken()));
         if (!QTest::qWaitFor([&] { return director->authenticatedCount() == 1; }, 3000))
             return nullptr;
         return client;
@@ -129,17 +129,17 @@ void TestDirectorSessions::directorModeStartsServerWithFreshToken()
     Fixture f;
     f.settings->setDirectorModeEnabled(true);
     QVERIFY(f.director->hasHttpListener());
-    const QString first = f.director->authToken;
+    const QString first = f.director->authToken();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first).hasMatch());
     QCOMPARE(f.director->wiring(), (QList<int>{1, 1, 1}));
     // Assigning true again changes nothing.
     f.settings->setDirectorModeEnabled(true);
-    QCOMPARE(f.director->authToken, first);
+    QCOMPARE(f.director->authToken(), first);
     f.settings->setDirectorModeEnabled(false);
     QVERIFY(!f.director->hasHttpListener());
     f.settings->setDirectorModeEnabled(true);
     QVERIFY(f.director->hasHttpListener());
-    QVERIFY(f.director->authToken != first);
+    QVERIFY(f.director->authToken() != first);
     // A restart wires the commands again without doubling them.
     QCOMPARE(f.director->wiring(), (QList<int>{1, 1, 1}));
 }
@@ -170,12 +170,12 @@ void TestDirectorSessions::sessionForcesWordTrackingAndRestoresEverything()
     QCOMPARE(f.settings->listeningMode(), ListeningMode::wordTracking);
     QVERIFY(f.service->directorIsReading());
     QCOMPARE(f.overlay->shownText, QStringLiteral("Hello from the director"));
-    QVERIFY(f.director->contentActive && f.director->hasBroadcastTimer());
-    QCOMPARE(f.director->words.size(), 4);
-    QCOMPARE(f.director->totalCharCount, 23);
+    QVERIFY(f.director->feed().contentActive && f.director->hasBroadcastTimer());
+    QCOMPARE(f.director->feed().words.size(), 4);
+    QCOMPARE(f.director->feed().totalCharCount, 23);
     QCOMPARE(f.external->shows, 1);
-    QVERIFY(f.viewer->contentActive && f.viewer->hasBroadcastTimer());
-    QVERIFY(!f.viewer->hasNextPage);
+    QVERIFY(f.viewer->feed().contentActive && f.viewer->hasBroadcastTimer());
+    QVERIFY(!f.viewer->feed().hasNextPage);
 
     f.overlay->dismiss();
     QVERIFY(!f.service->directorIsReading());
@@ -184,8 +184,8 @@ void TestDirectorSessions::sessionForcesWordTrackingAndRestoresEverything()
     QCOMPARE(f.service->currentPageIndex(), 1);
     QCOMPARE(f.service->readPages(), QSet<qint64>{0});
     QCOMPARE(f.settings->listeningMode(), ListeningMode::classic);
-    QVERIFY(!f.director->contentActive && !f.director->hasBroadcastTimer());
-    QVERIFY(!f.viewer->contentActive && !f.viewer->hasBroadcastTimer());
+    QVERIFY(!f.director->feed().contentActive && !f.director->hasBroadcastTimer());
+    QVERIFY(!f.viewer->feed().contentActive && !f.viewer->hasBroadcastTimer());
     QCOMPARE(f.external->hides, 1);
 }
 
@@ -216,18 +216,18 @@ void TestDirectorSessions::liveEditKeepsPosition()
     const QStringList words = splitTextIntoWords(QStringLiteral("one two tree four five"));
     QCOMPARE(f.overlay->overlayContent().words(), words);
     QVERIFY(!f.overlay->overlayContent().hasNextPage());
-    QCOMPARE(f.director->words, words);
-    QCOMPARE(f.director->totalCharCount, 22);
+    QCOMPARE(f.director->feed().words, words);
+    QCOMPARE(f.director->feed().totalCharCount, 22);
     QCOMPARE(f.external->overlayContent().words(), words);
-    QCOMPARE(f.viewer->words, words);
-    QCOMPARE(f.viewer->timerWordProgress, 0.0);
+    QCOMPARE(f.viewer->feed().words, words);
+    QCOMPARE(f.viewer->feed().timerWordProgress, 0.0);
     QCOMPARE(f.service->directorSession()->text(), QStringLiteral("one two tree four five"));
     QCOMPARE(f.service->pages().first(), QStringLiteral("My own first page"));
     // A shorter text limits the position.
     f.service->updateDirectorText(QStringLiteral("one"));
     QCOMPARE(f.recognizer().recognizedCharCount(), 3);
     f.service->updateDirectorText(QStringLiteral("   "));
-    QCOMPARE(f.director->words, QStringList{QStringLiteral("one")});
+    QCOMPARE(f.director->feed().words, QStringList{QStringLiteral("one")});
 }
 
 void TestDirectorSessions::updateWithoutSessionIsIgnored()
@@ -235,7 +235,7 @@ void TestDirectorSessions::updateWithoutSessionIsIgnored()
     Fixture f;
     f.service->updateDirectorText(QStringLiteral("new text"));
     QCOMPARE(f.service->pages().size(), 2);
-    QVERIFY(f.director->words.isEmpty());
+    QVERIFY(f.director->feed().words.isEmpty());
 }
 
 void TestDirectorSessions::directorStopEndsSession()
@@ -276,7 +276,7 @@ void TestDirectorSessions::ordinaryReadingDuringSessionRestoresUserPages()
     QVERIFY(!f.service->directorIsReading());
     QCOMPARE(f.settings->listeningMode(), ListeningMode::classic);
     QCOMPARE(f.service->pages().first(), QStringLiteral("My own first page"));
-    QVERIFY(!f.director->contentActive);
+    QVERIFY(!f.director->feed().contentActive);
 }
 
 void TestDirectorSessions::resetAllDropsTheModeToRestore()
@@ -307,7 +307,7 @@ void TestDirectorSessions::directorPageDrivesTheService()
     late->open(f.director->webSocketPort());
     QVERIFY(late->waitOpen());
     late->socket.sendTextMessage(
-        QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(f.director->authToken));
+        QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(f.director->authToken()));
     QTRY_COMPARE(late->messages.size(), 1);
 
     page->socket.sendTextMessage(QStringLiteral("{\"type\":\"stop\"}"));

@@ -135,12 +135,12 @@ void TestRemoteTransport::directorPageIsNotCachedAndHoldsNoToken()
     settings->setDirectorServerPort(quint16(port));
     DirectorServer server(*settings);
     server.stop();
-    server.authToken = DirectorServer::generateAuthToken();
+    server.setAuthToken(DirectorServer::generateAuthToken());
     server.startHttpListener();
     server.startWebSocketListener();
     const PageFetch page = fetch(port, "GET / HTTP/1.1\r\n\r\n");
     QCOMPARE(page.answer, expectedResponse(DirectorServer::pageHTML(port + 1), "no-store"));
-    QVERIFY(!page.answer.contains(server.authToken.toLatin1()));
+    QVERIFY(!page.answer.contains(server.authToken().toLatin1()));
     QVERIFY(!page.answer.contains("__ORVALE"));
 }
 
@@ -222,14 +222,14 @@ void TestRemoteTransport::stopTwiceIsStopOnce()
     BrowserServer server(*settings);
     server.startHttpListener();
     server.startWebSocketListener();
-    server.contentActive = true;
+    server.setFeed({.contentActive = true});
     server.startBroadcastTimer();
     server.stop();
     server.stop();
     QVERIFY(!server.hasHttpListener());
     QVERIFY(!server.hasWebSocketListener());
     QVERIFY(!server.hasBroadcastTimer());
-    QVERIFY(!server.contentActive);
+    QVERIFY(!server.feed().contentActive);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     QVERIFY(!socket.waitForConnected(1000));

@@ -97,7 +97,7 @@ void TestDirectorPage::shownAddressHoldsNoTokenButTheCopyAndCodeDo()
     f.page->enableSwitch()->click();
     QVERIFY(f.settings->directorModeEnabled());
     QVERIFY(f.server().hasHttpListener() && f.server().hasWebSocketListener());
-    const QString token = f.server().authToken;
+    const QString token = f.server().authToken();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch());
 
     const QString shown = QStringLiteral("http://192.168.1.20:%1").arg(f.port);
@@ -118,14 +118,14 @@ void TestDirectorPage::restartMakesANewTokenAndRefusesTheOldOne()
 {
     Fixture f;
     f.settings->setDirectorModeEnabled(true);
-    QSet<QString> tokens{f.server().authToken};
-    const QString first = f.server().authToken;
+    QSet<QString> tokens{f.server().authToken()};
+    const QString first = f.server().authToken();
     QVERIFY(admitted(f.server(), first));
 
     f.controls().setAdvancedOpen(true);
     for (int click = 0; click < 2; ++click) {
         QTest::mouseClick(f.controls().restartButton(), Qt::LeftButton);
-        const QString token = f.server().authToken;
+        const QString token = f.server().authToken();
         QVERIFY(!tokens.contains(token));
         tokens.insert(token);
         QVERIFY(f.server().hasHttpListener() && f.server().hasWebSocketListener());
@@ -135,7 +135,7 @@ void TestDirectorPage::restartMakesANewTokenAndRefusesTheOldOne()
     }
     QCOMPARE(f.server().pagePort(), f.port);
     QVERIFY(!admitted(f.server(), first));
-    QVERIFY(admitted(f.server(), f.server().authToken));
+    QVERIFY(admitted(f.server(), f.server().authToken()));
 }
 
 void TestDirectorPage::portInUseIsShownWithItsReason()

@@ -213,7 +213,7 @@ void TestRemotePage::newPortIsUsedAfterRestart()
 {
     Fixture f;
     f.settings->setBrowserServerEnabled(true);
-    f.service.browserServer().contentActive = true;
+    f.service.browserServer().setFeed({.contentActive = true});
     int next = freePortPair();
     for (int attempt = 0; attempt < 20 && (next == f.port || next == f.port + 1 || next + 1 == f.port);
          ++attempt)
@@ -231,7 +231,7 @@ void TestRemotePage::newPortIsUsedAfterRestart()
     QVERIFY(accepts(next + 1));
     QVERIFY(!accepts(f.port));
     // The restart ends the viewer feed of a running reading.
-    QVERIFY(!f.service.browserServer().contentActive);
+    QVERIFY(!f.service.browserServer().feed().contentActive);
     // And asks for the host again.
     QCOMPARE(f.controls().addressLabel()->text(), QStringLiteral("http://192.168.1.21:%1").arg(next));
 }

@@ -96,10 +96,11 @@ bool AppDriver::startOwnDesktop()
         return fail(m_binary + QStringLiteral(" is not built"));
     // Xvfb names the display once it accepts connections.
     m_xserver.setStandardErrorFile(QProcess::nullDevice());
+    // No reset when the last client leaves: the journeys start and stop clients all along.
     m_xserver.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                      QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp")});
+                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_xserver.waitForStarted())
         return fail(QStringLiteral("Xvfb did not start"));
     const QString number = firstLine(m_xserver);
@@ -310,12 +311,14 @@ bool AppDriver::waitFor(const std::function<bool(const QVariantMap&)>& condition
 
 bool AppDriver::waitForActiveWindow(const QString& className, int timeoutMs)
 {
+    QString active;
     if (!waitFor(
-            [&className](const QVariantMap& state) {
-                return state.value(QStringLiteral("activeWindowClass")).toString() == className;
+            [&](const QVariantMap& state) {
+                active = state.value(QStringLiteral("activeWindowClass")).toString();
+                return active == className;
             },
             timeoutMs))
-        return fail(QStringLiteral("no active %1").arg(className));
+        return fail(QStringLiteral("no active %1 (active: \"%2\")").arg(className, active));
     return true;
 }
 

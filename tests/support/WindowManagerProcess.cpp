@@ -1,5 +1,6 @@
 #include "support/WindowManagerProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -27,6 +28,10 @@ bool WindowManagerProcess::start(const QProcessEnvironment& environment, int tim
     // openbox writes its messages to a log under the cache folder, not to its error output.
     QProcessEnvironment own = m_environment;
     own.insert(QStringLiteral("XDG_CACHE_HOME"), m_said.path());
+    if (!holdServer(timeoutMs)) {
+        m_error = QStringLiteral("no client could connect to the X server within %1 ms").arg(timeoutMs);
+        return false;
+    }
     m_process.setProcessEnvironment(own);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(m_said.filePath(QStringLiteral("openbox.err")));
@@ -56,13 +61,41 @@ bool WindowManagerProcess::start(const QProcessEnvironment& environment, int tim
 
 void WindowManagerProcess::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
+    for (QProcess* process : {&m_process, &m_holder}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished();
+        }
     }
+}
+
+bool WindowManagerProcess::holdServer(int timeoutMs)
+{
+    if (m_holder.state() == QProcess::Running)
+        return true;
+    // xprop watching the root window stays connected; it prints the property's value at once.
+    m_holder.setProcessEnvironment(m_environment);
+    m_holder.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        m_holder.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
+                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (!m_holder.waitForStarted())
+            return false;
+        while (!m_holder.canReadLine() && m_holder.state() == QProcess::Running &&
+               clock.elapsed() < timeoutMs)
+            m_holder.waitForReadyRead(200);
+        if (m_holder.canReadLine())
+            return true;
+        // Turned away while the server reset; it takes the next one.
+        m_holder.kill();
+        m_holder.waitForFinished();
+    }
+    return false;
 }
 
 bool WindowManagerProcess::managesScreen() const

@@ -7,6 +7,10 @@
 // openbox on the test's X server, ready once it manages the screen. A window the program maps
 // while the manager is still taking over the screen is never managed and stays unmapped, so a
 // journey starts the program only after start() returned true.
+//
+// An X server resets when its last client leaves, and a client connecting just then is turned
+// away: openbox then ends with "Failed to open the display". So a client of its own holds the
+// server from before openbox connects until it has stopped.
 class WindowManagerProcess {
 public:
     WindowManagerProcess() = default;
@@ -27,10 +31,13 @@ public:
 
 private:
     QString xprop(const QStringList& arguments) const;
+    // True once the holding client is connected.
+    bool holdServer(int timeoutMs);
 
     QProcessEnvironment m_environment;
     // openbox's own words on why it ended go into the error.
     QTemporaryDir m_said;
+    QProcess m_holder;
     QProcess m_process;
     QString m_error;
 };

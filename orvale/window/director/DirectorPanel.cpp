@@ -137,7 +137,7 @@ std::optional<QString> DirectorPanel::directorAccessAddress() const
     const std::optional<QString> address = directorAddress();
     if (!address)
         return std::nullopt;
-    return ::directorAccessAddress(*address, m_service.directorServer().authToken);
+    return ::directorAccessAddress(*address, m_service.directorServer().authToken());
 }
 
 void DirectorPanel::updateStatus()
