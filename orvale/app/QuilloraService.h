@@ -26,6 +26,8 @@ class DirectorServer;
 class DirectorSurface;
 class ExternalDisplaySurface;
 class OverlaySurface;
+class Prompts;
+class QMimeData;
 class ViewerSurface;
 
 // The façade of the reading service: it owns the user's script (ScriptModel), its documents
@@ -130,13 +132,13 @@ public:
         return m_documents.confirmUnsavedChanges(parent);
     }
     void openFile(const QUrl& location, QWidget* parent = nullptr) { m_documents.openFile(location, parent); }
-    void setPrompts(std::shared_ptr<class Prompts> prompts) { m_documents.setPrompts(std::move(prompts)); }
+    void setPrompts(std::shared_ptr<Prompts> prompts) { m_documents.setPrompts(std::move(prompts)); }
     Prompts& prompts() { return m_documents.prompts(); }
 
     // "orvale" URLs and the Services entry.
     void handleURL(const QUrl& url);
     // Reads the text of a clipboard; the error text when it holds no plain text.
-    std::optional<QString> readInOrvale(const class QMimeData* data);
+    std::optional<QString> readInOrvale(const QMimeData* data);
 
 signals:
     void directorIsReadingChanged();

@@ -1,5 +1,6 @@
 #include "orvale/settings/SegmentedControl.h"
 
+#include "orvale/app/AnimatedChange.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/SharedColors.h"
 
@@ -28,6 +29,10 @@ SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    connect(&m_chipAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_chipPhase = value.toDouble();
+        update();
+    });
 }
 
 void SegmentedControl::setCurrentIndex(int index)
@@ -35,8 +40,27 @@ void SegmentedControl::setCurrentIndex(int index)
     const int next = index >= 0 && index < count() ? index : -1;
     if (next == m_current)
         return;
+    const int from = m_current;
     m_current = next;
+    // Only a chip that is there before and after can slide.
+    m_chipFrom = from;
+    m_chipPhase = 0;
+    if (from < 0 || next < 0 || !AnimatedChange::animate(m_chipAnimation, 0, 1, isVisible()))
+        m_chipPhase = 1;
     update();
+}
+
+QRectF SegmentedControl::chipRect() const
+{
+    if (m_current < 0)
+        return {};
+    const QRectF to = segmentRect(m_current);
+    if (m_chipPhase >= 1 || m_chipFrom < 0)
+        return to;
+    const QRectF from = segmentRect(m_chipFrom);
+    const auto mix = [this](double a, double b) { return a + (b - a) * m_chipPhase; };
+    return QRectF(QPointF(mix(from.left(), to.left()), mix(from.top(), to.top())),
+                  QPointF(mix(from.right(), to.right()), mix(from.bottom(), to.bottom())));
 }
 
 QSize SegmentedControl::sizeHint() const
@@ -85,6 +109,7 @@ void SegmentedControl::choose(int index)
 {
     if (index < 0 || index >= count())
         return;
+    m_chipAnimation.stop();
     setCurrentIndex(index);
     emit activated(index);
 }
@@ -136,18 +161,20 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         painter.drawPath(track);
     }
     painter.setFont(segmentFont());
+    const bool sliding = m_chipPhase < 1;
+    if (m_current >= 0) {
+        QPainterPath chip;
+        chip.addRoundedRect(chipRect(), 5, 5);
+        painter.fillPath(chip.translated(0, 0.5), Style::primaryAt(pal, 0.12));
+        painter.fillPath(chip, pal.color(QPalette::Base));
+    }
     for (int i = 0; i < count(); ++i) {
         const QRectF box = segmentRect(i);
-        if (i == m_current) {
-            QPainterPath chip;
-            chip.addRoundedRect(box, 5, 5);
-            painter.fillPath(chip.translated(0, 0.5), Style::primaryAt(pal, 0.12));
-            painter.fillPath(chip, pal.color(QPalette::Base));
-        } else if (i == m_pressed) {
+        if (i != m_current && i == m_pressed) {
             QPainterPath chip;
             chip.addRoundedRect(box, 5, 5);
             painter.fillPath(chip, Style::primaryAt(pal, 0.06));
-        } else if (i > 0 && i - 1 != m_current) {
+        } else if (i != m_current && i > 0 && i - 1 != m_current && !sliding) {
             painter.setPen(QPen(Style::primaryAt(pal, 0.15), 1));
             painter.drawLine(QPointF(box.left(), box.top() + 5), QPointF(box.left(), box.bottom() - 5));
         }

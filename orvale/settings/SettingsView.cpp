@@ -1,9 +1,11 @@
 #include "orvale/settings/SettingsView.h"
 
+#include "orvale/app/AnimatedChange.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SharedColors.h"
+#include "orvale/display/overlay/Easing.h"
 #include "orvale/settings/AppearancePage.h"
 #include "orvale/settings/DirectorPage.h"
 #include "orvale/settings/ExternalPage.h"
@@ -237,12 +239,15 @@ void SettingsView::resetAllSettings()
     for (int k = 0; k < NotchSettings::keyCount; ++k)
         order.append(Key(k));
     order.move(order.indexOf(Key::fullscreenScreenID), order.indexOf(Key::followCursorWhenUndocked) + 1);
-    for (Key key : order) {
-        m_settings.writeDefault(key);
-        // A director session would put its remembered mode back when it ends.
-        if (key == Key::listeningMode)
-            m_service.forgetDirectorListeningMode();
-    }
+    // The controls on screen ease over to the defaults together.
+    AnimatedChange::run(resetMs, Easing::easeInOut(), [&] {
+        for (Key key : order) {
+            m_settings.writeDefault(key);
+            // A director session would put its remembered mode back when it ends.
+            if (key == Key::listeningMode)
+                m_service.forgetDirectorListeningMode();
+        }
+    });
 }
 
 void SettingsView::showPreviewOnAppear()

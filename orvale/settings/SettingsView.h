@@ -42,6 +42,7 @@ public:
     // Every setting back to its default, in the store's order of reactions: both servers stop
     // before their ports change, and a director session keeps the reset listening mode.
     void resetAllSettings();
+    static constexpr int resetMs = 200;
 
     // The preview hooks.
     void showPreviewOnAppear();

@@ -1,5 +1,6 @@
 #include "orvale/settings/ToggleSwitch.h"
 
+#include "orvale/app/AnimatedChange.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/SharedColors.h"
 
@@ -12,6 +13,17 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_phase = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        const double end = checked ? 1 : 0;
+        if (!AnimatedChange::animate(m_animation, m_phase, end, isVisible())) {
+            m_phase = end;
+            update();
+        }
+    });
 }
 
 QSize ToggleSwitch::sizeHint() const
@@ -26,7 +38,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    QColor fill = isChecked() ? appAccentColor() : Style::primaryAt(palette(), 0.18);
+    const QColor off = Style::primaryAt(palette(), 0.18);
+    const QColor on = appAccentColor();
+    const auto mix = [this](float a, float b) { return a + (b - a) * float(m_phase); };
+    QColor fill = QColor::fromRgbF(mix(off.redF(), on.redF()), mix(off.greenF(), on.greenF()),
+                                   mix(off.blueF(), on.blueF()), mix(off.alphaF(), on.alphaF()));
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.45f);
     painter.fillPath(shape, fill);
@@ -35,7 +51,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         painter.drawPath(shape);
     }
     const double knob = track.height() - 3;
-    const double x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
+    const double left = track.left() + 1.5;
+    const double x = left + (track.right() - 1.5 - knob - left) * m_phase;
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(235, 235, 235));
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));

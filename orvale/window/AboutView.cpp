@@ -3,6 +3,7 @@
 #include "orvale/app/Style.h"
 #include "orvale/app/SymbolIcon.h"
 #include "orvale/window/AccentButton.h"
+#include "orvale/window/FittedSheet.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -108,9 +109,10 @@ AboutView::AboutView(QWidget* parent, const QString& iconPath) : QDialog(parent)
 {
     setWindowTitle(tr("About orvale"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* content = new QWidget(this);
+    content->setFixedWidth(sheetWidth);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -180,6 +182,10 @@ AboutView::AboutView(QWidget* parent, const QString& iconPath) : QDialog(parent)
     connect(m_website, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(websiteAddress())); });
     connect(ok, &QAbstractButton::clicked, this, &AboutView::dismiss);
+
+    layout->activate();
+    // On a small or much scaled screen the sheet is as large as fits and its content scrolls.
+    m_scroll = FittedSheet::install(*this, content, content->size());
 }
 
 QString AboutView::defaultIconPath()

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QAbstractButton;
+class QScrollArea;
 
 // The about sheet: icon, name and version, a sentence about the program, a link to its web
 // page, credits and OK. Holds no state; OK dismisses it.
@@ -24,6 +25,8 @@ public:
     QLabel* versionLabel() const { return m_version; }
     QAbstractButton* websiteButton() const { return m_website; }
     QAbstractButton* okButton() const { return m_ok; }
+    // Holds the content at its full size; it scrolls where the screen has less room.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     void dismiss() { accept(); }
 
@@ -37,4 +40,5 @@ private:
     QLabel* m_version = nullptr;
     QAbstractButton* m_website = nullptr;
     QAbstractButton* m_ok = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "orvale/window/ContentView.h"
 
+#include "orvale/app/AnimatedChange.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/ScriptModel.h"
 #include "orvale/app/Style.h"
@@ -7,6 +8,7 @@
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/display/NotchOverlayController.h"
+#include "orvale/display/overlay/Easing.h"
 #include "orvale/settings/SettingsView.h"
 #include "orvale/speech/DictationManager.h"
 #include "orvale/window/AboutView.h"
@@ -510,20 +512,22 @@ void ContentView::hideEvent(QHideEvent* event)
 
 void ContentView::addPage()
 {
-    m_service.script().addPage();
+    AnimatedChange::run(pageChangeMs, Easing::easeInOut(), [this] { m_service.script().addPage(); });
     focusEditor();
 }
 
 void ContentView::deletePage(qint64 index)
 {
-    m_service.script().deletePage(index);
+    AnimatedChange::run(pageChangeMs, Easing::easeInOut(),
+                        [this, index] { m_service.script().deletePage(index); });
 }
 
 void ContentView::choosePage(qint64 index)
 {
     if (index < 0 || index >= m_service.script().pageCount())
         return;
-    m_service.setCurrentPageIndex(index);
+    AnimatedChange::run(pageChoiceMs, Easing::easeInOut(),
+                        [this, index] { m_service.setCurrentPageIndex(index); });
     // A click chooses and goes on writing; arrow keys in the list keep the focus there.
     if (!m_sidebar->list()->hasFocus())
         focusEditor();

@@ -112,6 +112,9 @@ public:
     AboutView* aboutSheet() const { return m_aboutSheet; }
     QMessageBox* dropAlert() const { return m_dropAlert; }
 
+    // Choosing a page, and adding or deleting one, animate the page list for so long.
+    static constexpr int pageChoiceMs = 150;
+    static constexpr int pageChangeMs = 200;
     static constexpr int sidebarMinimumWidth = 160;
     static constexpr int sidebarIdealWidth = 200;
     static constexpr int sidebarMaximumWidth = 260;

@@ -2,6 +2,7 @@
 
 #include "orvale/app/Style.h"
 #include "orvale/window/AccentButton.h"
+#include "orvale/window/FittedSheet.h"
 #include "orvale/window/OnboardingHeader.h"
 #include "orvale/window/OnboardingProgress.h"
 #include "orvale/window/OnboardingStepRow.h"
@@ -31,11 +32,11 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, std::function<voi
          tr("Your script moves as you talk, right under the top edge of your screen.")},
     };
 
-    setFixedSize(sheetWidth, sheetHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -84,6 +85,8 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, std::function<voi
     buttons->addWidget(m_primaryButton);
     footer->addLayout(buttons);
     layout->addLayout(footer);
+    // On a small or much scaled screen the sheet is as large as fits and its content scrolls.
+    m_scroll = FittedSheet::install(*this, content, QSize(sheetWidth, sheetHeight));
 
     connect(m_skipButton, &QPushButton::clicked, this, [this] {
         if (m_onSkip)

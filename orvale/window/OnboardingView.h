@@ -12,6 +12,7 @@ class OnboardingHeader;
 class OnboardingProgress;
 class OnboardingStepRow;
 class QPushButton;
+class QScrollArea;
 
 // The first-run walkthrough: three steps, "Next" through them, "Get started" on the last,
 // or "Skip" at once. It reports the choice through its callbacks and never closes itself;
@@ -43,6 +44,8 @@ public:
     OnboardingStepRow* stepRow(int index) const;
     OnboardingProgress* progress() const { return m_progress; }
     OnboardingHeader* header() const { return m_header; }
+    // Holds the content at its full size; it scrolls where the screen has less room.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,4 +67,5 @@ private:
     OnboardingProgress* m_progress = nullptr;
     QPushButton* m_skipButton = nullptr;
     AccentButton* m_primaryButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };

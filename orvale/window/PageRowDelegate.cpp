@@ -2,6 +2,7 @@
 
 #include "orvale/app/Style.h"
 #include "orvale/window/PageListModel.h"
+#include "orvale/window/PageRowMotion.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,13 @@ constexpr int rowInset = 8;
 constexpr int badgeGap = 8;
 constexpr double badgeRadius = 5;
 constexpr double selectionRadius = 6;
+
+QColor mixed(const QColor& from, const QColor& to, double weight)
+{
+    const auto mix = [weight](float a, float b) { return a + (b - a) * float(weight); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
 
 } // namespace
 
@@ -28,37 +36,65 @@ QSize PageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&)
 void PageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
+    Row row;
+    row.index = index.row();
+    row.title = index.data(PageListModel::TitleRole).toString();
+    row.read = index.data(PageListModel::IsReadRole).toBool();
+    if (m_motion) {
+        row.selection = m_motion->selection(index.row());
+        row.opacity = m_motion->opacity(index.row());
+        if (const auto previous = m_motion->previousTitle(index.row())) {
+            row.previousTitle = previous->title;
+            row.previousWeight = previous->weight;
+        }
+    } else {
+        row.selection = option.state & QStyle::State_Selected ? 1 : 0;
+    }
+    paintRow(painter, option, row);
+}
+
+void PageRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option, const Row& row)
+{
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF row = QRectF(option.rect).adjusted(rowInset, 1, -rowInset, -1);
-    const bool selected = option.state & QStyle::State_Selected;
+    painter->setOpacity(painter->opacity() * row.opacity);
+    const QRectF bounds = QRectF(option.rect).adjusted(rowInset, 1, -rowInset, -1);
+    const bool active = option.state & QStyle::State_Active;
     QPalette palette = option.palette;
-    if (selected) {
-        QColor fill = palette.color(QPalette::Highlight);
-        if (!(option.state & QStyle::State_Active))
-            fill = Style::primaryAt(palette, 0.12);
+    if (row.selection > 0) {
+        QColor fill = active ? palette.color(QPalette::Highlight) : Style::primaryAt(palette, 0.12);
+        fill.setAlphaF(fill.alphaF() * float(row.selection));
         QPainterPath shape;
-        shape.addRoundedRect(row, selectionRadius, selectionRadius);
+        shape.addRoundedRect(bounds, selectionRadius, selectionRadius);
         painter->fillPath(shape, fill);
-        if (option.state & QStyle::State_Active)
-            palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+        if (active)
+            palette.setColor(QPalette::WindowText,
+                             mixed(palette.color(QPalette::WindowText),
+                                   palette.color(QPalette::HighlightedText), row.selection));
     }
 
-    const bool read = index.data(PageListModel::IsReadRole).toBool();
-    const QRectF badge(row.left() + 6, row.center().y() - badgeSize / 2.0, badgeSize, badgeSize);
+    const QRectF badge(bounds.left() + 6, bounds.center().y() - badgeSize / 2.0, badgeSize, badgeSize);
     QPainterPath square;
     square.addRoundedRect(badge, badgeRadius, badgeRadius);
-    painter->fillPath(square, badgeFill(palette, read));
+    painter->fillPath(square, badgeFill(palette, row.read));
     painter->setFont(Style::monoFont(10, QFont::DemiBold));
     painter->setPen(Style::primary(palette));
-    painter->drawText(badge, Qt::AlignCenter, QString::number(qlonglong(index.row()) + 1));
+    painter->drawText(badge, Qt::AlignCenter, QString::number(qlonglong(row.index) + 1));
 
     const QFont titleFont = Style::font(12);
     painter->setFont(titleFont);
-    const QRectF text(badge.right() + badgeGap, row.top(), row.right() - badge.right() - badgeGap - 6,
-                      row.height());
-    const QString title = QFontMetrics(titleFont).elidedText(index.data(PageListModel::TitleRole).toString(),
-                                                             Qt::ElideRight, int(text.width()));
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    const QRectF text(badge.right() + badgeGap, bounds.top(), bounds.right() - badge.right() - badgeGap - 6,
+                      bounds.height());
+    const auto drawTitle = [&](const QString& title) {
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, int(text.width())));
+    };
+    const double shownOpacity = painter->opacity();
+    if (row.previousWeight > 0) {
+        painter->setOpacity(shownOpacity * row.previousWeight);
+        drawTitle(row.previousTitle);
+        painter->setOpacity(shownOpacity * (1 - row.previousWeight));
+    }
+    drawTitle(row.title);
     painter->restore();
 }

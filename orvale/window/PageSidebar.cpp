@@ -5,6 +5,7 @@
 #include "orvale/app/SymbolIcon.h"
 #include "orvale/window/PageListModel.h"
 #include "orvale/window/PageRowDelegate.h"
+#include "orvale/window/PageRowMotion.h"
 
 #include <QAction>
 #include <QListView>
@@ -13,6 +14,42 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The list of pages, with the rows that are leaving drawn over it while they fade out.
+class PageListView : public QListView {
+public:
+    PageListView(const PageRowMotion& motion, QWidget* parent) : QListView(parent), m_motion(motion) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListView::paintEvent(event);
+        const QList<PageRowMotion::Leaving> leaving = m_motion.leaving();
+        if (leaving.isEmpty() || !model() || model()->rowCount() == 0)
+            return;
+        const QRect first = visualRect(model()->index(0, 0));
+        QPainter painter(viewport());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (const PageRowMotion::Leaving& row : leaving) {
+            option.rect = first.translated(0, first.height() * row.row);
+            PageRowDelegate::Row shown;
+            shown.index = row.row;
+            shown.title = row.title;
+            shown.read = row.read;
+            shown.selection = row.selection;
+            shown.opacity = row.opacity;
+            PageRowDelegate::paintRow(&painter, option, shown);
+        }
+    }
+
+private:
+    const PageRowMotion& m_motion;
+};
+
+} // namespace
+
 PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -20,9 +57,12 @@ PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
 
     m_model = new PageListModel(this);
-    m_list = new QListView(this);
+    m_motion = new PageRowMotion(this);
+    m_list = new PageListView(*m_motion, this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new PageRowDelegate(m_list));
+    auto* delegate = new PageRowDelegate(m_list);
+    delegate->setMotion(m_motion);
+    m_list->setItemDelegate(delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -58,7 +98,25 @@ PageSidebar::PageSidebar(QWidget* parent) : QWidget(parent)
     connect(m_addButton, &QPushButton::clicked, this, &PageSidebar::addPageRequested);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PageSidebar::handleSelectionChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectRow(m_currentRow); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_motion->settle();
+        selectRow(m_currentRow);
+    });
+    connect(m_motion, &PageRowMotion::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    // Rows go by their position: an added page is a new last row, and after a deletion the
+    // pages that follow move up a row while the last row goes.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &PageSidebar::animateChange);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first) { m_motion->rowAppended(first); });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&) {
+        m_titlesBeforeRemoval = titles();
+        const int last = m_model->rowCount() - 1;
+        m_lastRowReadBeforeRemoval = m_model->index(last).data(PageListModel::IsReadRole).toBool();
+        animateChange();
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first) {
+        m_motion->rowRemoved(first, m_titlesBeforeRemoval, titles(), m_lastRowReadBeforeRemoval);
+    });
     // The selection that moves with inserted and removed rows is no choice of the user's.
     const auto holdSelection = [this] { m_syncing = true; };
     const auto releaseSelection = [this] { m_syncing = false; };
@@ -91,6 +149,26 @@ void PageSidebar::followCurrentPage()
     m_currentRow = m_script->currentPageIndex();
     selectRow(m_currentRow);
     m_syncing = false;
+    if (m_motion->selectedRow() != m_currentRow) {
+        animateChange();
+        m_motion->setSelectedRow(int(m_currentRow));
+    }
+}
+
+void PageSidebar::animateChange()
+{
+    if (const auto animation = AnimatedChange::current())
+        m_motion->begin(*animation);
+    else
+        m_motion->settle();
+}
+
+QStringList PageSidebar::titles() const
+{
+    QStringList titles;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        titles.append(m_model->index(row).data(PageListModel::TitleRole).toString());
+    return titles;
 }
 
 void PageSidebar::selectRow(qint64 row)

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class PageListModel;
+class PageRowMotion;
 class ScriptModel;
 class QListView;
 class QPushButton;
@@ -21,6 +22,8 @@ public:
 
     QListView* list() const { return m_list; }
     PageListModel* model() const { return m_model; }
+    // How the rows look while a change animates.
+    PageRowMotion* motion() const { return m_motion; }
     QPushButton* addPageButton() const { return m_addButton; }
     // The context menu's actions for a row; empty while there are fewer than two pages.
     QList<QAction*> contextActions(int row);
@@ -38,10 +41,16 @@ private:
     void followCurrentPage();
     void handleSelectionChanged();
     void showContextMenu(const QPoint& position);
+    // Animates what follows as the change being made asks, or shows it at once.
+    void animateChange();
+    QStringList titles() const;
 
     QListView* m_list = nullptr;
     PageListModel* m_model = nullptr;
     QPushButton* m_addButton = nullptr;
+    PageRowMotion* m_motion = nullptr;
+    QStringList m_titlesBeforeRemoval;
+    bool m_lastRowReadBeforeRemoval = false;
     QPointer<const ScriptModel> m_script;
     qint64 m_currentRow = 0;
     bool m_syncing = false;

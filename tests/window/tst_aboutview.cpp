@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,7 +45,7 @@ private slots:
     {
         AboutView withoutIcon(nullptr, QStringLiteral(":/no/such/icon.png"));
         QVERIFY(!withoutIcon.iconLabel());
-        auto* layout = qobject_cast<QVBoxLayout*>(withoutIcon.layout());
+        auto* layout = qobject_cast<QVBoxLayout*>(withoutIcon.scrollArea()->widget()->layout());
         QCOMPARE(layout->itemAt(0)->layout()->itemAt(0)->widget(), withoutIcon.nameLabel());
 
         QTemporaryDir dir;

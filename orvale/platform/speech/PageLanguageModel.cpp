@@ -7,8 +7,6 @@
 
 namespace {
 
-using Key = QString;
-
 double log10p(double p)
 {
     return p > 0 ? std::log10(p) : -99.0;
@@ -17,6 +15,57 @@ double log10p(double p)
 QString num(double v)
 {
     return QString::number(v, 'f', 6);
+}
+
+using Counts = QHash<QString, QHash<QString, double>>; // history -> word -> count
+
+// One order of the model: the discounted probability of each word after each history, and
+// the back-off weight that gives what the discount left over to the order below.
+struct Order {
+    QHash<QString, QHash<QString, double>> p;
+    QHash<QString, double> alpha;
+
+    qsizetype size() const
+    {
+        qsizetype n = 0;
+        for (const auto& h : p)
+            n += h.size();
+        return n;
+    }
+};
+
+// lower(v, w): the order below's probability of w after v, the history less its first word.
+template <typename Lower> Order discounted(const Counts& counts, double d, Lower lower)
+{
+    Order order;
+    for (auto h = counts.constBegin(); h != counts.constEnd(); ++h) {
+        double count = 0;
+        for (double c : *h)
+            count += c;
+        const QString v = h.key().section(QLatin1Char(' '), 1, 1);
+        double seenLower = 0, kept = 0;
+        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
+            const double p = (w.value() - d) / count;
+            order.p[h.key()][w.key()] = p;
+            kept += p;
+            seenLower += lower(v, w.key());
+        }
+        order.alpha[h.key()] = seenLower < 1.0 - 1e-9 ? (1.0 - kept) / (1.0 - seenLower) : 1.0;
+    }
+    return order;
+}
+
+// The order's lines; each n-gram that is also a history of the order above carries its weight.
+void write(QString& out, const Order& order, const QHash<QString, double>* above)
+{
+    for (auto h = order.p.constBegin(); h != order.p.constEnd(); ++h)
+        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
+            const QString gram = h.key() + QLatin1Char(' ') + w.key();
+            out += num(log10p(w.value())) + QLatin1Char(' ') + gram;
+            if (above && above->contains(gram))
+                out += QLatin1Char(' ') + num(log10p(above->value(gram)));
+            out += QLatin1Char('\n');
+        }
 }
 
 } // namespace
@@ -48,9 +97,9 @@ QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRe
     seq.append(eos);
     const double d = recipe.discount;
 
-    QMap<QString, double> uni;                  // counts of predicted words
-    QHash<QString, QHash<QString, double>> bi;  // history -> word -> count
-    QHash<QString, QHash<QString, double>> tri; // "u v" -> word -> count
+    QMap<QString, double> uni; // counts of predicted words
+    Counts bi;                 // "v" -> word -> count
+    Counts tri;                // "u v" -> word -> count
     for (qsizetype i = 1; i < seq.size(); ++i) {
         uni[seq[i]] += 1;
         bi[seq[i - 1]][seq[i]] += 1;
@@ -80,84 +129,36 @@ QByteArray buildPageLanguageModel(const QStringList& tokens, PageLanguageModelRe
         total += c;
     auto pUni = [&](const QString& w) { return uni.value(w) / total; };
 
-    // Bigram probabilities and back-off weights of each history.
-    QHash<QString, QHash<QString, double>> pBi;
-    QHash<QString, double> alphaUni;
-    for (auto h = bi.constBegin(); h != bi.constEnd(); ++h) {
-        double count = 0;
-        for (double c : *h)
-            count += c;
-        double seenLower = 0, kept = 0;
-        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
-            const double p = (w.value() - d) / count;
-            pBi[h.key()][w.key()] = p;
-            kept += p;
-            seenLower += pUni(w.key());
-        }
-        const double left = 1.0 - kept;
-        alphaUni[h.key()] = seenLower < 1.0 - 1e-9 ? left / (1.0 - seenLower) : 1.0;
-    }
+    const Order bigrams = discounted(bi, d, [&](const QString&, const QString& w) { return pUni(w); });
     auto pBo = [&](const QString& v, const QString& w) {
-        const auto h = pBi.constFind(v);
-        if (h != pBi.constEnd()) {
+        const auto h = bigrams.p.constFind(v);
+        if (h != bigrams.p.constEnd()) {
             const auto it = h->constFind(w);
             if (it != h->constEnd())
                 return *it;
-            return alphaUni.value(v, 1.0) * pUni(w);
+            return bigrams.alpha.value(v, 1.0) * pUni(w);
         }
         return pUni(w);
     };
-
-    QHash<QString, QHash<QString, double>> pTri;
-    QHash<QString, double> alphaBi;
-    for (auto h = tri.constBegin(); h != tri.constEnd(); ++h) {
-        double count = 0;
-        for (double c : *h)
-            count += c;
-        const QString v = h.key().section(QLatin1Char(' '), 1, 1);
-        double seenLower = 0, kept = 0;
-        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
-            const double p = (w.value() - d) / count;
-            pTri[h.key()][w.key()] = p;
-            kept += p;
-            seenLower += pBo(v, w.key());
-        }
-        alphaBi[h.key()] = seenLower < 1.0 - 1e-9 ? (1.0 - kept) / (1.0 - seenLower) : 1.0;
-    }
-
-    qsizetype nBi = 0, nTri = 0;
-    for (const auto& h : pBi)
-        nBi += h.size();
-    for (const auto& h : pTri)
-        nTri += h.size();
+    const Order trigrams = discounted(tri, d, pBo);
 
     QString out;
     out += QStringLiteral("\\data\\\nngram 1=%1\nngram 2=%2\nngram 3=%3\n\n\\1-grams:\n")
                .arg(uni.size() + (uni.contains(bos) ? 0 : 1))
-               .arg(nBi)
-               .arg(nTri);
+               .arg(bigrams.size())
+               .arg(trigrams.size());
     if (!uni.contains(bos))
-        out += QStringLiteral("-99.000000 <s> %1\n").arg(num(log10p(alphaUni.value(bos, 1.0))));
+        out += QStringLiteral("-99.000000 <s> %1\n").arg(num(log10p(bigrams.alpha.value(bos, 1.0))));
     for (auto w = uni.constBegin(); w != uni.constEnd(); ++w) {
         out += num(log10p(pUni(w.key()))) + QLatin1Char(' ') + w.key();
-        if (alphaUni.contains(w.key()))
-            out += QLatin1Char(' ') + num(log10p(alphaUni.value(w.key())));
+        if (bigrams.alpha.contains(w.key()))
+            out += QLatin1Char(' ') + num(log10p(bigrams.alpha.value(w.key())));
         out += QLatin1Char('\n');
     }
     out += QStringLiteral("\n\\2-grams:\n");
-    for (auto h = pBi.constBegin(); h != pBi.constEnd(); ++h)
-        for (auto w = h->constBegin(); w != h->constEnd(); ++w) {
-            const QString pair = h.key() + QLatin1Char(' ') + w.key();
-            out += num(log10p(w.value())) + QLatin1Char(' ') + pair;
-            if (alphaBi.contains(pair))
-                out += QLatin1Char(' ') + num(log10p(alphaBi.value(pair)));
-            out += QLatin1Char('\n');
-        }
+    write(out, bigrams, &trigrams.alpha);
     out += QStringLiteral("\n\\3-grams:\n");
-    for (auto h = pTri.constBegin(); h != pTri.constEnd(); ++h)
-        for (auto w = h->constBegin(); w != h->constEnd(); ++w)
-            out += num(log10p(w.value())) + QLatin1Char(' ') + h.key() + QLatin1Char(' ') + w.key() +
-                   QLatin1Char('\n');
+    write(out, trigrams, nullptr);
     out += QStringLiteral("\n\\end\\\n");
     return out.toUtf8();
 }
