@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!argument.isEmpty()) {
         const QString link =
             QStringLiteral("orvale://read?text=") + QString::fromLatin1(QUrl::toPercentEncoding(argument));
-        FUZZ_ASSERT(LaunchArguments::isURL(link));
+        FUZZ_ASSERT(LaunchArguments::isUrl(link));
         const std::optional<QString> text = ReadLink::textToRead(QUrl(link));
         FUZZ_ASSERT(text.has_value());
         FUZZ_ASSERT(holdsNoncharacter(argument) || *text == argument);

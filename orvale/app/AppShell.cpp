@@ -56,7 +56,7 @@ AppShell::~AppShell()
 void AppShell::launch(const LaunchArguments& arguments)
 {
     // A launch for a URL runs without the main window.
-    if (arguments.hasExternalURL())
+    if (arguments.hasExternalUrl())
         m_service.setLaunchedExternally(true);
 
     createMainWindow();

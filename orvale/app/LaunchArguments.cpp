@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-bool LaunchArguments::isURL(const QString& argument)
+bool LaunchArguments::isUrl(const QString& argument)
 {
     // A file name may hold a colon ("notes:v2.orvale"); only the schemes this program answers
     // and anything written with "://" are taken for URLs.
@@ -27,7 +27,7 @@ LaunchArguments LaunchArguments::parse(const QStringList& arguments, const QStri
         }
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
-        if (isURL(argument))
+        if (isUrl(argument))
             result.urls.append(QUrl(argument));
         else
             result.urls.append(QUrl::fromLocalFile(QDir(workingDirectory).absoluteFilePath(argument)));
@@ -35,7 +35,7 @@ LaunchArguments LaunchArguments::parse(const QStringList& arguments, const QStri
     return result;
 }
 
-bool LaunchArguments::hasExternalURL() const
+bool LaunchArguments::hasExternalUrl() const
 {
     // Only a link that reads something runs without the window; anything else is answered in it.
     for (const QUrl& url : urls) {

@@ -15,9 +15,9 @@ struct LaunchArguments {
     // `arguments` without the program name. An "orvale" or "file" URL, or a word with "://",
     // is a URL; everything else is a file, relative to `workingDirectory`.
     static LaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
-    static bool isURL(const QString& argument);
+    static bool isUrl(const QString& argument);
     // A launch for a link that reads a text: the application was driven from outside.
-    bool hasExternalURL() const;
+    bool hasExternalUrl() const;
     // A file path or "file:" URL: a document to open, never a link to read.
     static bool isFile(const QUrl& url);
     QStringList uriStrings() const;

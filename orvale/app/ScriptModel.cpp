@@ -100,13 +100,13 @@ void ScriptModel::setSavedPages(const QStringList& pages)
     emit savedPagesChanged();
 }
 
-void ScriptModel::replaceDocument(const QStringList& pages, const QUrl& fileURL)
+void ScriptModel::replaceDocument(const QStringList& pages, const QUrl& fileUrl)
 {
     setPages(pages);
     setSavedPages(pages);
     setCurrentPageIndex(0);
     setReadPages({});
-    setCurrentFileURL(fileURL);
+    setCurrentFileURL(fileUrl);
 }
 
 bool ScriptModel::showWelcome(const QString& text)

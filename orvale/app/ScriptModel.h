@@ -48,7 +48,7 @@ public:
     void setSavedPages(const QStringList& pages);
 
     // A document was opened or imported: its pages are the saved state.
-    void replaceDocument(const QStringList& pages, const QUrl& fileURL);
+    void replaceDocument(const QStringList& pages, const QUrl& fileUrl);
     // The welcome script of a fresh start. It counts as an unsaved change (the saved pages
     // stay one empty page); only a fresh script (one empty page, no file) takes it.
     bool showWelcome(const QString& text);

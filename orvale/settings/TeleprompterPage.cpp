@@ -257,11 +257,11 @@ void TeleprompterPage::refreshOverlayScreens()
     m_fullscreenScreens->setScreens(m_overlayScreens);
     if (!main || *main < 0 || *main >= m_overlayScreens.size())
         return;
-    const quint32 mainID = m_overlayScreens[*main].id;
+    const quint32 mainId = m_overlayScreens[*main].id;
     if (m_settings.pinnedScreenID() == 0)
-        m_settings.setPinnedScreenID(mainID);
+        m_settings.setPinnedScreenID(mainId);
     if (m_settings.fullscreenScreenID() == 0)
-        m_settings.setFullscreenScreenID(mainID);
+        m_settings.setFullscreenScreenID(mainId);
 }
 
 void TeleprompterPage::sync()

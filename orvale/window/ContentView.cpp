@@ -116,11 +116,11 @@ QString ContentView::pageTitle(const QString& page)
     return leadingGraphemes(joined, titleMaxLength) + QChar(0x2026);
 }
 
-QString ContentView::documentName(const QUrl& fileURL)
+QString ContentView::documentName(const QUrl& fileUrl)
 {
-    if (fileURL.isEmpty())
+    if (fileUrl.isEmpty())
         return tr("Untitled");
-    const QFileInfo info(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path());
+    const QFileInfo info(fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.path());
     const QString name = info.completeBaseName();
     // A name that is all extension, such as ".orvale", keeps it.
     return name.isEmpty() ? info.fileName() : name;

@@ -41,7 +41,7 @@ public:
     static QString defaultText();
     static QString pageTitle(const QString& page);
     // "Untitled", or the file's name without its extension.
-    static QString documentName(const QUrl& fileURL);
+    static QString documentName(const QUrl& fileUrl);
     struct ListeningBadge {
         QString symbol;
         QString text;

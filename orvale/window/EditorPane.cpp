@@ -134,7 +134,7 @@ void EditorPane::placeChildren()
     m_dropOverlay->raise();
 }
 
-bool EditorPane::carriesFileURL(const QMimeData* data)
+bool EditorPane::carriesFileUrl(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return false;
@@ -147,16 +147,16 @@ bool EditorPane::handleDragEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (!carriesFileURL(drag->mimeData()))
+        if (!carriesFileUrl(drag->mimeData()))
             return false;
-        m_draggedURLs = drag->mimeData()->urls();
+        m_draggedUrls = drag->mimeData()->urls();
         drag->acceptProposedAction();
         emit dropTargetChanged(true);
         return true;
     }
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (!carriesFileURL(drag->mimeData()))
+        if (!carriesFileUrl(drag->mimeData()))
             return false;
         drag->acceptProposedAction();
         return true;
@@ -170,8 +170,8 @@ bool EditorPane::handleDragEvent(QEvent* event)
         // carried it all along; the addresses read when the drag entered stand in.
         QList<QUrl> urls = drop->mimeData()->urls();
         if (urls.isEmpty() && drop->mimeData()->hasUrls())
-            urls = m_draggedURLs;
-        m_draggedURLs.clear();
+            urls = m_draggedUrls;
+        m_draggedUrls.clear();
         emit dropTargetChanged(false);
         if (!std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
             return false;

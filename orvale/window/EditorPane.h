@@ -55,7 +55,7 @@ public:
     {
         m_dropHandler = std::move(handler);
     }
-    static bool carriesFileURL(const QMimeData* data);
+    static bool carriesFileUrl(const QMimeData* data);
 
 signals:
     void micClicked();
@@ -86,5 +86,5 @@ private:
     QString m_dictationUnavailableReason;
     State m_state;
     std::function<bool(const QList<QUrl>&)> m_dropHandler;
-    QList<QUrl> m_draggedURLs;
+    QList<QUrl> m_draggedUrls;
 };

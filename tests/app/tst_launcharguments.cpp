@@ -59,7 +59,7 @@ void LaunchArgumentsTest::parse()
     const LaunchArguments parsed = LaunchArguments::parse(arguments, QStringLiteral("/home/me"));
     QCOMPARE(parsed.uriStrings(), urls);
     QCOMPARE(parsed.readClipboard, readClipboard);
-    QCOMPARE(parsed.hasExternalURL(), external);
+    QCOMPARE(parsed.hasExternalUrl(), external);
 }
 
 QTEST_GUILESS_MAIN(LaunchArgumentsTest)

@@ -3,7 +3,7 @@
 // capture once the prompter is gone. And a microphone unplugged long enough for the reading to
 // give up is listened to again once it is plugged back in; a reader who reads on through 25 s of
 // a lost microphone is found again and the page ends; so is a reader who pauses listening with
-// the microphone button, reads on and resumes it.
+// the microphone button, reads on and resumes it; so is a reader whose sound server restarts.
 #include "support/AppDriver.h"
 
 #include <QDir>
@@ -67,8 +67,11 @@ private slots:
     void microphoneBackAfterGivingUpIsUsed();
     void readerFoundAgainAfterTheMicrophoneIsBack();
     void readerFoundAgainAfterPausingWithTheMicrophoneButton();
+    void readingGoesOnAfterTheSoundServerRestarts();
 
 private:
+    // The private server with the test's microphone, in the same runtime folder every time.
+    void startSoundServer();
     void startWriter();
     void stopWriter();
     // Starts a page from a link; returns once the prompter shows it and listens.
@@ -125,14 +128,9 @@ void ReadingJourneyTest::initTestCase()
     m_soundServer.setProcessEnvironment(m_app.environment());
     m_soundServer.setStandardOutputFile(QProcess::nullDevice());
     m_soundServer.setStandardErrorFile(QProcess::nullDevice());
-    m_soundServer.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
-                        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-n"), QStringLiteral("-L"),
-                         QStringLiteral("module-native-protocol-unix"), QStringLiteral("-L"),
-                         QStringLiteral("module-pipe-source ") + pipeSourceArguments(m_fifo)});
-    QVERIFY(m_soundServer.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime + QStringLiteral("/pulse/native")), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 10000);
+    startSoundServer();
+    if (QTest::currentTestFailed())
+        return;
     // A sound server that goes away early ends the writer with an error, not the test.
     ::signal(SIGPIPE, SIG_IGN);
     startWriter();
@@ -149,6 +147,20 @@ void ReadingJourneyTest::initTestCase()
     APP_VERIFY(m_app, discardUnsavedChanges());
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(),
                               (QStringList{firstPage, secondPage}), 10000);
+}
+
+void ReadingJourneyTest::startSoundServer()
+{
+    const QString socket = m_app.homeFile(QStringLiteral("run/pulse/native"));
+    QFile::remove(socket);
+    m_soundServer.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
+                        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-n"), QStringLiteral("-L"),
+                         QStringLiteral("module-native-protocol-unix"), QStringLiteral("-L"),
+                         QStringLiteral("module-pipe-source ") + pipeSourceArguments(m_fifo)});
+    QVERIFY(m_soundServer.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 10000);
 }
 
 void ReadingJourneyTest::startWriter()
@@ -416,6 +428,36 @@ void ReadingJourneyTest::readerFoundAgainAfterPausingWithTheMicrophoneButton()
 
     QVERIFY2(clickMicrophoneUntil(true), "the microphone button did not resume listening");
     QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 5000);
+    // The page done, the prompter closes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 60000);
+    QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);
+    m_speaking = false;
+}
+
+// `pulseaudio -k` 8 s into the reading and the server started again at once, as a desktop does:
+// the prompter listens to the new server's microphone, finds the reader again and closes at the
+// page's end.
+void ReadingJourneyTest::readingGoesOnAfterTheSoundServerRestarts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+        QSKIP("espeak-ng and sox render the reading");
+    openLongReading();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(overlayWindow().has_value(), 10000);
+    m_speaking = true;
+    QVERIFY(QTest::qWaitFor([this] { return readingSeconds() >= 8; }, 20000));
+
+    stop(m_soundServer);
+    startSoundServer();
+    if (QTest::currentTestFailed())
+        return;
+    m_reopen = true;
+    // The prompter records from the new server by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!captureStreams().isEmpty(), 10000);
+    QVERIFY(probe().value(QStringLiteral("listening")).toBool());
+    QVERIFY(overlayWindow().has_value());
     // The page done, the prompter closes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 60000);
     QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);

@@ -60,7 +60,7 @@ private slots:
 
     void opensOnTheChosenScreen_data()
     {
-        QTest::addColumn<quint32>("externalID");
+        QTest::addColumn<quint32>("externalId");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("id 0") << 0u << QRect(1920, 0, 1280, 1024);
         QTest::newRow("detached id") << 99u << QRect(1920, 0, 1280, 1024);
@@ -69,10 +69,10 @@ private slots:
     }
     void opensOnTheChosenScreen()
     {
-        QFETCH(quint32, externalID);
+        QFETCH(quint32, externalId);
         QFETCH(QRect, expected);
         ExternalFixture f;
-        f.fixture.settings.setExternalScreenID(externalID);
+        f.fixture.settings.setExternalScreenID(externalId);
         f.show(true);
         QVERIFY(f.controller.panel());
         QCOMPARE(f.controller.panel()->geometry(), expected);

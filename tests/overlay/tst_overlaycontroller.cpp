@@ -247,8 +247,8 @@ private slots:
     void panelScreenChoice_data()
     {
         QTest::addColumn<int>("overlayMode");
-        QTest::addColumn<quint32>("pinnedID");
-        QTest::addColumn<quint32>("fullscreenID");
+        QTest::addColumn<quint32>("pinnedId");
+        QTest::addColumn<quint32>("fullscreenId");
         QTest::addColumn<QRectF>("expected");
         const int pinned = int(OverlayMode::pinned);
         const int full = int(OverlayMode::fullscreen);
@@ -263,14 +263,14 @@ private slots:
     void panelScreenChoice()
     {
         QFETCH(int, overlayMode);
-        QFETCH(quint32, pinnedID);
-        QFETCH(quint32, fullscreenID);
+        QFETCH(quint32, pinnedId);
+        QFETCH(quint32, fullscreenId);
         QFETCH(QRectF, expected);
         ControllerFixture f;
         f.settings().setNotchDisplayMode(NotchDisplayMode::fixedDisplay);
         f.settings().setOverlayMode(OverlayMode(overlayMode));
-        f.settings().setPinnedScreenID(pinnedID);
-        f.settings().setFullscreenScreenID(fullscreenID);
+        f.settings().setPinnedScreenID(pinnedId);
+        f.settings().setFullscreenScreenID(fullscreenId);
         f.show();
         QVERIFY(f.panel());
         QCOMPARE(QRectF(f.panel()->geometry()), expected);

@@ -67,7 +67,7 @@ private slots:
     void sessionScreenChoice_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<quint32>("pinnedID");
+        QTest::addColumn<quint32>("pinnedId");
         QTest::addColumn<QPointF>("pointer");
         QTest::addColumn<int>("main");
         QTest::addColumn<int>("expected");
@@ -83,13 +83,13 @@ private slots:
     void sessionScreenChoice()
     {
         QFETCH(int, mode);
-        QFETCH(quint32, pinnedID);
+        QFETCH(quint32, pinnedId);
         QFETCH(QPointF, pointer);
         QFETCH(int, main);
         QFETCH(int, expected);
         const QList<ScreenInfo> screens = threeScreens();
         const std::optional<int> mainIndex = main < 0 ? std::nullopt : std::optional<int>(main);
-        QCOMPARE(sessionScreen(screens, mainIndex, NotchDisplayMode(mode), pinnedID, pointer).value_or(-1),
+        QCOMPARE(sessionScreen(screens, mainIndex, NotchDisplayMode(mode), pinnedId, pointer).value_or(-1),
                  expected);
     }
 
@@ -111,7 +111,7 @@ private slots:
     {
         QTest::addColumn<int>("screenCount");
         QTest::addColumn<int>("main");
-        QTest::addColumn<quint32>("externalID");
+        QTest::addColumn<quint32>("externalId");
         QTest::addColumn<int>("expected");
         QTest::newRow("single screen: none") << 1 << 0 << 0u << -1;
         QTest::newRow("id 0: first that is not main") << 3 << 0 << 0u << 1;
@@ -124,11 +124,11 @@ private slots:
     {
         QFETCH(int, screenCount);
         QFETCH(int, main);
-        QFETCH(quint32, externalID);
+        QFETCH(quint32, externalId);
         QFETCH(int, expected);
         const QList<ScreenInfo> screens = threeScreens().mid(0, screenCount);
         const std::optional<int> mainIndex = main < 0 ? std::nullopt : std::optional<int>(main);
-        QCOMPARE(externalTargetScreen(screens, mainIndex, externalID).value_or(-1), expected);
+        QCOMPARE(externalTargetScreen(screens, mainIndex, externalId).value_or(-1), expected);
     }
 
     void displayIDIsStable()

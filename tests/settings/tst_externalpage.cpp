@@ -69,7 +69,7 @@ void TestExternalPage::refreshOffersTheOtherScreens_data()
 {
     QTest::addColumn<int>("screenCount");
     QTest::addColumn<std::optional<int>>("main");
-    QTest::addColumn<quint32>("storedID");
+    QTest::addColumn<quint32>("storedId");
     QTest::addColumn<ScreenIds>("offered");
     QTest::addColumn<quint32>("idAfter");
     QTest::newRow("one screen") << 1 << std::optional<int>(0) << 0u << ScreenIds{} << 0u;
@@ -86,13 +86,13 @@ void TestExternalPage::refreshOffersTheOtherScreens()
 {
     QFETCH(int, screenCount);
     QFETCH(std::optional<int>, main);
-    QFETCH(quint32, storedID);
+    QFETCH(quint32, storedId);
     QFETCH(ScreenIds, offered);
     QFETCH(quint32, idAfter);
     Fixture f;
     f.screens.list = f.screens.list.mid(0, screenCount);
     f.screens.main = main;
-    f.settings.setExternalScreenID(storedID);
+    f.settings.setExternalScreenID(storedId);
     // The default is taken even while the output is off and the list hidden.
     QCOMPARE(f.settings.externalDisplayMode(), ExternalDisplayMode::off);
     f.page->refresh();

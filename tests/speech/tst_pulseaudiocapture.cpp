@@ -1,8 +1,8 @@
 #include "SpeechTestSupport.h"
 
 #include "orvale/core/TextRules.h"
+#include "orvale/platform/audio/PulseAudioCapture.h"
 #include "orvale/platform/audio/PulseAudioWatcher.h"
-#include "orvale/platform/audio/QtAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/speech/AudioInputDevice.h"
@@ -123,6 +123,7 @@ private slots:
     void sourceAddedAfterGivingUpIsUsed();
     void silentSourceCountsAsChange();
     void serverRestartIsFollowed();
+    void readingSurvivesServerRestart();
 
 private:
     std::optional<QString> pactl(const QStringList& args);
@@ -269,7 +270,7 @@ std::unique_ptr<SpeechRecognizer> PulseAudioCaptureTest::makeRecognizer(TestSett
     return std::make_unique<SpeechRecognizer>(
         *store.settings,
         SpeechRecognizer::Parts{std::make_shared<PocketSphinxBackend>(QStringLiteral("capture test")),
-                                std::make_shared<QtAudioBackend>(), std::make_shared<QtScheduler>()});
+                                std::make_shared<PulseAudioBackend>(), std::make_shared<QtScheduler>()});
 }
 
 void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
@@ -278,7 +279,7 @@ void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
     PipeMicrophone& mic = addMicrophone(QStringLiteral("orvalemic"));
     // The chosen microphone is not the default: only choosing it by its UID hears the reading.
     QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("othermic")}));
-    QtAudioBackend audio;
+    PulseAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("orvalemic"), audio).has_value(),
                              10000);
 
@@ -304,7 +305,7 @@ void PulseAudioCaptureTest::systemDefaultIsTheServersDefault()
     addMicrophone(QStringLiteral("firstmic"));
     PipeMicrophone& chosen = addMicrophone(QStringLiteral("defaultmic"));
     QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("defaultmic")}));
-    QtAudioBackend audio;
+    PulseAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("defaultmic"), audio).has_value(),
                              10000);
     QCOMPARE(AudioInputDevice::availableInputDevices(audio).front().uid, QStringLiteral("firstmic"));
@@ -330,7 +331,7 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
     PipeMicrophone& first = addMicrophone(QStringLiteral("deskmic"));
     PipeMicrophone& second = addMicrophone(QStringLiteral("headsetmic"));
     QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("deskmic")}));
-    QtAudioBackend audio;
+    PulseAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("headsetmic"), audio).has_value(),
                              10000);
 
@@ -373,7 +374,7 @@ void PulseAudioCaptureTest::removedSourceRestartsOnNewDefault()
 void PulseAudioCaptureTest::sourceAddedBackIsUsed()
 {
     PipeMicrophone* mic = &addMicrophone(QStringLiteral("usbmic"));
-    QtAudioBackend audio;
+    PulseAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("usbmic"), audio).has_value(), 10000);
 
     const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
@@ -409,7 +410,7 @@ void PulseAudioCaptureTest::sourceAddedBackIsUsed()
 void PulseAudioCaptureTest::sourceAddedAfterGivingUpIsUsed()
 {
     PipeMicrophone* mic = &addMicrophone(QStringLiteral("latemic"));
-    QtAudioBackend audio;
+    PulseAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("latemic"), audio).has_value(), 10000);
 
     const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
@@ -438,7 +439,7 @@ void PulseAudioCaptureTest::sourceAddedAfterGivingUpIsUsed()
 void PulseAudioCaptureTest::silentSourceCountsAsChange()
 {
     PipeMicrophone& mic = addMicrophone(QStringLiteral("stallmic"));
-    QtAudioBackend audio;
+    PulseAudioBackend audio;
     QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("stallmic"), audio).has_value(),
                              10000);
     std::unique_ptr<AudioCapture> capture = audio.createCapture();
@@ -456,7 +457,7 @@ void PulseAudioCaptureTest::silentSourceCountsAsChange()
     QElapsedTimer sinceSilence;
     sinceSilence.start();
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 5000);
-    QVERIFY(sinceSilence.elapsed() >= QtAudioCapture::stallMilliseconds - 300);
+    QVERIFY(sinceSilence.elapsed() >= PulseAudioCapture::stallMilliseconds - 300);
     QVERIFY(!capture->isRunning());
 }
 
@@ -476,7 +477,41 @@ void PulseAudioCaptureTest::serverRestartIsFollowed()
                                [](const AudioInputInfo& s) { return s.uid == QLatin1String("aftermic"); });
         }(),
         10000);
-    QVERIFY(!changed.isEmpty());
+    // The news reaches the main thread after the snapshot holds it.
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
+}
+
+// `pulseaudio -k` in the middle of a reading and the server started again in the same place: the
+// reading listens to the new server's microphone and is tracked to the page's end.
+void PulseAudioCaptureTest::readingSurvivesServerRestart()
+{
+    PipeMicrophone* mic = &addMicrophone(QStringLiteral("roommic"));
+    PulseAudioBackend audio;
+    QTRY_VERIFY_WITH_TIMEOUT(AudioInputDevice::deviceID(QStringLiteral("roommic"), audio).has_value(), 10000);
+
+    const QString opening = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    const QString closing = QStringLiteral("He lit the great lamp and watched the ships pass the rocks.");
+    const auto firstReading = render(opening);
+    const auto secondReading = render(closing);
+    QVERIFY(!firstReading.empty() && !secondReading.empty());
+
+    TestSettings store;
+    auto recognizer = makeRecognizer(store);
+    recognizer->start(opening + QLatin1Char(' ') + closing);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening() && recognizer->isAudioEngineRunning(), 10000);
+    mic->say(firstReading);
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->recognizedCharCount() >= graphemeCount(opening) - 6, 20000);
+
+    QVERIFY(restartServer());
+    QTRY_VERIFY_WITH_TIMEOUT(!recognizer->isAudioEngineRunning(), 5000);
+    mic = &addMicrophone(QStringLiteral("roommic"));
+    QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening() && recognizer->isAudioEngineRunning(), 10000);
+    const qint64 reached = recognizer->recognizedCharCount();
+    mic->say(secondReading);
+    QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), graphemeCount(recognizer->sourceText()),
+                              20000);
+    QVERIFY(reached < graphemeCount(recognizer->sourceText()));
+    recognizer->stop();
 }
 
 QTEST_GUILESS_MAIN(PulseAudioCaptureTest)

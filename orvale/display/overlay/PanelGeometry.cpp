@@ -68,7 +68,7 @@ std::optional<int> screenIndexAt(const QList<ScreenInfo>& screens, const QPointF
     return std::nullopt;
 }
 
-std::optional<int> screenIndexWithID(const QList<ScreenInfo>& screens, quint32 id)
+std::optional<int> screenIndexWithId(const QList<ScreenInfo>& screens, quint32 id)
 {
     for (int i = 0; i < screens.size(); ++i) {
         if (screens.at(i).id == id)
@@ -95,7 +95,7 @@ std::optional<int> sessionScreen(const QList<ScreenInfo>& screens, std::optional
 {
     std::optional<int> chosen;
     if (mode == NotchDisplayMode::fixedDisplay)
-        chosen = screenIndexWithID(screens, pinnedScreenID);
+        chosen = screenIndexWithId(screens, pinnedScreenID);
     else
         chosen = screenIndexAt(screens, pointer);
     return chosen ? chosen : mainOrFirst(screens, mainIndex);
@@ -105,7 +105,7 @@ std::optional<int> fullscreenScreen(const QList<ScreenInfo>& screens, quint32 fu
                                     std::optional<int> sessionIndex)
 {
     if (fullscreenScreenID != 0) {
-        if (const auto index = screenIndexWithID(screens, fullscreenScreenID))
+        if (const auto index = screenIndexWithId(screens, fullscreenScreenID))
             return index;
     }
     return sessionIndex;

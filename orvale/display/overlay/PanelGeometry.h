@@ -41,7 +41,7 @@ QRectF stopButtonFrame(const ScreenInfo& screen);
 bool containsPoint(const QRectF& rect, const QPointF& point);
 // The first screen, in list order, whose frame holds the point.
 std::optional<int> screenIndexAt(const QList<ScreenInfo>& screens, const QPointF& point);
-std::optional<int> screenIndexWithID(const QList<ScreenInfo>& screens, quint32 id);
+std::optional<int> screenIndexWithId(const QList<ScreenInfo>& screens, quint32 id);
 
 // The screen of a reading session: the pinned screen (fixed display) or the screen under
 // the pointer (follow mouse), falling back to the main screen, then to the first.
