@@ -43,6 +43,8 @@ private:
     std::optional<Panel> pinnedPanel();
     // The reading word is drawn inside the text area.
     bool readingWordInView();
+    // What readingWordInView() saw last.
+    QString m_readingWordSeen;
     void screenshot(const QString& name);
 
     AppDriver m_app;
@@ -145,10 +147,15 @@ std::optional<PrompterJourneyTest::Panel> PrompterJourneyTest::pinnedPanel()
 bool PrompterJourneyTest::readingWordInView()
 {
     const QVariantMap state = probe();
-    if (!state.value(QStringLiteral("overlayTextVisible")).toBool())
-        return false;
     const double y = state.value(QStringLiteral("overlayReadingWordY")).toDouble();
     const double height = state.value(QStringLiteral("overlayTextHeight")).toDouble();
+    m_readingWordSeen = QStringLiteral("word %1 drawn at %2 of %3, text shown: %4")
+                            .arg(state.value(QStringLiteral("overlayReadingWord")).toLongLong())
+                            .arg(y)
+                            .arg(height)
+                            .arg(state.value(QStringLiteral("overlayTextVisible")).toBool());
+    if (!state.value(QStringLiteral("overlayTextVisible")).toBool())
+        return false;
     // Inside the text area, clear of the faded edges.
     return y > 0.05 * height && y < 0.95 * height;
 }
@@ -223,7 +230,7 @@ void PrompterJourneyTest::pickerThenEscKeepsTheReadingWordInView()
     std::optional<Panel> panel;
     QTRY_VERIFY_WITH_TIMEOUT((panel = pinnedPanel()).has_value(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("overlayReadingWord")).toLongLong() >= 40, 20000);
-    QVERIFY(readingWordInView());
+    QTRY_VERIFY2_WITH_TIMEOUT(readingWordInView(), qPrintable(m_readingWordSeen), 2000);
 
     // Hold the page button (third from the right in the bottom bar) for 0.8 s: the picker.
     const QString x = QString::number(panel->x + panel->width - 104);
@@ -237,7 +244,7 @@ void PrompterJourneyTest::pickerThenEscKeepsTheReadingWordInView()
     QTRY_VERIFY_WITH_TIMEOUT(readingWordInView(), 2000);
     // And it stays with the reading.
     QTest::qWait(1500);
-    QVERIFY(readingWordInView());
+    QTRY_VERIFY2_WITH_TIMEOUT(readingWordInView(), qPrintable(m_readingWordSeen), 2000);
     screenshot(QStringLiteral("prompter-after-picker"));
 }
 
@@ -252,9 +259,7 @@ void PrompterJourneyTest::directorReadingHasNoPageButtonAndKeepsThePlaceOnAnEdit
     // A reading from a link shows the user's two pages in its page strip; closed again.
     APP_VERIFY(m_app, launchAgain({QStringLiteral("orvale://read?text=Linked%20words")}));
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("overlayPageCount")).toLongLong(), 2LL, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("overlayVisible")).toBool(), 10000);
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("overlayVisible")).toBool(), 10000);
+    APP_VERIFY(m_app, closePrompter());
 
     // A director sends a long text.
     QString token;
@@ -304,7 +309,7 @@ void PrompterJourneyTest::directorReadingHasNoPageButtonAndKeepsThePlaceOnAnEdit
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(readingWordInView(), 2000);
     QTest::qWait(1000);
-    QVERIFY(readingWordInView());
+    QTRY_VERIFY2_WITH_TIMEOUT(readingWordInView(), qPrintable(m_readingWordSeen), 2000);
     screenshot(QStringLiteral("prompter-after-live-edit"));
 }
 

@@ -341,6 +341,30 @@ QRect AppDriver::prompterGeometry()
     return {frame.at(0).toInt(), frame.at(1).toInt(), frame.at(2).toInt(), frame.at(3).toInt()};
 }
 
+bool AppDriver::closePrompter(int timeoutMs)
+{
+    const auto shown = [](const QVariantMap& state) {
+        return state.value(QStringLiteral("overlayVisible")).toBool();
+    };
+    QRect frame;
+    if (!waitFor([&](const QVariantMap&) { return (frame = prompterGeometry()).isValid(); }, timeoutMs))
+        return fail(QStringLiteral("the prompter is not on the screen"));
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+                  QString::number(frame.top() + 3)}))
+        return fail(QStringLiteral("no pointer over the prompter"));
+    // Each round a click and Esc, then a moment for the program to take them.
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return waitFor([&](const QVariantMap& state) { return !shown(state); }, 500);
+        },
+        timeoutMs);
+    if (!closed)
+        return fail(QStringLiteral("Esc did not close the prompter"));
+    return true;
+}
+
 QRect AppDriver::windowGeometry(qulonglong window)
 {
     QString shell;

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QDBusConnection;
 
@@ -75,6 +74,10 @@ public:
     qulonglong sheet(const QString& className);
     // The prompter's frame on the screen once it is shown there; empty before.
     QRect prompterGeometry();
+    // Closes the shown prompter with Esc. A reading the program started by itself, from a link
+    // or a director, has the keyboard only once clicked, so it is clicked at its top edge first,
+    // where nothing reacts.
+    bool closePrompter(int timeoutMs = 10000);
     // The window's place and size on the screen, as the X server has it.
     QRect windowGeometry(qulonglong window);
     // Where the window's own area starts inside the window manager's frame.
