@@ -37,7 +37,7 @@ QString axisCaptionText(MirrorAxis axis)
 }
 
 // A divider, a section header and what follows it, shown and hidden as one.
-QWidget* section(const QString& title, QWidget* parent, QVBoxLayout*& body)
+QWidget* dividedSection(const QString& title, QWidget* parent, QVBoxLayout*& body)
 {
     auto* box = new QWidget(parent);
     body = SettingsRows::stack(14);
@@ -63,7 +63,7 @@ ExternalPage::ExternalPage(NotchSettings& settings, const SettingsSources& sourc
     column->addWidget(m_modeCaption);
 
     QVBoxLayout* body = nullptr;
-    m_mirrorSection = section(QStringLiteral("Mirror Axis"), this, body);
+    m_mirrorSection = dividedSection(QStringLiteral("Mirror Axis"), this, body);
     m_axis = new SegmentedControl(
         {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Both")}, m_mirrorSection);
     m_axis->setAccessibleName(QStringLiteral("Mirror axis"));
@@ -72,7 +72,7 @@ ExternalPage::ExternalPage(NotchSettings& settings, const SettingsSources& sourc
     body->addWidget(m_axisCaption);
     column->addWidget(m_mirrorSection);
 
-    m_targetSection = section(QStringLiteral("Target Display"), this, body);
+    m_targetSection = dividedSection(QStringLiteral("Target Display"), this, body);
     m_picker = new ScreenPicker(
         m_settings, NotchSettings::Key::externalScreenID,
         QStringLiteral("No external displays detected. Connect a display or extend the desktop."),

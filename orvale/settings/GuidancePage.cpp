@@ -19,7 +19,7 @@ QString normalised(const QString& identifier)
     return QString(identifier).replace(u'_', u'-').toLower();
 }
 
-QWidget* section(QWidget* parent)
+QWidget* stackedSection(QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     widget->setLayout(SettingsRows::stack(6));
@@ -51,7 +51,7 @@ GuidancePage::GuidancePage(NotchSettings& settings, const SettingsSources& sourc
         column->addWidget(block);
     };
 
-    m_languageSection = section(this);
+    m_languageSection = stackedSection(this);
     m_languageSection->layout()->addWidget(
         SettingsRows::sectionHeader(tr("Speech Language"), m_languageSection));
     m_language = new QComboBox(m_languageSection);
@@ -61,7 +61,7 @@ GuidancePage::GuidancePage(NotchSettings& settings, const SettingsSources& sourc
             [this](int index) { m_settings.setSpeechLocale(m_language->itemData(index).toString()); });
     addSection(m_languageSection);
 
-    m_micSection = section(this);
+    m_micSection = stackedSection(this);
     m_micSection->layout()->addWidget(SettingsRows::sectionHeader(tr("Microphone"), m_micSection));
     m_mic = new QComboBox(m_micSection);
     m_mic->setAccessibleName(tr("Microphone"));
@@ -71,7 +71,7 @@ GuidancePage::GuidancePage(NotchSettings& settings, const SettingsSources& sourc
             [this](int index) { m_settings.setSelectedMicUID(m_mic->itemData(index).toString()); });
     addSection(m_micSection);
 
-    m_speedSection = section(this);
+    m_speedSection = stackedSection(this);
     m_speedText = SettingsRows::label(QString(), 12, QFont::Normal, SettingsRows::Tone::secondary,
                                       m_speedSection, true);
     m_speedSection->layout()->addWidget(SettingsRows::labelledRow(

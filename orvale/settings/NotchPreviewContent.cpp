@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double floatingDrop = 60;
 constexpr double floatingTopBand = 14;
 constexpr double textPadding = 20;
 constexpr double scrollPadding = 16;

@@ -27,6 +27,8 @@ public:
 
     static const QStringList& sampleWords();
     static constexpr qint64 highlightedCount = 42;
+    // How far below the top the floating preview hangs.
+    static constexpr double floatingDrop = 60;
 
     double menuBarHeight() const { return m_menuBarHeight; }
     double previewWordProgress() const { return m_previewWordProgress; }

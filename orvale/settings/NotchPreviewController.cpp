@@ -13,7 +13,6 @@ namespace {
 
 constexpr int glideMs = 500;
 constexpr double pointerGap = 8;
-constexpr double floatingDrop = 60;
 
 } // namespace
 
@@ -93,7 +92,9 @@ QPoint NotchPreviewController::followTarget(const QPointF& pointer) const
 {
     const double width = m_panel ? m_panel->width() : panelWidth;
     const double notchWidth = m_trackingSettings ? m_trackingSettings->notchWidth() : 0;
-    return QPointF(pointer.x() + pointerGap - (width - notchWidth) / 2, pointer.y() - floatingDrop).toPoint();
+    return QPointF(pointer.x() + pointerGap - (width - notchWidth) / 2,
+                   pointer.y() - NotchPreviewContent::floatingDrop)
+        .toPoint();
 }
 
 void NotchPreviewController::startFollowingCursor(NotchSettings& settings)

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int symbolSize = 34;
-constexpr int spacing = 10;
+constexpr int placeholderSpacing = 10;
 constexpr int paddingH = 24;
 constexpr int fadeMs = 200;
 
@@ -67,17 +67,18 @@ void EditorPlaceholder::paintEvent(QPaintEvent*)
                                  .boundingRect(QRect(0, 0, std::max(1, width), 1000),
                                                Qt::AlignHCenter | Qt::TextWordWrap, caption());
     const int titleHeight = QFontMetrics(titleFont).height();
-    const int total = symbolSize + spacing + titleHeight + spacing + captionBox.height();
+    const int total =
+        symbolSize + placeholderSpacing + titleHeight + placeholderSpacing + captionBox.height();
     int y = (height() - total) / 2;
 
     SymbolIcon::paint(painter, QStringLiteral("text.alignleft"),
                       QRectF((this->width() - symbolSize) / 2.0, y, symbolSize, symbolSize),
                       Style::tertiary(pal));
-    y += symbolSize + spacing;
+    y += symbolSize + placeholderSpacing;
     painter.setFont(titleFont);
     painter.setPen(Style::secondary(pal));
     painter.drawText(QRect(paddingH, y, width, titleHeight), Qt::AlignCenter | Qt::TextSingleLine, title());
-    y += titleHeight + spacing;
+    y += titleHeight + placeholderSpacing;
     painter.setFont(captionFont);
     painter.setPen(Style::tertiary(pal));
     painter.drawText(QRect(paddingH, y, width, captionBox.height()), Qt::AlignHCenter | Qt::TextWordWrap,

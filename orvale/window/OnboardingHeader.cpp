@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int iconSize = 72;
-constexpr int spacing = 14;
+constexpr int headerSpacing = 14;
 constexpr double shadowRadius = 10;
 constexpr double shadowOffsetY = 5;
 
@@ -45,7 +45,7 @@ double OnboardingHeader::entrance() const
 
 QSize OnboardingHeader::sizeHint() const
 {
-    return QSize(iconSize + 40, iconSize + spacing + QFontMetrics(titleFont()).height() + 12);
+    return QSize(iconSize + 40, iconSize + headerSpacing + QFontMetrics(titleFont()).height() + 12);
 }
 
 void OnboardingHeader::paintEvent(QPaintEvent*)
@@ -87,7 +87,7 @@ void OnboardingHeader::paintEvent(QPaintEvent*)
     painter.setOpacity(opacity);
     painter.setFont(titleFont());
     painter.setPen(Style::primary(palette()));
-    const int titleTop = iconSize + spacing + int(std::round(8.0 * (1.0 - t)));
+    const int titleTop = iconSize + headerSpacing + int(std::round(8.0 * (1.0 - t)));
     painter.drawText(QRect(0, titleTop, width(), QFontMetrics(titleFont()).height()), Qt::AlignCenter,
                      m_title);
 }

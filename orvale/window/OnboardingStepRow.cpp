@@ -12,7 +12,7 @@ namespace {
 
 constexpr int padding = 14;
 constexpr int badgeSize = 48;
-constexpr int badgeGap = 16;
+constexpr int stepBadgeGap = 16;
 constexpr int textGap = 4;
 constexpr double cornerRadius = 14;
 
@@ -26,7 +26,7 @@ QFont detailFont()
     return Style::font(11);
 }
 
-double valueOf(const QVariantAnimation& animation)
+double progressOf(const QVariantAnimation& animation)
 {
     const QVariant v = animation.currentValue();
     return v.isValid() ? v.toDouble() : animation.startValue().toDouble();
@@ -82,12 +82,12 @@ void OnboardingStepRow::setCurrent(bool current)
 
 double OnboardingStepRow::entrance() const
 {
-    return valueOf(m_entrance);
+    return progressOf(m_entrance);
 }
 
 double OnboardingStepRow::emphasis() const
 {
-    return valueOf(m_emphasis);
+    return progressOf(m_emphasis);
 }
 
 double OnboardingStepRow::rowOpacity() const
@@ -107,7 +107,7 @@ double OnboardingStepRow::rowOffset() const
 
 QRect OnboardingStepRow::detailRect(int width) const
 {
-    const int textLeft = padding + badgeSize + badgeGap;
+    const int textLeft = padding + badgeSize + stepBadgeGap;
     const int textWidth = std::max(1, width - textLeft - padding);
     const QFontMetrics metrics(detailFont());
     return metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, m_detail);
@@ -156,7 +156,7 @@ void OnboardingStepRow::paintEvent(QPaintEvent*)
     SymbolIcon::paint(painter, m_symbol, QRectF(badge.center() - QPointF(11, 11), QSizeF(22, 22)),
                       symbolColor);
 
-    const int textLeft = padding + badgeSize + badgeGap;
+    const int textLeft = padding + badgeSize + stepBadgeGap;
     const int textWidth = width() - textLeft - padding;
     const QFontMetrics titleMetrics(titleFont());
     const QRect detail = detailRect(width());

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int rowInset = 8;
-constexpr int badgeGap = 8;
+constexpr int pageBadgeGap = 8;
 constexpr double badgeRadius = 5;
 constexpr double selectionRadius = 6;
 
@@ -83,8 +83,8 @@ void PageRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& op
 
     const QFont titleFont = Style::font(12);
     painter->setFont(titleFont);
-    const QRectF text(badge.right() + badgeGap, bounds.top(), bounds.right() - badge.right() - badgeGap - 6,
-                      bounds.height());
+    const QRectF text(badge.right() + pageBadgeGap, bounds.top(),
+                      bounds.right() - badge.right() - pageBadgeGap - 6, bounds.height());
     const auto drawTitle = [&](const QString& title) {
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, int(text.width())));

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double band = 20;
-constexpr double barHeight = 40;
+constexpr double externalBarHeight = 40;
 constexpr double barBottom = 40;
 
 } // namespace
@@ -81,7 +81,8 @@ QFont ExternalDisplayView::textFont() const
 QRectF ExternalDisplayView::bottomBarRect() const
 {
     const double margin = sideMargin(width());
-    return QRectF(margin, height() - barBottom - barHeight, std::max(0.0, width() - 2 * margin), barHeight);
+    return QRectF(margin, height() - barBottom - externalBarHeight, std::max(0.0, width() - 2 * margin),
+                  externalBarHeight);
 }
 
 QRectF ExternalDisplayView::micButtonRect() const

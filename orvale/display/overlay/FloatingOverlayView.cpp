@@ -15,9 +15,9 @@ namespace {
 
 constexpr int appearMs = 300;
 constexpr int disappearMs = 250;
-constexpr double barHeight = 24;
+constexpr double floatingBarHeight = 24;
 constexpr double sidePadding = 16;
-constexpr double barBottomPadding = 12;
+constexpr double floatingBarBottomPadding = 12;
 constexpr double textTopPadding = 12;
 
 } // namespace
@@ -77,8 +77,8 @@ std::optional<QColor> FloatingOverlayView::textBackground() const
 
 QRectF FloatingOverlayView::bottomBarRect() const
 {
-    return QRectF(sidePadding, height() - barBottomPadding - barHeight,
-                  std::max(0.0, width() - 2 * sidePadding), barHeight);
+    return QRectF(sidePadding, height() - floatingBarBottomPadding - floatingBarHeight,
+                  std::max(0.0, width() - 2 * sidePadding), floatingBarHeight);
 }
 
 QRectF FloatingOverlayView::textRect() const

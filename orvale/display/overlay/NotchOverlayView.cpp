@@ -27,9 +27,9 @@ constexpr int collapseDelayMs = 100;
 constexpr int collapseMs = 300;
 constexpr int hoverMs = 200;
 constexpr double dragThreshold = 2;
-constexpr double barHeight = 24;
+constexpr double notchBarHeight = 24;
 constexpr double barSidePadding = 12;
-constexpr double barBottomPadding = 10;
+constexpr double notchBarBottomPadding = 10;
 
 } // namespace
 
@@ -161,9 +161,9 @@ QRectF NotchOverlayView::clockRect() const
 QRectF NotchOverlayView::bottomBarRect() const
 {
     const QRectF body = bodyArea();
-    const double bottom = fullHeight() - barBottomPadding - gripHeight * m_gripShown;
-    return QRectF(body.left() + barSidePadding, bottom - barHeight,
-                  std::max(0.0, body.width() - 2 * barSidePadding), barHeight);
+    const double bottom = fullHeight() - notchBarBottomPadding - gripHeight * m_gripShown;
+    return QRectF(body.left() + barSidePadding, bottom - notchBarHeight,
+                  std::max(0.0, body.width() - 2 * barSidePadding), notchBarHeight);
 }
 
 QRectF NotchOverlayView::gripRect() const

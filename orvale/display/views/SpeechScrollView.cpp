@@ -1,5 +1,6 @@
 #include "orvale/display/views/SpeechScrollView.h"
 
+#include "orvale/display/overlay/Easing.h"
 #include "orvale/display/views/QtFontMeasure.h"
 #include "orvale/display/views/ScrollWheelView.h"
 
@@ -15,13 +16,6 @@ namespace {
 // Further than this between press and release is a drag, not a tap.
 constexpr double tapSlop = 6.0;
 constexpr double fadeShare = 0.05;
-
-QEasingCurve bezier(double x1, double y1, double x2, double y2)
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-    return curve;
-}
 
 // A damped spring of response 0.3 s and damping fraction 0.7, run over 0.6 s.
 constexpr int springDurationMs = 600;
@@ -282,11 +276,11 @@ bool SpeechScrollView::startAnimation(QVariantAnimation& animation, double from,
         break;
     case ScrollAnimation::easeOut500ms:
         animation.setDuration(500);
-        animation.setEasingCurve(bezier(0, 0, 0.58, 1));
+        animation.setEasingCurve(Easing::easeOut());
         break;
     case ScrollAnimation::easeOut150ms:
         animation.setDuration(150);
-        animation.setEasingCurve(bezier(0, 0, 0.58, 1));
+        animation.setEasingCurve(Easing::easeOut());
         break;
     case ScrollAnimation::spring: {
         QEasingCurve spring;

@@ -1,6 +1,7 @@
 #include "orvale/platform/audio/PulseAudioCapture.h"
 
 #include "orvale/platform/audio/PulseAudioWatcher.h"
+#include "orvale/platform/audio/PulseLoopLock.h"
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -21,31 +22,6 @@ qint64 monotonicMilliseconds()
 {
     return QDeadlineTimer::current().deadline();
 }
-
-struct OperationUnref {
-    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
-};
-using Operation = std::unique_ptr<pa_operation, OperationUnref>;
-
-// Holds libpulse's lock while the main thread talks to the connection.
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop)
-    {
-        if (m_loop)
-            pa_threaded_mainloop_lock(m_loop);
-    }
-    ~LoopLock()
-    {
-        if (m_loop)
-            pa_threaded_mainloop_unlock(m_loop);
-    }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
 
 bool contextUsable(pa_context* context)
 {
@@ -110,7 +86,7 @@ QVector<AudioInputInfo> listSourcesOnce()
         QVector<AudioInputInfo> sources;
         bool done = false;
     } listing;
-    Operation operation(pa_context_get_source_info_list(
+    PulseOperation operation(pa_context_get_source_info_list(
         context.get(),
         [](pa_context*, const pa_source_info* info, int eol, void* data) {
             auto* l = static_cast<Listing*>(data);
@@ -169,7 +145,7 @@ PulseAudioCapture::~PulseAudioCapture()
     stop();
     if (m_loop) {
         {
-            LoopLock lock(m_loop.get());
+            PulseLoopLock lock(m_loop.get());
             m_context.reset();
         }
         pa_threaded_mainloop_stop(m_loop.get());
@@ -205,14 +181,14 @@ bool PulseAudioCapture::connectLocked() const
             onEvent(c, int(type), index, s);
         },
         const_cast<PulseAudioCapture*>(this));
-    Operation(pa_context_subscribe(m_context.get(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+    PulseOperation(pa_context_subscribe(m_context.get(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
     return true;
 }
 
 QByteArray PulseAudioCapture::defaultSourceLocked() const
 {
     ServerAnswer answer{m_loop.get(), {}};
-    Operation operation(pa_context_get_server_info(
+    PulseOperation operation(pa_context_get_server_info(
         m_context.get(),
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* a = static_cast<ServerAnswer*>(data);
@@ -230,7 +206,7 @@ std::optional<PulseAudioCapture::Source> PulseAudioCapture::sourceLocked(const Q
     if (name.isEmpty())
         return std::nullopt;
     SourceAnswer answer{m_loop.get()};
-    Operation operation(pa_context_get_source_info_by_name(
+    PulseOperation operation(pa_context_get_source_info_by_name(
         m_context.get(), name.constData(),
         [](pa_context*, const pa_source_info* info, int eol, void* data) {
             auto* a = static_cast<SourceAnswer*>(data);
@@ -270,7 +246,7 @@ void PulseAudioCapture::setInputDevice(const QString& uid)
 
 AudioFormat PulseAudioCapture::inputFormat() const
 {
-    LoopLock lock(m_loop.get());
+    PulseLoopLock lock(m_loop.get());
     const auto source = chosenSourceLocked();
     if (!source)
         return {};
@@ -279,7 +255,7 @@ AudioFormat PulseAudioCapture::inputFormat() const
 
 void PulseAudioCapture::installTap(int frames, std::optional<AudioFormat> format, AudioTap tap)
 {
-    LoopLock lock(m_loop.get());
+    PulseLoopLock lock(m_loop.get());
     m_tapFrames = frames;
     m_monoOnly = format && format->channelCount == 1;
     m_tap = std::move(tap);
@@ -295,7 +271,7 @@ bool PulseAudioCapture::prepareAndStart()
 {
     if (m_running)
         return true;
-    LoopLock lock(m_loop.get());
+    PulseLoopLock lock(m_loop.get());
     const auto source = chosenSourceLocked();
     if (!source)
         return false;
@@ -349,7 +325,7 @@ void PulseAudioCapture::stop()
         return;
     m_running = false;
     m_stallTimer->stop();
-    LoopLock lock(m_loop.get());
+    PulseLoopLock lock(m_loop.get());
     stopStreamLocked();
 }
 
@@ -365,7 +341,7 @@ void PulseAudioCapture::checkStalled()
 void PulseAudioCapture::stopSelf(quint64 generation)
 {
     {
-        LoopLock lock(m_loop.get());
+        PulseLoopLock lock(m_loop.get());
         if (generation != m_generation)
             return;
     }
@@ -409,7 +385,7 @@ void PulseAudioCapture::onEvent(pa_context* context, int type, uint32_t, void* s
     if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER || !capture->m_stream ||
         !capture->m_followsDefault)
         return;
-    Operation(pa_context_get_server_info(context, &PulseAudioCapture::onServerInfo, self));
+    PulseOperation(pa_context_get_server_info(context, &PulseAudioCapture::onServerInfo, self));
 }
 
 void PulseAudioCapture::onServerInfo(pa_context*, const pa_server_info* info, void* self)

@@ -1,5 +1,7 @@
 #include "orvale/platform/audio/PulseAudioWatcher.h"
 
+#include "orvale/platform/audio/PulseLoopLock.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -12,24 +14,6 @@
 #include <chrono>
 
 namespace {
-
-struct OperationUnref {
-    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
-};
-// Nothing waits for an operation; its callback reports the answer.
-using Operation = std::unique_ptr<pa_operation, OperationUnref>;
-
-// Holds libpulse's lock while the main thread talks to the context.
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
 
 constexpr auto firstAnswerWait = std::chrono::milliseconds(1000);
 // How often a watcher that lost the server tries it again: a restarted server is back within a
@@ -85,7 +69,7 @@ void PulseAudioWatcher::connectToServer()
         m_haveSources = false;
         m_haveServer = false;
     }
-    LoopLock lock(m_loop.get());
+    PulseLoopLock lock(m_loop.get());
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "orvale"));
     if (!m_context) {
         std::lock_guard guard(m_mutex);
@@ -132,7 +116,7 @@ void PulseAudioWatcher::onState(pa_context* context, void* self)
                 onEvent(c, int(type), index, s);
             },
             self);
-        Operation(pa_context_subscribe(
+        PulseOperation(pa_context_subscribe(
             context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
             nullptr, nullptr));
         watcher->refresh();
@@ -174,8 +158,8 @@ void PulseAudioWatcher::onEvent(pa_context*, int type, uint32_t, void* self)
 // On libpulse's thread: asks for the default source and the list of sources.
 void PulseAudioWatcher::refresh()
 {
-    Operation(pa_context_get_server_info(m_context.get(), &PulseAudioWatcher::onServerInfo, this));
-    Operation(pa_context_get_source_info_list(m_context.get(), &PulseAudioWatcher::onSourceInfo, this));
+    PulseOperation(pa_context_get_server_info(m_context.get(), &PulseAudioWatcher::onServerInfo, this));
+    PulseOperation(pa_context_get_source_info_list(m_context.get(), &PulseAudioWatcher::onSourceInfo, this));
 }
 
 void PulseAudioWatcher::onServerInfo(pa_context*, const pa_server_info* info, void* self)
