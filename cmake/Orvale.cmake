@@ -24,8 +24,8 @@ endfunction()
 # most is built once and reused by every target that links one of the project's libraries: those are
 # compiled with the same options and with at least the Qt modules the header was built with (clang
 # carries the header's macros into the target, so a target with fewer modules must not take it). A target
-# built with other macros that the header's own headers read sets ORVALE_OWN_PRECOMPILED_HEADER and gets
-# a header of its own.
+# built with other macros that the header's own headers read sets ORVALE_NO_PRECOMPILED_HEADER and
+# compiles without one.
 option(ORVALE_PRECOMPILED_HEADERS "Reuse one precompiled header of Qt's headers across the targets" ON)
 
 function(orvale_targets_below dir out)
@@ -43,7 +43,7 @@ function(orvale_precompile_qt_headers)
         return()
     endif()
     add_library(orvale_precompiled_qt STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledQt.cpp)
-    target_link_libraries(orvale_precompiled_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+    target_link_libraries(orvale_precompiled_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
     target_precompile_headers(orvale_precompiled_qt PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PrecompiledQt.h)
     orvale_targets_below(${PROJECT_SOURCE_DIR} targets)
     foreach(target ${targets})
@@ -62,11 +62,13 @@ function(orvale_precompile_qt_headers)
                 endif()
             endif()
         endforeach()
-        get_target_property(own_header ${target} ORVALE_OWN_PRECOMPILED_HEADER)
-        if(uses AND own_header)
-            target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PrecompiledQt.h)
-            target_compile_options(${target} PRIVATE -Winvalid-pch)
-        elseif(uses)
+        get_target_property(no_header ${target} ORVALE_NO_PRECOMPILED_HEADER)
+        # A target's moc collection is empty when its sources include their own moc output, as the tests
+        # do; loading the header costs more than such a file takes to compile without it.
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(uses AND NOT no_header)
             target_precompile_headers(${target} REUSE_FROM orvale_precompiled_qt)
             # A header the compiler cannot use is a warning, not a silent slow build.
             target_compile_options(${target} PRIVATE -Winvalid-pch)
