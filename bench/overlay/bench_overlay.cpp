@@ -3,6 +3,8 @@
 // printed as CPU seconds per second of wall time. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise. Usage: bench_overlay [seconds per case]
 
+#include "speech/RecognizerFakes.h"
+
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/NotchOverlayController.h"
 #include "orvale/platform/panels/ScreenSource.h"
@@ -19,22 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Started and stopped without any audio.
-class SilentRecognizer : public SpeechRecognizer {
-public:
-    using SpeechRecognizer::SpeechRecognizer;
-    void start(const QString& text) override
-    {
-        loadText(text);
-        setIsListening(true);
-    }
-    void stop() override { setIsListening(false); }
-    void resume() override { setIsListening(true); }
-    void jumpTo(qint64 count) override { setRecognizedCharCount(count); }
-    void cleanupRecognition() override {}
-    void stopAudioEngine() override {}
-};
 
 // The desktop's screens, with a pointer that circles the first screen.
 class CirclingPointer : public ScreenSource {
@@ -93,7 +79,9 @@ int main(int argc, char** argv)
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("bench.ini"))));
     CirclingPointer pointer;
     pointer.start();
-    NotchOverlayController controller(settings, std::make_unique<SilentRecognizer>(settings));
+    // Listens without any audio: the microphone delivers nothing and the engine hears nothing.
+    RecognizerFakes silent;
+    NotchOverlayController controller(settings, std::make_unique<SpeechRecognizer>(settings, silent.parts()));
     controller.setScreenSource(&pointer);
 
     {

@@ -4,6 +4,8 @@
 // a screenshot of it (run once with and once without a compositor).
 // Usage: overlay_shots <output folder> [motion]
 
+#include "speech/RecognizerFakes.h"
+
 #include "orvale/core/NotchSettings.h"
 #include "orvale/display/ExternalDisplayController.h"
 #include "orvale/display/NotchOverlayController.h"
@@ -22,20 +24,6 @@
 #include <memory>
 
 namespace {
-
-class StillRecognizer : public SpeechRecognizer {
-public:
-    using SpeechRecognizer::SpeechRecognizer;
-    void start(const QString& text) override
-    {
-        loadText(text);
-        setIsListening(true);
-    }
-    void stop() override { setIsListening(false); }
-    void resume() override { setIsListening(true); }
-    void cleanupRecognition() override {}
-    void stopAudioEngine() override {}
-};
 
 void wait(int ms)
 {
@@ -186,7 +174,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("shots.ini"))));
-    NotchOverlayController overlay(settings, std::make_unique<StillRecognizer>(settings));
+    // Listens without any audio; the shots set what it has read.
+    RecognizerFakes still;
+    NotchOverlayController overlay(settings, std::make_unique<SpeechRecognizer>(settings, still.parts()));
     ExternalDisplayController external(settings);
     SpeechRecognizer& recognizer = overlay.speechRecognizer();
     overlay.overlayContent().setPageCount(3);

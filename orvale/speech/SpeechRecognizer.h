@@ -76,12 +76,12 @@ public:
     bool hasPendingRestart() const { return m_pendingRestart != nullptr; }
 
     void updateText(const QString& text, qint64 preserveCount);
-    virtual void jumpTo(qint64 charCount);
-    virtual void start(const QString& text);
-    virtual void stop();
-    virtual void resume();
-    virtual void cleanupRecognition();
-    virtual void stopAudioEngine();
+    void jumpTo(qint64 charCount);
+    void start(const QString& text);
+    void stop();
+    void resume();
+    void cleanupRecognition();
+    void stopAudioEngine();
     // A caller's pause: listening off, recognition torn down, the microphone released.
     // resume continues from the same place.
     void pause();
@@ -117,20 +117,8 @@ signals:
     // A new recognition task began; its transcriptions start empty.
     void recognitionTaskStarted();
 
-protected:
-    void loadText(const QString& text);
-
-    qint64 m_recognizedCharCount = 0;
-    bool m_isListening = false;
-    QVector<double> m_audioLevels = QVector<double>(levelCount, 0.0);
-    // Levels of a capture that has since stopped are not drawn.
-    quint64 m_levelGeneration = 0;
-    QString m_lastSpokenText;
-    bool m_shouldDismiss = false;
-    bool m_shouldAdvancePage = false;
-    QString m_sourceText;
-
 private:
+    void loadText(const QString& text);
     void ensureParts();
     void runPermissionChain();
     void failBegin();
@@ -143,6 +131,15 @@ private:
     MatchState matchState() const;
     void tearDown();
 
+    qint64 m_recognizedCharCount = 0;
+    bool m_isListening = false;
+    QVector<double> m_audioLevels = QVector<double>(levelCount, 0.0);
+    // Levels of a capture that has since stopped are not drawn.
+    quint64 m_levelGeneration = 0;
+    QString m_lastSpokenText;
+    bool m_shouldDismiss = false;
+    bool m_shouldAdvancePage = false;
+    QString m_sourceText;
     NotchSettings& m_settings;
     Parts m_parts;
     ListeningSession m_session;

@@ -1,4 +1,5 @@
 // Reading sessions on the real overlay controller: what happens once the prompter has closed.
+#include "speech/RecognizerFakes.h"
 #include "support/TestSettings.h"
 
 #include "orvale/app/QuilloraService.h"
@@ -16,36 +17,20 @@
 
 namespace {
 
-// Listens without a microphone: starting and resuming only set the flag, as the real
-// recogniser's state does, and every resume is counted.
-class CountingRecognizer : public SpeechRecognizer {
-public:
-    using SpeechRecognizer::SpeechRecognizer;
-    void start(const QString&) override { setIsListening(true); }
-    void stop() override { setIsListening(false); }
-    void resume() override
-    {
-        ++resumes;
-        setIsListening(true);
-    }
-    void cleanupRecognition() override {}
-    void stopAudioEngine() override {}
-    int resumes = 0;
-};
-
 struct SessionFixture {
     SessionFixture()
     {
-        auto recognizer = std::make_unique<CountingRecognizer>(settings);
-        listener = recognizer.get();
         QuilloraService::Parts parts;
-        parts.overlayController = std::make_unique<NotchOverlayController>(settings, std::move(recognizer));
+        parts.overlayController = std::make_unique<NotchOverlayController>(
+            settings, std::make_unique<SpeechRecognizer>(settings, fakes.parts()));
+        listener = &parts.overlayController->speechRecognizer();
         service = std::make_unique<QuilloraService>(settings, std::move(parts));
     }
     NotchOverlayController& overlay() { return service->overlayController(); }
 
     testsupport::TestSettings settings;
-    CountingRecognizer* listener = nullptr;
+    RecognizerFakes fakes;
+    SpeechRecognizer* listener = nullptr;
     std::unique_ptr<QuilloraService> service;
 };
 
@@ -76,16 +61,21 @@ void ReadingSessionsTest::closingAfterAPageMoveLeavesTheMicrophoneOff()
     f.service->script().setPages({QStringLiteral("first page"), QStringLiteral("second page")});
     f.service->readCurrentPage();
     QVERIFY(f.overlay().panel());
+    QCoreApplication::sendPostedEvents();
     QVERIFY(f.listener->isListening());
 
     f.service->goToPage(1);
     if (closeAfterMs > 0)
         QTest::qWait(closeAfterMs);
     f.overlay().dismiss();
+    const int tasksAtClose = f.fakes.tasksStarted();
     QTRY_VERIFY(!f.overlay().panel());
     QTest::qWait(500);
-    QCOMPARE(f.listener->resumes, 0);
+    // Nothing began listening again: no new task, the microphone closed.
+    QCOMPARE(f.fakes.tasksStarted(), tasksAtClose);
     QVERIFY(!f.listener->isListening());
+    QVERIFY(!f.fakes.hasLiveTask());
+    QVERIFY(!f.fakes.isCapturing());
 }
 
 void ReadingSessionsTest::resumeAfterAPageMoveStillRunsWhileOpen()
@@ -94,9 +84,15 @@ void ReadingSessionsTest::resumeAfterAPageMoveStillRunsWhileOpen()
     f.settings.setListeningMode(ListeningMode::wordTracking);
     f.service->script().setPages({QStringLiteral("first page"), QStringLiteral("second page")});
     f.service->readCurrentPage();
+    QCoreApplication::sendPostedEvents();
     f.service->goToPage(1);
-    QTRY_COMPARE(f.listener->resumes, 1);
+    // The new page's own start begins first; the resume then renews the recognition once more.
+    QCoreApplication::sendPostedEvents();
+    const int tasksAfterTurn = f.fakes.tasksStarted();
+    QTRY_COMPARE(f.fakes.tasksStarted(), tasksAfterTurn + 1);
     QVERIFY(f.listener->isListening());
+    QVERIFY(f.fakes.hasLiveTask());
+    QVERIFY(f.fakes.isCapturing());
     f.overlay().dismiss();
     QTRY_VERIFY(!f.overlay().panel());
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "speech/RecognizerFakes.h"
 #include "support/TestSettings.h"
 
 #include "orvale/core/NotchSettings.h"
 #include "orvale/platform/panels/ScreenSource.h"
-#include "orvale/speech/SpeechRecognizer.h"
 
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,47 +13,6 @@
 // Settings on a private INI file.
 struct SettingsFixture {
     testsupport::TestSettings settings;
-};
-
-// The store of a fake that reads none, made before the recogniser it is handed to.
-struct OwnSettings {
-    SettingsFixture store;
-};
-
-// A recogniser that only records the operations called on it; tests drive its state
-// through the setters.
-class FakeRecognizer : private OwnSettings, public SpeechRecognizer {
-public:
-    FakeRecognizer() : SpeechRecognizer(store.settings) {}
-    void start(const QString& text) override
-    {
-        calls.append(QStringLiteral("start"));
-        startedWith.append(text);
-        loadText(text);
-        setIsListening(true);
-    }
-    void stop() override
-    {
-        calls.append(QStringLiteral("stop"));
-        setIsListening(false);
-    }
-    void resume() override
-    {
-        calls.append(QStringLiteral("resume"));
-        setIsListening(true);
-    }
-    void jumpTo(qint64 charCount) override
-    {
-        calls.append(QStringLiteral("jumpTo:%1").arg(charCount));
-        setRecognizedCharCount(charCount);
-    }
-    void cleanupRecognition() override { calls.append(QStringLiteral("cleanupRecognition")); }
-    void stopAudioEngine() override { calls.append(QStringLiteral("stopAudioEngine")); }
-
-    int count(const QString& call) const { return int(calls.count(call)); }
-
-    QStringList calls;
-    QStringList startedWith;
 };
 
 // A screen list, main screen and pointer set by the test.

@@ -33,7 +33,8 @@ struct ExternalFixture {
 
     SettingsFixture fixture;
     FakeScreens screens;
-    FakeRecognizer recognizer;
+    RecognizerFakes fakes;
+    SpeechRecognizer recognizer{fixture.settings, fakes.parts()};
     ExternalDisplayController controller{fixture.settings};
 };
 
@@ -173,7 +174,11 @@ private slots:
     {
         QFETCH(int, axis);
         SettingsFixture s;
-        FakeRecognizer recognizer;
+        RecognizerFakes fakes;
+        SpeechRecognizer recognizer(s.settings, fakes.parts());
+        // A reading paused by the reader: the mic button resumes it.
+        startListening(recognizer, QStringLiteral("one"));
+        recognizer.pause();
         OverlayContent content;
         content.setWords({QStringLiteral("one")});
         content.setTotalCharCount(3);
@@ -188,17 +193,21 @@ private slots:
         // Tapping where the unmirrored button would be does nothing.
         if (drawn != mic.center()) {
             QTest::mouseClick(&view, Qt::LeftButton, {}, mic.center().toPoint());
-            QCOMPARE(recognizer.count(QStringLiteral("resume")), 0);
+            QVERIFY(!recognizer.isListening());
+            QCOMPARE(fakes.tasksStarted(), 1);
         }
         QTest::mouseClick(&view, Qt::LeftButton, {}, drawn.toPoint());
-        QCOMPARE(recognizer.count(QStringLiteral("resume")), 1);
+        QVERIFY(recognizer.isListening());
+        QVERIFY(fakes.isCapturing());
+        QCOMPARE(fakes.tasksStarted(), 2);
     }
 
     void pageEndOnlyStopsListening()
     {
         SettingsFixture s;
-        FakeRecognizer recognizer;
-        recognizer.setIsListening(true);
+        RecognizerFakes fakes;
+        SpeechRecognizer recognizer(s.settings, fakes.parts());
+        startListening(recognizer, QStringLiteral("one two"));
         OverlayContent content;
         content.setWords({QStringLiteral("one"), QStringLiteral("two")});
         content.setTotalCharCount(7);
@@ -207,8 +216,11 @@ private slots:
         view.resize(800, 600);
         view.show();
         recognizer.setRecognizedCharCount(7);
-        QTRY_COMPARE(recognizer.count(QStringLiteral("stopAudioEngine")), 1);
+        QTRY_VERIFY(!fakes.isCapturing());
         QVERIFY(!recognizer.isListening());
+        QVERIFY(!fakes.hasLiveTask());
+        // Paused, not stopped: the page stays.
+        QCOMPARE(recognizer.sourceText(), QStringLiteral("one two"));
         QCOMPARE(view.body(), ProgressBody::doneView);
         QTest::qWait(1200);
         QVERIFY(!recognizer.shouldDismiss());
@@ -219,7 +231,8 @@ private slots:
     {
         SettingsFixture s;
         s.settings.setListeningMode(ListeningMode::classic);
-        FakeRecognizer recognizer;
+        RecognizerFakes fakes;
+        SpeechRecognizer recognizer(s.settings, fakes.parts());
         OverlayContent content;
         content.setWords({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
         content.setTotalCharCount(13);

@@ -13,13 +13,13 @@
 
 namespace {
 
-// One controller on two fake screens, with a recording recogniser and page navigator.
+// One controller on two fake screens, with a recogniser on fakes and a recording page navigator.
 struct ControllerFixture {
     ControllerFixture()
     {
-        auto fake = std::make_unique<FakeRecognizer>();
-        recognizer = fake.get();
-        controller = std::make_unique<NotchOverlayController>(fixture.settings, std::move(fake));
+        controller = std::make_unique<NotchOverlayController>(
+            fixture.settings, std::make_unique<SpeechRecognizer>(fixture.settings, fakes.parts()));
+        recognizer = &controller->speechRecognizer();
         screens.list = {FakeScreens::screen(11, QRectF(0, 0, 1920, 1080), 30),
                         FakeScreens::screen(22, QRectF(1920, 0, 1280, 1024))};
         screens.main = 0;
@@ -38,7 +38,8 @@ struct ControllerFixture {
 
     SettingsFixture fixture;
     FakeScreens screens;
-    FakeRecognizer* recognizer = nullptr;
+    RecognizerFakes fakes;
+    SpeechRecognizer* recognizer = nullptr;
     std::unique_ptr<NotchOverlayController> controller;
     QStringList moves;
     int completions = 0;
@@ -67,7 +68,11 @@ private slots:
         QCOMPARE(f.controller->currentScreenID(), 22u);
         QVERIFY(f.controller->isPolling());
         QVERIFY(f.controller->hasEscMonitor());
-        QCOMPARE(f.recognizer->startedWith, QStringList{QStringLiteral("Hello  brave world")});
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.recognizer->sessionGeneration(), 1);
+        QCOMPARE(f.recognizer->sourceText(), QStringLiteral("Hello brave world"));
+        QVERIFY(f.recognizer->isListening());
+        QVERIFY(f.fakes.isCapturing());
     }
 
     void theRecognizerItMakesReadsItsStore()
@@ -84,13 +89,17 @@ private slots:
         f.show();
         QVERIFY(f.panel());
         f.controller->updateContent(QStringLiteral("four five"), false);
-        QCOMPARE(f.recognizer->count(QStringLiteral("start")), 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.recognizer->sessionGeneration(), 0);
+        QVERIFY(!f.recognizer->isListening());
+        QCOMPARE(f.fakes.tasksStarted(), 0);
     }
 
     void updateContentResetsTheRecognizerAndStartsAgain()
     {
         ControllerFixture f;
         f.show();
+        QCoreApplication::sendPostedEvents();
         QPointer<QWidget> panel = f.controller->panel();
         f.recognizer->setRecognizedCharCount(5);
         f.recognizer->setLastSpokenText(QStringLiteral("one two"));
@@ -100,7 +109,11 @@ private slots:
         QCOMPARE(f.recognizer->lastSpokenText(), QString());
         QVERIFY(!f.recognizer->shouldAdvancePage());
         QCOMPARE(f.controller->overlayContent().totalCharCount(), 9);
-        QCOMPARE(f.recognizer->startedWith.last(), QStringLiteral("four five"));
+        QCOMPARE(f.recognizer->sessionGeneration(), 2);
+        QCOMPARE(f.recognizer->sourceText(), QStringLiteral("four five"));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f.recognizer->isListening());
+        QCOMPARE(f.fakes.engine().current()->request->contextText(), QStringLiteral("four five"));
         QCOMPARE(f.controller->panel(), panel.data());
     }
 
@@ -108,8 +121,12 @@ private slots:
     {
         ControllerFixture f;
         f.show();
+        QCoreApplication::sendPostedEvents();
         f.controller->dismiss();
         QVERIFY(f.recognizer->shouldDismiss());
+        QVERIFY(!f.recognizer->isListening());
+        QVERIFY(!f.fakes.hasLiveTask());
+        QVERIFY(!f.fakes.isCapturing());
         QTest::qWait(100);
         f.controller->dismiss();
         QTRY_COMPARE(f.completions, 1);
@@ -169,7 +186,8 @@ private slots:
     {
         ControllerFixture f;
         f.show();
-        const int stopsBefore = f.recognizer->count(QStringLiteral("stop"));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f.recognizer->isListening());
         f.recognizer->setShouldDismiss(true);
         QTRY_VERIFY(f.controller->isDismissing());
         QTRY_COMPARE(f.completions, 1);
@@ -177,7 +195,12 @@ private slots:
         // Ended by a view: the flag stays set and a dismissal does nothing.
         QVERIFY(f.controller->isDismissing());
         f.controller->dismiss();
-        QCOMPARE(f.recognizer->count(QStringLiteral("stop")), stopsBefore);
+        // The view that raises the flag stops the recogniser itself; here none did, and neither the
+        // teardown nor the dismissal may.
+        QVERIFY(f.recognizer->isListening());
+        QCOMPARE(f.recognizer->sourceText(), QStringLiteral("one two three"));
+        QVERIFY(f.fakes.hasLiveTask());
+        QVERIFY(f.fakes.isCapturing());
         QTest::qWait(500);
         QCOMPARE(f.completions, 1);
         f.show();
@@ -369,8 +392,9 @@ private slots:
         f.screens.main.reset();
         f.show();
         QVERIFY(!f.controller->panel());
-        QCOMPARE(f.recognizer->count(QStringLiteral("start")), 0);
         QTRY_COMPARE(f.completions, 1);
+        QCOMPARE(f.recognizer->sessionGeneration(), 0);
+        QCOMPARE(f.fakes.tasksStarted(), 0);
         QVERIFY(!f.controller->isPolling());
     }
 

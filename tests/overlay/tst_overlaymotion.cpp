@@ -26,11 +26,12 @@ struct ViewFixture {
             words.append(QStringLiteral("word%1").arg(i));
         content.setWords(words);
         content.setTotalCharCount(words.join(QLatin1Char(' ')).size());
-        recognizer.setIsListening(true);
+        startListening(recognizer, words.join(QLatin1Char(' ')));
     }
     qint64 total() const { return content.totalCharCount(); }
     SettingsFixture s;
-    FakeRecognizer recognizer;
+    RecognizerFakes fakes;
+    SpeechRecognizer recognizer{s.settings, fakes.parts()};
     OverlayContent content;
 };
 

@@ -15,7 +15,7 @@
 #include <QTest>
 
 // A whole reading on two screens: the offscreen platform is started with a configuration of
-// two screens (see main), and a recogniser whose read count the test drives.
+// two screens (see main), and a recogniser on fakes whose read count the test drives.
 class TestOverlaySession : public QObject {
     Q_OBJECT
 
@@ -38,10 +38,11 @@ private slots:
         settings.setAutoNextPage(true);
         settings.setAutoNextPageDelay(1);
 
-        auto fake = std::make_unique<FakeRecognizer>();
-        FakeRecognizer* recognizer = fake.get();
+        RecognizerFakes fakes;
         QuilloraService::Parts parts;
-        parts.overlayController = std::make_unique<NotchOverlayController>(settings, std::move(fake));
+        parts.overlayController = std::make_unique<NotchOverlayController>(
+            settings, std::make_unique<SpeechRecognizer>(settings, fakes.parts()));
+        SpeechRecognizer* recognizer = &parts.overlayController->speechRecognizer();
         QuilloraService service(settings, std::move(parts));
         int ended = 0;
         service.onOverlayDismissed = [&ended] { ++ended; };
@@ -60,20 +61,23 @@ private slots:
         QCOMPARE(panel->geometry().center().x(), screens.at(0)->geometry().center().x());
         QVERIFY(external.panel());
         QCOMPARE(external.panel()->geometry(), screens.at(1)->geometry());
-        QVERIFY(recognizer->isListening());
-        QCOMPARE(recognizer->startedWith, QStringList{QStringLiteral("one two three")});
+        QTRY_VERIFY(recognizer->isListening());
+        QCOMPARE(recognizer->sessionGeneration(), 1);
+        QCOMPARE(recognizer->sourceText(), QStringLiteral("one two three"));
 
         // The reader reaches the end of the first page: the countdown runs, the page advances
         // past the blank one, and both surfaces show the third page.
         QTest::qWait(50);
         recognizer->setRecognizedCharCount(13);
         QTRY_VERIFY(!recognizer->isListening());
+        QVERIFY(!fakes.isCapturing());
         QTRY_COMPARE_WITH_TIMEOUT(service.script().currentPageIndex(), 2, 3000);
         QCOMPARE(overlay.overlayContent().words(),
                  QStringList({QStringLiteral("four"), QStringLiteral("five")}));
         QCOMPARE(external.overlayContent().words(), overlay.overlayContent().words());
         QCOMPARE(overlay.panel(), panel);
-        QTRY_COMPARE(recognizer->startedWith.size(), 2);
+        QTRY_COMPARE(recognizer->sessionGeneration(), 2);
+        QCOMPARE(recognizer->sourceText(), QStringLiteral("four five"));
         QCOMPARE(recognizer->recognizedCharCount(), 0);
 
         // The last page in word tracking: the overlay closes by itself and the reading ends.

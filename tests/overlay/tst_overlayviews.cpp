@@ -28,7 +28,8 @@ struct ViewFixture {
         content.setTotalCharCount(13);
     }
     SettingsFixture s;
-    FakeRecognizer recognizer;
+    RecognizerFakes fakes;
+    SpeechRecognizer recognizer{s.settings, fakes.parts()};
     OverlayContent content;
 };
 
@@ -226,6 +227,7 @@ private slots:
         ViewFixture f;
         f.content.setPageCount(2);
         f.content.setHasNextPage(true);
+        startListening(f.recognizer, QStringLiteral("one two three"));
         QWidget panel;
         panel.resize(340, 180);
         auto* view =
@@ -240,7 +242,11 @@ private slots:
         QTest::mouseClick(view, Qt::LeftButton, {}, elements.at(2).rect.center().toPoint());
         QVERIFY(f.recognizer.shouldAdvancePage());
         QTest::mouseClick(view, Qt::LeftButton, {}, elements.at(0).rect.center().toPoint());
-        QCOMPARE(f.recognizer.calls.last(), QStringLiteral("stop"));
+        // Stopped, not paused: the page is let go and the microphone closed.
+        QVERIFY(!f.recognizer.isListening());
+        QCOMPARE(f.recognizer.sourceText(), QString());
+        QVERIFY(!f.fakes.hasLiveTask());
+        QVERIFY(!f.fakes.isCapturing());
         QVERIFY(f.recognizer.shouldDismiss());
     }
 
@@ -295,7 +301,7 @@ private slots:
     void lastPageInWordTrackingClosesAfterASecond()
     {
         ViewFixture f;
-        f.recognizer.setIsListening(true);
+        startListening(f.recognizer, QStringLiteral("one two three"));
         QWidget panel;
         panel.resize(340, 180);
         auto* view =
@@ -306,6 +312,7 @@ private slots:
         f.recognizer.setRecognizedCharCount(13);
         QTRY_COMPARE(view->body(), ProgressBody::doneView);
         QTRY_VERIFY(!f.recognizer.isListening());
+        QVERIFY(!f.fakes.isCapturing());
         QVERIFY(!f.recognizer.shouldDismiss());
         QTRY_VERIFY_WITH_TIMEOUT(f.recognizer.shouldDismiss(), 2000);
     }
@@ -317,7 +324,7 @@ private slots:
         f.content.setHasNextPage(true);
         f.s.settings.setAutoNextPage(false);
         f.s.settings.setAutoNextPageDelay(1);
-        f.recognizer.setIsListening(true);
+        startListening(f.recognizer, QStringLiteral("one two three"));
         FloatingOverlayView view(f.content, f.recognizer, f.s.settings, true);
         view.resize(340, 150);
         view.show();

@@ -198,7 +198,8 @@ void TestExternalPage::readingFollowsWhatThePageWrote()
 
     ExternalDisplayController controller(f.settings);
     controller.setScreenSource(&f.screens);
-    FakeRecognizer recognizer;
+    RecognizerFakes fakes;
+    SpeechRecognizer recognizer(f.settings, fakes.parts());
     controller.show(&recognizer, {QStringLiteral("one"), QStringLiteral("two")}, 7, false);
     auto* panel = qobject_cast<PanelWindow*>(controller.panel());
     QVERIFY(panel);
