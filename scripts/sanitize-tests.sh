@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The checking builds: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests
-# of the threaded parts (speech, capture, recogniser) under ThreadSanitizer. Any report fails the run.
+# of the threaded parts (speech, capture, recogniser) under ThreadSanitizer. Any report fails the run, and
+# any compiler warning the build.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs="$(nproc)"
@@ -10,7 +11,7 @@ jobs="$(nproc)"
 # runs (screenshots, benchmarks) are left out of these builds.
 build_tested_targets() {
     local preset="$1"
-    cmake --preset "$preset"
+    cmake --preset "$preset" -DORVALE_WARNINGS_AS_ERRORS=ON
     mapfile -t targets < <(ctest --preset "$preset" -N |
         sed -n -E 's/^ *Test +#[0-9]+: +([A-Za-z0-9_]+)$/\1/p' |
         sed -E 's/^fuzz_replay_/replay_/' | grep -v -x include_floors)

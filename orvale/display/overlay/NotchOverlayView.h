@@ -39,6 +39,8 @@ public:
     // Where the elapsed time is drawn: the top band, or without a band as high as the clock
     // (no panel at the top of the screen) the top of the text area, where it can be seen.
     QRectF clockRect() const;
+    // The base's sized form stays callable beside it.
+    using OverlayViewBase::clockRect;
     static constexpr double clockBandMinimum = 14;
     // The extra height a drag leaves: start + translation, kept within 0 … maximum.
     static double draggedExtraHeight(double startHeight, double translation, double maximum);
