@@ -187,7 +187,8 @@ int runApplication(const AppShell::Factories& factories)
             state.insert(QStringLiteral("overlayVisible"), panel && panel->isVisible());
             state.insert(QStringLiteral("overlayWindowId"), qulonglong(panel ? panel->internalWinId() : 0));
             // The text size the shown prompter draws with, and where it draws the word at the
-            // reading position within its text area.
+            // reading position within its text area; and where that word comes to rest, for the
+            // drawn text follows every move of the place with a short animation.
             if (panel) {
                 if (const auto* text = panel->findChild<SpeechScrollView*>()) {
                     state.insert(QStringLiteral("overlayTextPixelSize"), text->font().pixelSize());
@@ -197,6 +198,8 @@ int runApplication(const AppShell::Factories& factories)
                     const WordBox box = text->layout().wordBox(word);
                     state.insert(QStringLiteral("overlayReadingWordY"),
                                  box.y + box.height / 2 + text->shownOffset());
+                    state.insert(QStringLiteral("overlayReadingWordRestY"),
+                                 box.y + box.height / 2 + model.textOffset());
                     state.insert(QStringLiteral("overlayReadingWord"), word);
                     state.insert(QStringLiteral("overlayTextHeight"), text->height());
                     state.insert(QStringLiteral("overlayTextVisible"), text->isVisible());

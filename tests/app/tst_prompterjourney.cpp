@@ -11,8 +11,8 @@
 
 // The prompter as a person meets it on the real program: an X server of the test's own with a
 // window manager, a private session bus, keys and clicks from xdotool. Where the reading word
-// is drawn is read through the program's test probe; screenshots go to ORVALE_SCREENSHOT_DIR
-// when it is set.
+// is drawn and comes to rest is read through the program's test probe; screenshots go to
+// ORVALE_SCREENSHOT_DIR when it is set.
 class PrompterJourneyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -41,7 +41,7 @@ private:
     }
     void clickMainButton(const QString& name);
     std::optional<Panel> pinnedPanel();
-    // The reading word is drawn inside the text area.
+    // The reading word comes to rest inside the text area.
     bool readingWordInView();
     // What readingWordInView() saw last.
     QString m_readingWordSeen;
@@ -147,12 +147,16 @@ std::optional<PrompterJourneyTest::Panel> PrompterJourneyTest::pinnedPanel()
 bool PrompterJourneyTest::readingWordInView()
 {
     const QVariantMap state = probe();
-    const double y = state.value(QStringLiteral("overlayReadingWordY")).toDouble();
+    // Where the word comes to rest, not where it is drawn this instant: in a fast timed reading
+    // the drawn text trails every step of the place by its animation, for a moment into the faded
+    // bottom edge.
+    const double y = state.value(QStringLiteral("overlayReadingWordRestY")).toDouble();
     const double height = state.value(QStringLiteral("overlayTextHeight")).toDouble();
-    m_readingWordSeen = QStringLiteral("word %1 drawn at %2 of %3, text shown: %4")
+    m_readingWordSeen = QStringLiteral("word %1 comes to rest at %2 of %3 (drawn at %4), text shown: %5")
                             .arg(state.value(QStringLiteral("overlayReadingWord")).toLongLong())
                             .arg(y)
                             .arg(height)
+                            .arg(state.value(QStringLiteral("overlayReadingWordY")).toDouble())
                             .arg(state.value(QStringLiteral("overlayTextVisible")).toBool());
     if (!state.value(QStringLiteral("overlayTextVisible")).toBool())
         return false;
@@ -241,7 +245,7 @@ void PrompterJourneyTest::pickerThenEscKeepsTheReadingWordInView()
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("overlayShowPagePicker")).toBool(), 5000);
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     QTRY_VERIFY_WITH_TIMEOUT(!probe().value(QStringLiteral("overlayShowPagePicker")).toBool(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(readingWordInView(), 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(readingWordInView(), qPrintable(m_readingWordSeen), 2000);
     // And it stays with the reading.
     QTest::qWait(1500);
     QTRY_VERIFY2_WITH_TIMEOUT(readingWordInView(), qPrintable(m_readingWordSeen), 2000);

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -74,6 +76,9 @@ private:
     void startSoundServer();
     void startWriter();
     void stopWriter();
+    // Opens a document of these pages at its first one. A reading from a link takes its next
+    // page from the open document: with one there, the reading's page end waits for it.
+    void openDocument(const QStringList& pages);
     // Starts a page from a link; returns once the prompter shows it and listens.
     void openReading(const QString& text = firstPage);
     void openLongReading();
@@ -245,6 +250,18 @@ std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
     return std::nullopt;
 }
 
+void ReadingJourneyTest::openDocument(const QStringList& pages)
+{
+    const QString document = m_app.homeFile(QStringLiteral("talk.orvale"));
+    {
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonArray::fromStringList(pages)).toJson(QJsonDocument::Compact));
+    }
+    APP_VERIFY(m_app, launchAgain({document}));
+    QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), pages, 10000);
+}
+
 void ReadingJourneyTest::openReading(const QString& text)
 {
     APP_VERIFY(m_app, launchAgain({QStringLiteral("orvale://read?text=") +
@@ -267,6 +284,10 @@ QString ReadingJourneyTest::pipeSourceModule()
 
 void ReadingJourneyTest::closingAfterAPageMoveLeavesNoCaptureStream()
 {
+    // The second page for the overlay's button to move to.
+    openDocument({firstPage, secondPage});
+    if (QTest::currentTestFailed())
+        return;
     openReading();
     if (QTest::currentTestFailed())
         return;
@@ -343,8 +364,12 @@ std::vector<int16_t> ReadingJourneyTest::render(const QString& text)
 }
 
 // The long page read aloud from its start, the prompter showing it; the speech waits for m_speaking.
+// The open document has no next page, so the prompter closes at the page's end.
 void ReadingJourneyTest::openLongReading()
 {
+    openDocument({longPage});
+    if (QTest::currentTestFailed())
+        return;
     stopWriter();
     m_speech = render(longPage);
     QVERIFY(m_speech.size() > 16000 * 45);
