@@ -64,7 +64,7 @@ function(orvale_precompile_qt_headers)
         endforeach()
         get_target_property(no_header ${target} ORVALE_NO_PRECOMPILED_HEADER)
         # A target's moc collection is empty when its sources include their own moc output, as the tests
-        # do; loading the header costs more than such a file takes to compile without it.
+        # do, and a handful of moc files in a library: loading the header costs more there than it saves.
         get_target_property(binary_dir ${target} BINARY_DIR)
         set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
             TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
