@@ -1,0 +1,23 @@
+// What the tests include of Qt Test, precompiled once for the targets that link Qt Test and Qt Widgets
+// (cmake/Orvale.cmake). qtest.h itself stays out: it reads which other Qt modules the target links.
+#include "PrecompiledQt.h"
+
+#include <QtCore/QtCore>
+#include <QtGui/qicon.h>
+#include <QtGui/qpixmap.h>
+#include <QtGui/qregion.h>
+#include <QtGui/qvector2d.h>
+#include <QtGui/qvector3d.h>
+#include <QtGui/qvector4d.h>
+#include <QtWidgets/QSizePolicy>
+#include <QtTest/qbenchmark.h>
+#include <QtTest/qsignalspy.h>
+#include <QtTest/qtestassert.h>
+#include <QtTest/qtestcase.h>
+#include <QtTest/qtestdata.h>
+#include <QtTest/qtestevent.h>
+#include <QtTest/qtesteventloop.h>
+#include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
+#include <QtTest/qtestsystem.h>
+#include <QtTest/qtesttouch.h>
