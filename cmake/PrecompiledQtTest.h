@@ -9,7 +9,6 @@
 #include <QtGui/qvector2d.h>
 #include <QtGui/qvector3d.h>
 #include <QtGui/qvector4d.h>
-#include <QtWidgets/QSizePolicy>
 #include <QtTest/qbenchmark.h>
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtestassert.h>
@@ -21,3 +20,4 @@
 #include <QtTest/qtestmouse.h>
 #include <QtTest/qtestsystem.h>
 #include <QtTest/qtesttouch.h>
+#include <QtWidgets/QSizePolicy>
