@@ -53,8 +53,8 @@ endfunction()
 # compiled with the same options and with at least the Qt modules the header was built with (clang
 # carries the header's macros into the target, so a target with fewer modules must not take it). A target
 # built with other macros that the header's own headers read sets ORVALE_NO_PRECOMPILED_HEADER and
-# compiles without one. The tests include all of Qt Test, and with it all of Qt Core: a second header adds
-# those for the targets that link Qt Test and Qt Widgets.
+# compiles without one. A second header adds what the tests include of Qt Test, for the targets that link
+# Qt Test and Qt Widgets.
 option(ORVALE_PRECOMPILED_HEADERS "Reuse one precompiled header of Qt's headers across the targets" ON)
 
 function(orvale_targets_below dir out)

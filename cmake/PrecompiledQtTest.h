@@ -1,8 +1,15 @@
-// What the tests include of Qt Test, precompiled once for the targets that link Qt Test and Qt Widgets
-// (cmake/Orvale.cmake). qtest.h itself stays out: it reads which other Qt modules the target links.
+// The parts of Qt Test the tests include, precompiled once for the targets that link Qt Test and Qt
+// Widgets (cmake/Orvale.cmake). qtest.h itself stays out: it reads which other Qt modules the target links.
 #include "PrecompiledQt.h"
 
-#include <QtCore/QtCore>
+#include <QtCore/qabstractitemmodel.h>
+#include <QtCore/qbitarray.h>
+#include <QtCore/qcborarray.h>
+#include <QtCore/qcbormap.h>
+#include <QtCore/qcborvalue.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/quuid.h>
+
 #include <QtGui/qicon.h>
 #include <QtGui/qpixmap.h>
 #include <QtGui/qregion.h>

@@ -7,7 +7,8 @@
 
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/socket.h>
 

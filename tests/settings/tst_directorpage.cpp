@@ -17,8 +17,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using namespace remotetest;
 

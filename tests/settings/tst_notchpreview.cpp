@@ -8,8 +8,8 @@
 #include "orvale/settings/NotchPreviewContent.h"
 #include "orvale/settings/NotchPreviewController.h"
 
+#include <QTest>
 #include <QWindow>
-#include <QtTest>
 
 using namespace settingstest;
 

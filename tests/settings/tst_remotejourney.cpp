@@ -2,7 +2,7 @@
 #include "support/AppDriver.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace remotetest;
 

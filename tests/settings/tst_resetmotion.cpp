@@ -9,7 +9,7 @@
 #include "orvale/settings/ToggleSwitch.h"
 
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace settingstest;
 

@@ -17,7 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace settingstest;
 

@@ -3,7 +3,7 @@
 #include "RecognizerFakes.h"
 #include "SpeechTestSupport.h"
 
-#include <QtTest>
+#include <QTest>
 
 // A recogniser on a fake engine, a file capture in lockstep and a hand-moved clock.
 struct RecognizerFixture : RecognizerFakes {

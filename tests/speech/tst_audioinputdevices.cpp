@@ -2,7 +2,7 @@
 #include "orvale/speech/AudioInputDevice.h"
 #include "orvale/speech/ManualScheduler.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The microphone list and the input-device switch, on a listed set of inputs.
 class AudioInputDevicesTest : public QObject {

@@ -1,7 +1,7 @@
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Where the decoder ends an utterance in unbroken speech: a page's reading is cut only by the
 // recogniser's own restart, dictation's every 30 s so that its final passes stay short.

@@ -5,7 +5,7 @@
 #include "orvale/speech/DictationManager.h"
 #include "orvale/speech/ManualScheduler.h"
 
-#include <QtTest>
+#include <QTest>
 
 // A dictation manager on a fake engine, a file capture in lockstep and a hand-moved clock; it
 // records what its client is told, in order.

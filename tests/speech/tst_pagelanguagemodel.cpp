@@ -1,6 +1,6 @@
 #include "orvale/platform/speech/PageLanguageModel.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/platform/speech/Resampler.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

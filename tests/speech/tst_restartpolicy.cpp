@@ -1,6 +1,6 @@
 #include "orvale/speech/RestartPolicy.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The back-off of recognition as one table: each row a run of failures and what follows each.
 class RestartPolicyTest : public QObject {

@@ -9,7 +9,7 @@
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 // Audio from a file through the production decoder and the matcher, in lockstep with a fake clock.
 class SpeechEndToEndTest : public QObject {

@@ -1,7 +1,7 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/speech/SpeechMatcher.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The matcher's alignments, its combination and jump guard, and the two mends: the leading space of
 // a restart and the tail anchor that follows a reader the alignments have lost.

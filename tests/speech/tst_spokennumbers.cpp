@@ -1,6 +1,6 @@
 #include "orvale/platform/speech/SpokenNumbers.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Numbers written in digits and the ways they are said, so that a reader saying a year in pairs
 // is heard as the page's number.

@@ -11,7 +11,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 // A spoken sentence, rendered to a file, through the file capture, PocketSphinx with the general
 // model and the dictation manager into the main window's editor, in lockstep with a fake clock.

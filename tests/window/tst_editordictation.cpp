@@ -12,7 +12,7 @@
 #include "orvale/window/HighlightingTextEditor.h"
 #include "orvale/window/Motion.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The main window with its real editor and a dictation manager on a fake engine, a file-fed
 // microphone and a hand-moved clock.
