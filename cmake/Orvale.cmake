@@ -8,9 +8,9 @@ function(orvale_library name)
     set_target_properties(${name} PROPERTIES ORVALE_LIBRARY TRUE)
 endfunction()
 
-# A test's QObjects live in its own .cpp, which includes "<name>.moc". moc reads that source alone: its
-# classes need nothing from the headers, and following the include path through Qt's headers took
-# longer than the rest of the target's moc step for the same output.
+# A test's QObjects live in its own .cpp, which includes "<name>.moc". moc reads that source alone: a test
+# class needs nothing from the headers, and following the include path through Qt's took a second and a
+# half a test for the same output.
 function(orvale_moc_own_sources target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
