@@ -55,7 +55,16 @@ endfunction()
 # built with other macros that the header's own headers read sets ORVALE_NO_PRECOMPILED_HEADER and
 # compiles without one. A second header adds what the tests include of Qt Test, for the targets that link
 # Qt Test and Qt Widgets.
-option(ORVALE_PRECOMPILED_HEADERS "Reuse one precompiled header of Qt's headers across the targets" ON)
+# GCC maps its header whole into every compile, and with a compile on each of eight processors those mappings
+# cost more processor time than the parsing they save (sixteen tests: 164 s with the header, 83 s without; on
+# two processors about even). clang reads only what a source uses, so the header stays on for clang alone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(orvale_precompiled_default ON)
+else()
+    set(orvale_precompiled_default OFF)
+endif()
+option(ORVALE_PRECOMPILED_HEADERS "Reuse one precompiled header of Qt's headers across the targets"
+    ${orvale_precompiled_default})
 
 function(orvale_targets_below dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

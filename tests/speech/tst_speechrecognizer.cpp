@@ -3,6 +3,8 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/AudioCapture.h"
 
+#include <QSignalSpy>
+
 // The recogniser's state, levels, permission chain and public operations, on a fake engine.
 class SpeechRecognizerTest : public QObject {
     Q_OBJECT
