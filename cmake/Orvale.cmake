@@ -10,23 +10,23 @@ endfunction()
 
 # A test's QObjects live in its own .cpp, which includes "<name>.moc". moc reads that source alone: a test
 # class needs nothing from the headers, and following the include path through Qt's took a second and a
-# half a test for the same output.
+# half a test for the same output. Every source gets the step, so a class added later needs no configure.
 function(orvale_moc_own_sources target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
     foreach(source ${ARGN})
         get_filename_component(path ${source} ABSOLUTE)
-        file(STRINGS ${path} objects REGEX "^[ \t]*Q_(OBJECT|GADGET|NAMESPACE)")
-        if(NOT objects)
-            continue()
-        endif()
         if(NOT path MATCHES "\\.cpp$")
-            message(FATAL_ERROR "${target}: ${source} declares a QObject; a test's QObjects belong in its "
-                "own .cpp, or in the test support library")
+            file(STRINGS ${path} objects REGEX "^[ \t]*Q_(OBJECT|GADGET|NAMESPACE)")
+            if(objects)
+                message(FATAL_ERROR "${target}: ${source} declares a QObject; a test's QObjects belong in its "
+                    "own .cpp, or in the test support library")
+            endif()
+            continue()
         endif()
         get_filename_component(base ${source} NAME_WE)
         add_custom_command(OUTPUT ${dir}/${base}.moc
-            COMMAND Qt6::moc ${path} -o ${dir}/${base}.moc
+            COMMAND Qt6::moc --no-notes ${path} -o ${dir}/${base}.moc
             DEPENDS ${path} Qt6::moc
             COMMENT "Running moc on ${source}"
             VERBATIM)
@@ -137,8 +137,8 @@ function(orvale_precompile_qt_headers)
             endif()
         endforeach()
         get_target_property(no_header ${target} ORVALE_NO_PRECOMPILED_HEADER)
-        # A target's moc collection is empty when its sources include their own moc output, as the tests
-        # do, and a handful of moc files in a library: loading the header costs more there than it saves.
+        # A target's moc collection is empty when its sources include their own moc output, and holds a
+        # handful of moc files in a library: loading the header costs more there than it saves.
         get_target_property(binary_dir ${target} BINARY_DIR)
         set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
             TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

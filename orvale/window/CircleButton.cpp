@@ -10,12 +10,6 @@
 
 namespace {
 
-double valueOf(const QVariantAnimation& animation)
-{
-    const QVariant v = animation.currentValue();
-    return v.isValid() ? v.toDouble() : animation.startValue().toDouble();
-}
-
 constexpr double shadowOffsetY = 4;
 
 } // namespace
@@ -56,7 +50,7 @@ void CircleButton::setActive(bool active)
 
 double CircleButton::currentScale() const
 {
-    return valueOf(m_activeScale) * valueOf(m_pressScale);
+    return Motion::valueOf(m_activeScale) * Motion::valueOf(m_pressScale);
 }
 
 bool CircleButton::hitButton(const QPoint& position) const

@@ -36,6 +36,12 @@ int durationMs(double responseSeconds)
     return int(responseSeconds * 1000.0 * 1.4);
 }
 
+double valueOf(const QVariantAnimation& animation)
+{
+    const QVariant v = animation.currentValue();
+    return v.isValid() ? v.toDouble() : animation.startValue().toDouble();
+}
+
 void animateTo(QVariantAnimation& animation, double end, int duration, const QEasingCurve& curve, int delayMs)
 {
     const QVariant current =

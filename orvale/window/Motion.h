@@ -15,6 +15,9 @@ void setEnabled(bool enabled);
 QEasingCurve spring(double dampingFraction);
 int durationMs(double responseSeconds);
 
+// The animation's value now: its start value before it has first run.
+double valueOf(const QVariantAnimation& animation);
+
 // Starts `animation` from its current value to `end`, or jumps there when motion is off.
 void animateTo(QVariantAnimation& animation, double end, int durationMs, const QEasingCurve& curve,
                int delayMs = 0);

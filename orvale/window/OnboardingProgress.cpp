@@ -13,12 +13,6 @@ constexpr double shortWidth = 7;
 constexpr double longWidth = 22;
 constexpr double gap = 7;
 
-double emphasisOf(const QVariantAnimation& animation)
-{
-    const QVariant v = animation.currentValue();
-    return v.isValid() ? v.toDouble() : animation.startValue().toDouble();
-}
-
 } // namespace
 
 OnboardingProgress::OnboardingProgress(int count, QWidget* parent) : QWidget(parent)
@@ -45,7 +39,7 @@ double OnboardingProgress::capsuleWidth(int index) const
 {
     if (index < 0 || index >= int(m_emphasis.size()))
         return 0;
-    return shortWidth + (longWidth - shortWidth) * emphasisOf(*m_emphasis[index]);
+    return shortWidth + (longWidth - shortWidth) * Motion::valueOf(*m_emphasis[index]);
 }
 
 QSize OnboardingProgress::sizeHint() const
@@ -67,7 +61,7 @@ void OnboardingProgress::paintEvent(QPaintEvent*)
     const QColor idle = Style::primaryAt(palette(), 0.18);
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < int(m_emphasis.size()); ++i) {
-        const double t = emphasisOf(*m_emphasis[i]);
+        const double t = Motion::valueOf(*m_emphasis[i]);
         const double w = capsuleWidth(i);
         QColor c = QColor::fromRgbF(float(idle.redF() + (accent.redF() - idle.redF()) * t),
                                     float(idle.greenF() + (accent.greenF() - idle.greenF()) * t),

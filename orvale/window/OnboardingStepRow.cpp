@@ -26,12 +26,6 @@ QFont detailFont()
     return Style::font(11);
 }
 
-double progressOf(const QVariantAnimation& animation)
-{
-    const QVariant v = animation.currentValue();
-    return v.isValid() ? v.toDouble() : animation.startValue().toDouble();
-}
-
 double mix(double from, double to, double t)
 {
     return from + (to - from) * t;
@@ -82,12 +76,12 @@ void OnboardingStepRow::setCurrent(bool current)
 
 double OnboardingStepRow::entrance() const
 {
-    return progressOf(m_entrance);
+    return Motion::valueOf(m_entrance);
 }
 
 double OnboardingStepRow::emphasis() const
 {
-    return progressOf(m_emphasis);
+    return Motion::valueOf(m_emphasis);
 }
 
 double OnboardingStepRow::rowOpacity() const
