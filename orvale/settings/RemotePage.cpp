@@ -13,9 +13,7 @@ RemotePage::RemotePage(NotchSettings& settings, QuilloraService& service, const 
            .switchKey = NotchSettings::Key::browserServerEnabled,
            .setSwitch = &NotchSettings::setBrowserServerEnabled,
            .controls = {.portKey = NotchSettings::Key::browserServerPort,
-                        .notRunningTitle = QStringLiteral("The viewer server is not running."),
-                        .note = {}},
-           .sharedAddress = {}},
+                        .notRunningTitle = QStringLiteral("The viewer server is not running.")}},
           sources, parent)
 {
 }
