@@ -85,9 +85,24 @@ bool fuzzy(const QStringList& a, const QStringList& b)
     return levenshtein(a, b) <= limit;
 }
 
+// Short keys must agree exactly; the fuzzy rule is too lenient for them to anchor a jump.
+bool keysAgree(const QStringList& a, const QStringList& b)
+{
+    return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
+}
+
 bool sameWord(const QStringList& a, const QStringList& b)
 {
     return a == b || fuzzy(a, b);
+}
+
+// The first of the three keys from `from` that is the same word as key; -1 if none.
+qsizetype firstMatchWithin(const QVector<QStringList>& keys, qsizetype from, const QStringList& key)
+{
+    for (qsizetype i = from; i < std::min<qsizetype>(from + 3, keys.size()); ++i)
+        if (sameWord(keys[i], key))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -286,24 +301,18 @@ qint64 SpeechMatcher::wordMatch(const Remaining& r, qint64 from, const QString& 
             ++s;
             continue;
         }
-        bool moved = false;
-        for (qsizetype k = 1; k <= std::min<qsizetype>(3, spokenKeys.size() - s - 1); ++k)
-            if (sameWord(spokenKeys[s + k], srcKey)) {
-                s += k;
-                moved = true;
-                break;
-            }
-        if (moved)
+        // Look ahead in the transcription, then in the text.
+        const qsizetype k = firstMatchWithin(spokenKeys, s + 1, srcKey);
+        if (k >= 0) {
+            s = k;
             continue;
-        for (qsizetype l = 1; l <= std::min<qsizetype>(3, count - d - 1); ++l)
-            if (sameWord(srcKeys[d + l], spKey)) {
-                for (qsizetype n = 0; n < l; ++n)
-                    pass();
-                moved = true;
-                break;
-            }
-        if (moved)
+        }
+        const qsizetype l = firstMatchWithin(srcKeys, d + 1, spKey);
+        if (l >= 0) {
+            while (d < l)
+                pass();
             continue;
+        }
         ++s;
     }
     while (d < count && r.words[d].skip)
@@ -332,10 +341,6 @@ SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, q
     const QVector<qsizetype>& spoken_ = m_task.speakable;
     if (tail.isEmpty())
         return {};
-    // Short keys must agree exactly; the fuzzy rule is too lenient for them to anchor a jump.
-    auto agrees = [](const QStringList& a, const QStringList& b) {
-        return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
-    };
     fromEnd = std::max<qsizetype>(fromEnd, tailAnchorWords - 1);
     toEnd = std::min<qsizetype>(toEnd, spoken_.size() - 1);
     for (qsizetype e = fromEnd; e <= toEnd; ++e) {
@@ -350,7 +355,7 @@ SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, q
             for (int skip = 0; skip <= (t == tailAnchorWords - 1 ? 0 : maxTailGapWords - gaps); ++skip) {
                 if (at - skip < 0)
                     break;
-                if (agrees(m_task.keys[spoken_[at - skip]], tail[t].key)) {
+                if (keysAgree(m_task.keys[spoken_[at - skip]], tail[t].key)) {
                     gaps += skip;
                     firstMatched = at - skip;
                     at -= skip + 1;
@@ -404,95 +409,121 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
     return {};
 }
 
+// The newest spoken words that hold letters or numbers, at most `count` of them.
+QVector<SpeechMatcher::TailWord> SpeechMatcher::newestUpTo(const QStringList& spokenWords, int count)
+{
+    QVector<TailWord> tail;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < count; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        if (!key.isEmpty())
+            tail.prepend({key, i});
+    }
+    return tail;
+}
+
+const QVector<qsizetype>* SpeechMatcher::occurrencesOf(const QStringList& key) const
+{
+    const auto found = m_task.occurrences.constFind(key.join(QString()));
+    return found == m_task.occurrences.cend() ? nullptr : &found.value();
+}
+
+double SpeechMatcher::rarityBits(const QStringList& key) const
+{
+    const QVector<qsizetype>* seen = occurrencesOf(key);
+    return std::log2(double(m_task.speakable.size()) / double(seen ? seen->size() : 1));
+}
+
+// Walks back from speakable word e matching the tail from its newest word, one page word passed
+// over at most: how many spoken words line up there, and how rare they are.
+SpeechMatcher::TailMatch SpeechMatcher::matchBackFrom(const QVector<TailWord>& tail, qsizetype e) const
+{
+    TailMatch match{.firstMatched = e};
+    qsizetype at = e;
+    int gaps = 0;
+    for (qsizetype t = tail.size() - 1; t >= 0 && at >= 0; --t) {
+        const int gapsAllowed = t == tail.size() - 1 ? 0 : maxTailGapWords - gaps;
+        int skip = 0;
+        while (skip <= gapsAllowed && at - skip >= 0 &&
+               !keysAgree(m_task.keys[m_task.speakable[at - skip]], tail[t].key))
+            ++skip;
+        if (skip > gapsAllowed || at - skip < 0)
+            break;
+        match.bits += rarityBits(m_task.keys[m_task.speakable[at - skip]]);
+        gaps += skip;
+        match.firstMatched = at - skip;
+        at -= skip + 1;
+        ++match.words;
+    }
+    return match;
+}
+
+// A phrase that chance could place `ahead` words on is no evidence: the farther, the more words
+// and the rarer they must be.
+bool SpeechMatcher::farEnough(const TailMatch& match, double ahead)
+{
+    const int wordsNeeded =
+        farAnchorWords + int(std::floor(std::log(ahead / tailAnchorWindowWords) / std::log(farWordsGrowth)));
+    return match.words >= wordsNeeded && match.bits >= std::log2(ahead) + farAnchorMarginBits;
+}
+
+// Of the newest farAnchorWords tail words, the one with the fewest places on the page: the places
+// to try. Null when one of them is not on the page at all.
+SpeechMatcher::Rarest SpeechMatcher::rarestOf(const QVector<TailWord>& tail) const
+{
+    Rarest rarest;
+    const qsizetype n = tail.size();
+    for (qsizetype back = 0; back < farAnchorWords; ++back) {
+        const QVector<qsizetype>* at = occurrencesOf(tail[n - 1 - back].key);
+        if (!at)
+            return {};
+        if (!rarest.places || at->size() < rarest.places->size())
+            rarest = {at, back};
+    }
+    return rarest;
+}
+
 // Beyond the near window the newest spoken words must line up, in order, at one place only, and
 // the farther that place, the more of them and the rarer on the page: a far place is otherwise
 // soon found by chance in a long page. The rarest of the newest words names the places to try.
 SpeechMatcher::Anchor SpeechMatcher::farAhead(const QStringList& spokenWords, qint64 here) const
 {
-    QVector<TailWord> tail;
-    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < farAnchorMaxWords; --i) {
-        QStringList key = clustersOf(matchKey(spokenWords[i]));
-        if (!key.isEmpty())
-            tail.prepend({key, i});
-    }
-    const qsizetype n = tail.size();
-    const QVector<qsizetype>& speakable = m_task.speakable;
+    const QVector<TailWord> tail = newestUpTo(spokenWords, farAnchorMaxWords);
     const qsizetype first = m_task.firstEndingAfter(here);
     const qsizetype nearEnd = first + tailAnchorWindowWords;
-    if (n < farAnchorWords || nearEnd >= speakable.size())
+    const qsizetype count = m_task.speakable.size();
+    if (tail.size() < farAnchorWords || nearEnd >= count)
         return {};
-    const double pageWords = double(speakable.size());
-    auto occurrencesOf = [&](const QStringList& key) -> const QVector<qsizetype>* {
-        const auto found = m_task.occurrences.constFind(key.join(QString()));
-        return found == m_task.occurrences.cend() ? nullptr : &found.value();
-    };
-    const QVector<qsizetype>* rarest = nullptr;
-    qsizetype rarestBack = 0;
-    for (qsizetype back = 0; back < farAnchorWords; ++back) {
-        const QVector<qsizetype>* at = occurrencesOf(tail[n - 1 - back].key);
-        if (!at)
-            return {};
-        if (!rarest || at->size() < rarest->size()) {
-            rarest = at;
-            rarestBack = back;
-        }
-    }
-    auto agrees = [](const QStringList& a, const QStringList& b) {
-        return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
-    };
+    const Rarest rarest = rarestOf(tail);
+    if (!rarest.places)
+        return {};
     Anchor best;
     int bestWords = 0;
     bool ambiguous = false;
     qsizetype tried = -1;
-    const auto from = std::lower_bound(rarest->begin(), rarest->end(), nearEnd - rarestBack);
-    for (auto o = from; o != rarest->end(); ++o) {
-        for (qsizetype e = *o + rarestBack; e <= *o + rarestBack + maxTailGapWords; ++e) {
-            if (e <= tried || e <= nearEnd || e >= speakable.size())
-                continue;
+    const auto from = std::lower_bound(rarest.places->begin(), rarest.places->end(), nearEnd - rarest.back);
+    for (auto o = from; o != rarest.places->end(); ++o) {
+        const qsizetype last = std::min(*o + rarest.back + maxTailGapWords, count - 1);
+        for (qsizetype e = std::max({*o + rarest.back, tried + 1, nearEnd + 1}); e <= last; ++e) {
             tried = e;
-            // Walk back from e: the spoken words in order, one page word passed over at most.
-            qsizetype at = e;
-            int gaps = 0, matched = 0;
-            double bits = 0;
-            qsizetype firstMatched = e;
-            for (qsizetype t = n - 1; t >= 0 && at >= 0; --t) {
-                bool ok = false;
-                for (int skip = 0; skip <= (t == n - 1 ? 0 : maxTailGapWords - gaps) && at - skip >= 0;
-                     ++skip) {
-                    const QStringList& key = m_task.keys[speakable[at - skip]];
-                    if (agrees(key, tail[t].key)) {
-                        const QVector<qsizetype>* seen = occurrencesOf(key);
-                        bits += std::log2(pageWords / double(seen ? seen->size() : 1));
-                        gaps += skip;
-                        firstMatched = at - skip;
-                        at -= skip + 1;
-                        ok = true;
-                        break;
-                    }
-                }
-                if (!ok)
-                    break;
-                ++matched;
-            }
-            const double ahead = double(e - first + 1);
-            const int wordsNeeded =
-                farAnchorWords +
-                int(std::floor(std::log(ahead / tailAnchorWindowWords) / std::log(farWordsGrowth)));
-            if (matched < wordsNeeded || bits < std::log2(ahead) + farAnchorMarginBits)
+            const TailMatch match = matchBackFrom(tail, e);
+            if (!farEnough(match, double(e - first + 1)) || match.words < bestWords)
                 continue;
-            if (matched > bestWords) {
-                const SourceWord& last = m_task.words[speakable[e]];
-                best = {.end = last.offset + last.length,
-                        .start = m_task.words[speakable[firstMatched]].offset,
-                        .spokenIndex = tail[n - matched].spokenIndex};
-                bestWords = matched;
-                ambiguous = false;
-            } else if (matched == bestWords) {
-                ambiguous = true;
+            ambiguous = match.words == bestWords;
+            if (!ambiguous) {
+                best = anchorOf(match, e, tail[tail.size() - match.words].spokenIndex);
+                bestWords = match.words;
             }
         }
     }
     return ambiguous ? Anchor{} : best;
+}
+
+SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype e, qsizetype spokenIndex) const
+{
+    const SourceWord& last = m_task.words[m_task.speakable[e]];
+    return {.end = last.offset + last.length,
+            .start = m_task.words[m_task.speakable[match.firstMatched]].offset,
+            .spokenIndex = spokenIndex};
 }
 
 // A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
@@ -507,7 +538,7 @@ bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringLi
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
     for (qsizetype e = justRead; e >= 0 && e >= justRead - 1; --e) {
         const QStringList& key = m_task.keys[m_task.speakable[e]];
-        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+        if (keysAgree(key, said))
             return true;
     }
     return false;
@@ -536,7 +567,7 @@ bool SpeechMatcher::followsWordsJustRead(const Anchor& anchor, const QStringList
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
     for (qsizetype e = justRead; e >= 0 && e > justRead - maxLeadWords; --e) {
         const QStringList& key = m_task.keys[m_task.speakable[e]];
-        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+        if (keysAgree(key, said))
             return true;
     }
     return false;
@@ -671,15 +702,9 @@ qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCoun
     return pos;
 }
 
-qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken)
+// The two alignments, run from where the tail anchor last placed the reader.
+qint64 SpeechMatcher::alignmentTarget(const MatchState& state, const QStringList& spokenWords)
 {
-    if (m_rules == MatcherRules::original) {
-        const qint64 c = charLevelMatch(state, spoken);
-        const qint64 w = wordLevelMatch(state, spoken);
-        return takeCandidate(state, state.matchStartOffset + combine(c, w));
-    }
-    startTask(state);
-    const QStringList spokenWords = splitAtSpace(spoken.toLower());
     if (m_baseSpokenWords > spokenWords.size()) {
         // The words the alignments started from were revised away.
         m_baseOffset = state.matchStartOffset;
@@ -688,56 +713,59 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     m_task.prepare(state.sourceText, state.matchStartOffset);
     const qint64 from = m_baseOffset - state.matchStartOffset;
     const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
-    qint64 target =
-        m_baseOffset + combine(charMatch(m_task, from, sinceBase), wordMatch(m_task, from, sinceBase));
+    return m_baseOffset + combine(charMatch(m_task, from, sinceBase), wordMatch(m_task, from, sinceBase));
+}
 
-    const QVector<TailWord> tail = newestWords(spokenWords, tailAnchorWords);
-    const qint64 start = state.matchStartOffset;
-    const qint64 here = state.recognizedCharCount;
-    if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
-        m_jumpFrom = -1;
-    Anchor ahead = anchorAhead(tail, here - start);
+// Where the newest words line up ahead of the position (here, in the remaining text): three in a
+// row near it, else a distinctive pair close by, else many rare ones far ahead.
+SpeechMatcher::Anchor SpeechMatcher::placeAhead(const QVector<TailWord>& tail, const QStringList& spokenWords,
+                                                qint64 here) const
+{
+    Anchor ahead = anchorAhead(tail, here);
     if (ahead.end < 0)
-        ahead = pairAhead(spokenWords, here - start);
-    if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here - start))
+        ahead = pairAhead(spokenWords, here);
+    if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here))
         ahead = {};
     if (ahead.end < 0)
-        ahead = farAhead(spokenWords, here - start);
-    // Gone back until the newest words line up at the position or ahead of it again.
-    if (goneBack(tail, here - start))
-        m_goneBack = true;
-    else if (ahead.end >= 0)
-        m_goneBack = false;
-    if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
-        const qint64 anchorTarget = start + ahead.end;
-        // Page words heard during an ad-lib anchor once and then stop matching; a reader who
-        // is really there goes on, so a far anchored place must move on with the next words.
-        const bool atOnce =
-            anchorTarget - here <= nearAnchorLimit &&
-            !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(here - start) > maxLeadWords &&
-              followsWordsJustRead(ahead, spokenWords, here - start));
-        if (atOnce || m_ahead.movesOn(anchorTarget)) {
-            rebase(state, ahead);
-            anchoredAt(anchorTarget, spokenWords.size());
-            return moveTo(state, anchorTarget, spokenWords.size());
-        }
-    } else if (ahead.end >= 0) {
-        if (start + ahead.end > m_lastAnchored)
-            anchoredAt(start + ahead.end, spokenWords.size());
-    } else if (m_jumpFrom >= 0) {
-        // The words after a jump line up behind it, where the reader really is: take it back.
-        const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
-        if (behind.end >= 0 && m_behind.movesOn(start + behind.end)) {
-            rebase(state, behind);
-            m_jumpFrom = -1;
-            anchoredAt(start + behind.end, spokenWords.size());
-            m_behind = {};
-            m_ahead = {};
-            state.recentMatchPositions = {start + behind.end};
-            state.recognizedCharCount = start + behind.end;
-            return state.recognizedCharCount;
-        }
-    }
+        ahead = farAhead(spokenWords, here);
+    return ahead;
+}
+
+// Page words heard during an ad-lib anchor once and then stop matching; a reader who is really
+// there goes on, so a far anchored place must move on with the next words.
+bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QStringList& spokenWords, qint64 here)
+{
+    const qint64 target = m_task.offset + ahead.end;
+    const qint64 inTask = here - m_task.offset;
+    const bool atOnce =
+        target - here <= nearAnchorLimit &&
+        !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask) > maxLeadWords &&
+          followsWordsJustRead(ahead, spokenWords, inTask));
+    return atOnce || m_ahead.movesOn(target);
+}
+
+// The words after a jump line up behind it, where the reader really is: take it back. Returns the
+// position taken back to, or -1.
+qint64 SpeechMatcher::takeBack(MatchState& state, const QVector<TailWord>& tail, qsizetype spokenCount)
+{
+    const qint64 start = state.matchStartOffset;
+    const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
+    if (behind.end < 0 || !m_behind.movesOn(start + behind.end))
+        return -1;
+    rebase(state, behind);
+    m_jumpFrom = -1;
+    anchoredAt(start + behind.end, spokenCount);
+    m_behind = {};
+    m_ahead = {};
+    state.recentMatchPositions = {start + behind.end};
+    state.recognizedCharCount = start + behind.end;
+    return state.recognizedCharCount;
+}
+
+// The alignments alone lead the last anchored place by a word or two at most, stand still while
+// the reader has gone back, and finish the page once the reader is anchored right before its end.
+qint64 SpeechMatcher::limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const
+{
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
     if (m_goneBack && target > here)
         target = here;
@@ -749,8 +777,47 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     if (wordsLeft > 0 && ((wordsLeft <= alignmentLeadWords && heardSince >= wordsLeft) ||
                           (wordsLeft <= lastWordReach && heardSince >= 1 && endsOnLastWord(spokenWords))))
         target = m_task.total;
+    return target;
+}
+
+qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken)
+{
+    if (m_rules == MatcherRules::original) {
+        const qint64 c = charLevelMatch(state, spoken);
+        const qint64 w = wordLevelMatch(state, spoken);
+        return takeCandidate(state, state.matchStartOffset + combine(c, w));
+    }
+    startTask(state);
+    const QStringList spokenWords = splitAtSpace(spoken.toLower());
+    const qint64 target = alignmentTarget(state, spokenWords);
+    const QVector<TailWord> tail = newestWords(spokenWords, tailAnchorWords);
+    const qint64 start = state.matchStartOffset;
+    const qint64 here = state.recognizedCharCount;
+    if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
+        m_jumpFrom = -1;
+    const Anchor ahead = placeAhead(tail, spokenWords, here - start);
+    // Gone back until the newest words line up at the position or ahead of it again.
+    if (goneBack(tail, here - start))
+        m_goneBack = true;
+    else if (ahead.end >= 0)
+        m_goneBack = false;
+    if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
+        if (takesAnchor(ahead, spokenWords, here)) {
+            rebase(state, ahead);
+            anchoredAt(start + ahead.end, spokenWords.size());
+            return moveTo(state, start + ahead.end, spokenWords.size());
+        }
+    } else if (ahead.end >= 0) {
+        if (start + ahead.end > m_lastAnchored)
+            anchoredAt(start + ahead.end, spokenWords.size());
+    } else if (m_jumpFrom >= 0) {
+        const qint64 back = takeBack(state, tail, spokenWords.size());
+        if (back >= 0)
+            return back;
+    }
     const qint64 before = state.recognizedCharCount;
-    const qint64 pos = takeCandidate(state, target, followingConfirmWindow, m_task.total);
+    const qint64 pos =
+        takeCandidate(state, limitAlignment(target, here, spokenWords), followingConfirmWindow, m_task.total);
     noteJump(before, pos, spokenWords.size());
     return pos;
 }

@@ -134,6 +134,18 @@ private:
         qint64 start = 0;
         qsizetype spokenIndex = 0;
     };
+    // How many of a tail's newest words line up, in order, back from one page word; their rarity
+    // on the page in bits; the first page word they match.
+    struct TailMatch {
+        int words = 0;
+        double bits = 0;
+        qsizetype firstMatched = 0;
+    };
+    // A tail word's places on the page (speakable indices), and how far back in the tail it is.
+    struct Rarest {
+        const QVector<qsizetype>* places = nullptr;
+        qsizetype back = 0;
+    };
     // Where the newest place the evidence rule follows was, and how often it moved on.
     struct AnchorTrail {
         qint64 last = -1;
@@ -151,11 +163,23 @@ private:
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
     Anchor farAhead(const QStringList& spokenWords, qint64 here) const;
+    static QVector<TailWord> newestUpTo(const QStringList& spokenWords, int count);
+    const QVector<qsizetype>* occurrencesOf(const QStringList& key) const;
+    double rarityBits(const QStringList& key) const;
+    TailMatch matchBackFrom(const QVector<TailWord>& tail, qsizetype e) const;
+    static bool farEnough(const TailMatch& match, double ahead);
+    Rarest rarestOf(const QVector<TailWord>& tail) const;
+    Anchor anchorOf(const TailMatch& match, qsizetype e, qsizetype spokenIndex) const;
     bool goneBack(const QVector<TailWord>& tail, qint64 here) const;
     bool followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
+    qint64 alignmentTarget(const MatchState& state, const QStringList& spokenWords);
+    Anchor placeAhead(const QVector<TailWord>& tail, const QStringList& spokenWords, qint64 here) const;
+    bool takesAnchor(const Anchor& ahead, const QStringList& spokenWords, qint64 here);
+    qint64 takeBack(MatchState& state, const QVector<TailWord>& tail, qsizetype spokenCount);
+    qint64 limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const;
     void rebase(const MatchState& state, const Anchor& anchor);
     // Remembers a move of more than jumpGuard as the newest jump, for taking it back.
     void noteJump(qint64 from, qint64 to, qsizetype spokenCount);
