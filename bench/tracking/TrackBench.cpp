@@ -185,6 +185,7 @@ int main(int argc, char** argv)
     // row that are three script words in a row, all said by then (or being said).
     double t = 0;
     double firstHeard = -1;
+    int firstHeardWord = -1; // the script word the phrase begins with
     QStringList scriptKeys;
     for (const QString& w : words)
         scriptKeys.append(matchKey(w).toLower());
@@ -204,14 +205,17 @@ int main(int argc, char** argv)
         for (int k = 0; k + 3 <= keys.size(); ++k)
             for (int i = 0; i + 3 <= said; ++i)
                 if (scriptKeys[i] == keys[k] && scriptKeys[i + 1] == keys[k + 1] && scriptKeys[i + 2] == keys[k + 2])
-                    return true;
-        return false;
+                    return i;
+        return -1;
     };
     QObject::connect(&recognizer, &SpeechRecognizer::lastSpokenTextChanged, &recognizer, [&]() {
         if (trace.device())
             trace << "partial " << recognizer.lastSpokenText() << '\n';
-        if (firstHeard < 0 && haveTruth && heardRight(recognizer.lastSpokenText()))
-            firstHeard = t;
+        if (firstHeard < 0 && haveTruth) {
+            firstHeardWord = heardRight(recognizer.lastSpokenText());
+            if (firstHeardWord >= 0)
+                firstHeard = t;
+        }
     });
 
     recognizer.start(script);
@@ -370,8 +374,10 @@ int main(int argc, char** argv)
         }
         result["skippedWordsMarked"] = skippedMarked;
         std::printf("  skipped words marked:   %d\n", skippedMarked);
-        // How long after the first phrase heard right the position first moves.
-        const auto moved = std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.count > 0; });
+        // How long after the first phrase heard right the position first reaches it.
+        const auto moved = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) {
+            return s.t >= firstHeard && wordsRead(s.count) > firstHeardWord;
+        });
         if (firstHeard >= 0 && moved != samples.end()) {
             result["firstMoveSeconds"] = std::max(0.0, moved->t - firstHeard);
             std::printf("  first move after:       %.1f s (first phrase heard right at %.1f s)\n",

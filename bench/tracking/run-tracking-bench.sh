@@ -46,7 +46,8 @@ print("\n%-6s %-30s %-5s %7s %6s %6s %6s %6s %6s %5s %5s" % ("half", "reading", 
 # "over" dates a re-read word by its first reading; "(n)" follows when its last reading gives more.
 # "found" is how long after a skip or a gap the position was back within two words (-1: never);
 # "mark" the most words of a stretch the reader left out marked read while the position stood
-# inside it; "move" how long after the first phrase heard right the position first moved.
+# inside it; "move" how long after the first phrase heard right (three words in a row) the position
+# first reached it.
 for r in sorted(rows, key=lambda r: (r["half"], r["name"], r["matcher"])):
     name = r["name"] + ("" if r["matcher"] == "resynchronising" else " (original)")
     over, last = r.get("overshootWords", 0), r.get("overshootLastReadingWords", 0)

@@ -403,8 +403,10 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
         if (end - here > pairAnchorLimit)
             break;
         if (m_task.keys[spoken_[e]] == pair[1].key && m_task.keys[spoken_[e - 1]] == pair[0].key)
-            return {
-                .end = end, .start = m_task.words[spoken_[e - 1]].offset, .spokenIndex = pair[0].spokenIndex};
+            return {.end = end,
+                    .start = m_task.words[spoken_[e - 1]].offset,
+                    .spokenIndex = pair[0].spokenIndex,
+                    .words = 2};
     }
     return {};
 }
@@ -429,6 +431,8 @@ const QVector<qsizetype>* SpeechMatcher::occurrencesOf(const QStringList& key) c
 
 double SpeechMatcher::rarityBits(const QStringList& key) const
 {
+    if (key.size() < rareWordLetters)
+        return 0;
     const QVector<qsizetype>* seen = occurrencesOf(key);
     return std::log2(double(m_task.speakable.size()) / double(seen ? seen->size() : 1));
 }
@@ -523,7 +527,8 @@ SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype 
     const SourceWord& last = m_task.words[m_task.speakable[e]];
     return {.end = last.offset + last.length,
             .start = m_task.words[m_task.speakable[match.firstMatched]].offset,
-            .spokenIndex = spokenIndex};
+            .spokenIndex = spokenIndex,
+            .words = match.words};
 }
 
 // A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
@@ -645,6 +650,7 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_behind = {};
     m_jumpFrom = -1;
     m_goneBack = false;
+    m_holding = false;
 }
 
 // The alignments start again at the anchored words, so that they follow the reader from there
@@ -732,16 +738,87 @@ SpeechMatcher::Anchor SpeechMatcher::placeAhead(const QVector<TailWord>& tail, c
 }
 
 // Page words heard during an ad-lib anchor once and then stop matching; a reader who is really
-// there goes on, so a far anchored place must move on with the next words.
-bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QStringList& spokenWords, qint64 here)
+// there goes on, so a far anchored place must move on with the next words. Words that mean a place
+// the reader has read as well hold it until the next words tell the two apart.
+bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail, const QStringList& spokenWords,
+                                qint64 here)
 {
     const qint64 target = m_task.offset + ahead.end;
     const qint64 inTask = here - m_task.offset;
+    if (wordsPassedUnheard(ahead, inTask) > 0 && heardBehind(tail, inTask)) {
+        m_holding = true;
+        return false;
+    }
     const bool atOnce =
         target - here <= nearAnchorLimit &&
         !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask) > maxLeadWords &&
           followsWordsJustRead(ahead, spokenWords, inTask));
-    return atOnce || m_ahead.movesOn(target);
+    return atOnce || onlyNearPlace(ahead, tail, inTask) || m_ahead.movesOn(target);
+}
+
+// Target, unless it enters a page word that is none of the newest words heard, after the last one
+// that is: then the end of that last one (or here). The alignments match loosely and look a
+// few words ahead: after a skip they would pass the words the reader left out on the strength of
+// one word heard further on.
+qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const
+{
+    QVector<QStringList> heard;
+    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - heardReachWords); i < spokenWords.size(); ++i)
+        heard.append(clustersOf(matchKey(spokenWords[i])));
+    qint64 lastHeard = here;
+    bool unheardAfter = false;
+    for (qsizetype e = m_task.firstEndingAfter(here - m_task.offset);
+         e < m_task.speakable.size() && m_task.offset + m_task.words[m_task.speakable[e]].offset < target;
+         ++e) {
+        const QStringList& key = m_task.keys[m_task.speakable[e]];
+        const bool wasHeard =
+            std::any_of(heard.begin(), heard.end(), [&](const QStringList& h) { return keysAgree(key, h); });
+        if (wasHeard)
+            lastHeard = std::min(target, m_task.offset + m_task.speakableEnds[e]);
+        unheardAfter = !wasHeard;
+    }
+    return unheardAfter ? lastHeard : target;
+}
+
+qsizetype SpeechMatcher::wordsPassedUnheard(const Anchor& anchor, qint64 here) const
+{
+    const qsizetype next = m_task.firstEndingAfter(here);
+    const qsizetype first = m_task.firstEndingAfter(anchor.start);
+    const qsizetype last = m_task.firstEndingAfter(anchor.end - 1);
+    return std::max<qsizetype>(0, first - next) + std::max<qsizetype>(0, last - first + 1 - anchor.words);
+}
+
+// Whether the newest words line up behind the position too: the three of the tail within the
+// window a reader goes back over, or the newest two among the words just read.
+bool SpeechMatcher::heardBehind(const QVector<TailWord>& tail, qint64 here) const
+{
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    if (tail.size() < 2 || justRead < 1)
+        return false;
+    if (findAnchor(tail, justRead - goneBackWindowWords, justRead).end >= 0)
+        return true;
+    const QStringList& last = tail[tail.size() - 1].key;
+    const QStringList& before = tail[tail.size() - 2].key;
+    for (qsizetype e = std::max<qsizetype>(1, justRead - repeatReachWords + 1); e <= justRead; ++e)
+        if (m_task.keys[m_task.speakable[e]] == last && m_task.keys[m_task.speakable[e - 1]] == before)
+            return true;
+    return false;
+}
+
+// A phrase that lines up nowhere on the page but within a short reach ahead, rare enough for the
+// distance: the reader is at its nearest place.
+bool SpeechMatcher::onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const
+{
+    const qsizetype first = m_task.firstEndingAfter(here);
+    const qsizetype end = m_task.firstEndingAfter(anchor.end - 1);
+    if (tail.size() < tailAnchorWords || end - first + 1 > nearReachWords)
+        return false;
+    const TailMatch match = matchBackFrom(tail, end);
+    if (match.words < tailAnchorWords ||
+        match.bits < std::log2(double(end - first + 1)) + farAnchorMarginBits)
+        return false;
+    return findAnchor(tail, 0, first - 1).end < 0 &&
+           findAnchor(tail, first + nearReachWords, m_task.speakable.size() - 1).end < 0;
 }
 
 // The words after a jump line up behind it, where the reader really is: take it back. Returns the
@@ -767,8 +844,10 @@ qint64 SpeechMatcher::takeBack(MatchState& state, const QVector<TailWord>& tail,
 qint64 SpeechMatcher::limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const
 {
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
-    if (m_goneBack && target > here)
+    if ((m_goneBack || m_holding) && target > here)
         target = here;
+    if (target > here)
+        target = std::min(target, lastWordHeard(target, here, spokenWords));
     // The page's last words, misheard, would never finish it: once the reader is anchored a word
     // or two before the end, as many words heard since finish the page; so does the last word
     // itself, heard exactly, from a little further back.
@@ -796,13 +875,14 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
         m_jumpFrom = -1;
     const Anchor ahead = placeAhead(tail, spokenWords, here - start);
+    m_holding = false;
     // Gone back until the newest words line up at the position or ahead of it again.
     if (goneBack(tail, here - start))
         m_goneBack = true;
     else if (ahead.end >= 0)
         m_goneBack = false;
     if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
-        if (takesAnchor(ahead, spokenWords, here)) {
+        if (takesAnchor(ahead, tail, spokenWords, here)) {
             rebase(state, ahead);
             anchoredAt(start + ahead.end, spokenWords.size());
             return moveTo(state, start + ahead.end, spokenWords.size());

@@ -95,6 +95,21 @@ public:
     static constexpr int farAnchorMaxWords = 10;
     static constexpr double farWordsGrowth = 4.0;
     static constexpr double farAnchorMarginBits = 8.0;
+    // Words shorter than this stand in any sentence, an ad-lib's too ("what we can do for the"):
+    // they add nothing to a phrase's rarity.
+    static constexpr int rareWordLetters = 4;
+    // An anchor that passes over page words not heard waits while the same words also line up
+    // behind the position (the reader may be re-reading, and the next sentence begins alike), or
+    // while its newest two words are among the last repeatReachWords read (the reader restarts a
+    // phrase that stands again a little further on).
+    static constexpr int repeatReachWords = 6;
+    // A phrase beyond nearAnchorLimit is taken at once when every place on the page where it lines
+    // up lies within this many words ahead, and it is rare enough for the distance: the nearest
+    // place is the reader's ("the members of the congress ... the members of the congress").
+    static constexpr int nearReachWords = 25;
+    // The alignments leave the position only after a page word that is one of this many newest
+    // spoken words: a word not heard may be the first of a stretch the reader left out.
+    static constexpr int heardReachWords = 5;
 
 private:
     struct SourceWord {
@@ -133,6 +148,7 @@ private:
         qint64 end = -1;
         qint64 start = 0;
         qsizetype spokenIndex = 0;
+        int words = tailAnchorWords; // spoken words that line up there
     };
     // How many of a tail's newest words line up, in order, back from one page word; their rarity
     // on the page in bits; the first page word they match.
@@ -177,9 +193,15 @@ private:
     void startTask(const MatchState& state);
     qint64 alignmentTarget(const MatchState& state, const QStringList& spokenWords);
     Anchor placeAhead(const QVector<TailWord>& tail, const QStringList& spokenWords, qint64 here) const;
-    bool takesAnchor(const Anchor& ahead, const QStringList& spokenWords, qint64 here);
+    bool takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail, const QStringList& spokenWords,
+                     qint64 here);
     qint64 takeBack(MatchState& state, const QVector<TailWord>& tail, qsizetype spokenCount);
     qint64 limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const;
+    qint64 lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const;
+    // How many page words the anchor passes over unheard: before its first word, and between its words.
+    qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
+    bool heardBehind(const QVector<TailWord>& tail, qint64 here) const;
+    bool onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const;
     void rebase(const MatchState& state, const Anchor& anchor);
     // Remembers a move of more than jumpGuard as the newest jump, for taking it back.
     void noteJump(qint64 from, qint64 to, qsizetype spokenCount);
@@ -209,6 +231,8 @@ private:
     qint64 m_jumpTo = -1;
     qsizetype m_jumpSpokenWords = 0;
     bool m_goneBack = false;
+    // This partial's anchor ahead waits for words that place it: the alignments wait with it.
+    bool m_holding = false;
 };
 
 QString normalizedForMatching(const QString& text);
