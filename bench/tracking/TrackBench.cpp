@@ -204,7 +204,8 @@ int main(int argc, char** argv)
         const int said = saidBy(t);
         for (int k = 0; k + 3 <= keys.size(); ++k)
             for (int i = 0; i + 3 <= said; ++i)
-                if (scriptKeys[i] == keys[k] && scriptKeys[i + 1] == keys[k + 1] && scriptKeys[i + 2] == keys[k + 2])
+                if (scriptKeys[i] == keys[k] && scriptKeys[i + 1] == keys[k + 1] &&
+                    scriptKeys[i + 2] == keys[k + 2])
                     return i;
         return -1;
     };

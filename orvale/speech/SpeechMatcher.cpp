@@ -522,7 +522,8 @@ SpeechMatcher::Anchor SpeechMatcher::farAhead(const QStringList& spokenWords, qi
     return ambiguous ? Anchor{} : best;
 }
 
-SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype e, qsizetype spokenIndex) const
+SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype e,
+                                              qsizetype spokenIndex) const
 {
     const SourceWord& last = m_task.words[m_task.speakable[e]];
     return {.end = last.offset + last.length,
@@ -681,6 +682,19 @@ bool SpeechMatcher::endsOnLastWord(const QStringList& spokenWords) const
     return last.size() >= lastWordLetters && clustersOf(matchKey(spokenWords.last())) == last;
 }
 
+// The newest words line up no further than the alignments' target, or no further than the
+// position: the words heard so far are accounted for, and the alignments run on from the position
+// with the words after them, not again over words that a new task's first transcription repeats.
+void SpeechMatcher::linedUpBehind(qint64 end, qint64 here, qsizetype spokenCount)
+{
+    if (end > m_lastAnchored)
+        anchoredAt(end, spokenCount);
+    if (end <= here) {
+        m_baseOffset = here;
+        m_baseSpokenWords = spokenCount;
+    }
+}
+
 void SpeechMatcher::anchoredAt(qint64 position, qsizetype spokenCount)
 {
     m_lastAnchored = position;
@@ -740,8 +754,8 @@ SpeechMatcher::Anchor SpeechMatcher::placeAhead(const QVector<TailWord>& tail, c
 // Page words heard during an ad-lib anchor once and then stop matching; a reader who is really
 // there goes on, so a far anchored place must move on with the next words. Words that mean a place
 // the reader has read as well hold it until the next words tell the two apart.
-bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail, const QStringList& spokenWords,
-                                qint64 here)
+bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail,
+                                const QStringList& spokenWords, qint64 here)
 {
     const qint64 target = m_task.offset + ahead.end;
     const qint64 inTask = here - m_task.offset;
@@ -763,7 +777,8 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
 qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const
 {
     QVector<QStringList> heard;
-    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - heardReachWords); i < spokenWords.size(); ++i)
+    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - heardReachWords); i < spokenWords.size();
+         ++i)
         heard.append(clustersOf(matchKey(spokenWords[i])));
     qint64 lastHeard = here;
     bool unheardAfter = false;
@@ -888,8 +903,7 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
             return moveTo(state, start + ahead.end, spokenWords.size());
         }
     } else if (ahead.end >= 0) {
-        if (start + ahead.end > m_lastAnchored)
-            anchoredAt(start + ahead.end, spokenWords.size());
+        linedUpBehind(start + ahead.end, here, spokenWords.size());
     } else if (m_jumpFrom >= 0) {
         const qint64 back = takeBack(state, tail, spokenWords.size());
         if (back >= 0)

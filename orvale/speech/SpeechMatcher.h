@@ -211,6 +211,7 @@ private:
     // How many speakable words end beyond `from`.
     qsizetype wordsAfter(qint64 from) const;
     void anchoredAt(qint64 position, qsizetype spokenCount);
+    void linedUpBehind(qint64 end, qint64 here, qsizetype spokenCount);
     // Whether the newest spoken word is the page's last word.
     bool endsOnLastWord(const QStringList& spokenWords) const;
 

@@ -621,8 +621,9 @@ void SpeechMatcherTest::wrongJumpIsTakenBack_data()
     // The words after the newest jump are watched for twenty spoken words; the jump comes at
     // "above" (three rare words at their only place, a few words on), so after eleven more
     // ad-lib words the five that line up behind it come one word too late.
-    QTest::newRow("ten more ad-lib words, then resumed") << QString("uh ").repeated(10) + "and the fishermen mended their"
-                                                        << "their";
+    QTest::newRow("ten more ad-lib words, then resumed")
+        << QString("uh ").repeated(10) + "and the fishermen mended their"
+        << "their";
     QTest::newRow("eleven more ad-lib words: too late to take back")
         << QString("uh ").repeated(11) + "and the fishermen mended their" << QString();
     // A reader who really went on there is not taken back.
@@ -819,8 +820,9 @@ void SpeechMatcherTest::noRunAhead_data()
     // The reader restarts "your country can do", the decoder revising as it goes; its words stand
     // again, mirrored, a few words on.
     QTest::newRow("a phrase restarted where it stands mirrored further on")
-        << QStringLiteral("And so, my fellow Americans: ask not what your country can do for you, ask what you "
-                          "can do for your country.")
+        << QStringLiteral(
+               "And so, my fellow Americans: ask not what your country can do for you, ask what you "
+               "can do for your country.")
         << QStringList{"and so my fellow americans ask not what your country can do",
                        "and so my fellow americans ask not what your country can do you",
                        "and so my fellow americans ask not what your country can do you can",
@@ -830,13 +832,16 @@ void SpeechMatcherTest::noRunAhead_data()
         << 12;
     // The reader goes back to the start of the sentence just read; the next one begins alike.
     QTest::newRow("a sentence read again where the next begins alike")
-        << QStringLiteral("It is for us the living, rather, to be dedicated here to the unfinished work. It is "
-                          "rather for us to be here dedicated to the great task remaining before us.")
+        << QStringLiteral(
+               "It is for us the living, rather, to be dedicated here to the unfinished work. It is "
+               "rather for us to be here dedicated to the great task remaining before us.")
         << QStringList{"it is for us the living rather to be dedicated here to the unfinished work it",
                        "it is for us the living rather to be dedicated here to the unfinished work it is",
                        "it is for us the living rather to be dedicated here to the unfinished work it is for",
-                       "it is for us the living rather to be dedicated here to the unfinished work it is for us",
-                       "it is for us the living rather to be dedicated here to the unfinished work it is for us "
+                       "it is for us the living rather to be dedicated here to the unfinished work it is for "
+                       "us",
+                       "it is for us the living rather to be dedicated here to the unfinished work it is for "
+                       "us "
                        "the"}
         << 14;
     QTest::newRow("the page's next words guessed right after a word just read")
@@ -870,11 +875,19 @@ void SpeechMatcherTest::skippedStretchIsNotMarked_data()
     QTest::addColumn<QStringList>("partials"); // after "about the islands to the north"
     // The decoder hears a word of the skipped sentence ("that") on the way to the reader's place.
     QTest::newRow("a word of the stretch heard on the way")
-        << QStringList{"that", "that you", "the children", "the children did", "the children did not",
-                       "the children did not believe", "the children did not believe him"};
-    QTest::newRow("the reader's words alone")
-        << QStringList{"the", "the children", "the children did", "the children did not",
-                       "the children did not believe", "the children did not believe him"};
+        << QStringList{"that",
+                       "that you",
+                       "the children",
+                       "the children did",
+                       "the children did not",
+                       "the children did not believe",
+                       "the children did not believe him"};
+    QTest::newRow("the reader's words alone") << QStringList{"the",
+                                                             "the children",
+                                                             "the children did",
+                                                             "the children did not",
+                                                             "the children did not believe",
+                                                             "the children did not believe him"};
 }
 
 // A reader who leaves out a sentence is followed to the next one without the position stopping
@@ -882,27 +895,33 @@ void SpeechMatcherTest::skippedStretchIsNotMarked_data()
 void SpeechMatcherTest::skippedStretchIsNotMarked()
 {
     QFETCH(QStringList, partials);
-    const QString page = splitTextIntoWords(QStringLiteral(
-        "Later the children came down to the water with bread for the gulls, and the old captain told them "
-        "stories about the islands to the north. He said that on a clear day you could see 12 lighthouses "
-        "from the top of the hill, each one blinking in its own rhythm. The children did not believe him, "
-        "but they listened anyway, because his voice was warm and slow.")).join(' ');
+    const QString page =
+        splitTextIntoWords(QStringLiteral("Later the children came down to the water with bread for the "
+                                          "gulls, and the old captain told them "
+                                          "stories about the islands to the north. He said that on a clear "
+                                          "day you could see 12 lighthouses "
+                                          "from the top of the hill, each one blinking in its own rhythm. "
+                                          "The children did not believe him, "
+                                          "but they listened anyway, because his voice was warm and slow."))
+            .join(' ');
     const qint64 skipFrom = page.indexOf(QStringLiteral("north.")) + 6;
     const qint64 skipTo = page.indexOf(QStringLiteral("The children"));
     SpeechMatcher matcher;
     MatchState state{page, 0, 0, {}};
     QStringList spoken;
-    for (const QString& w : QStringLiteral("later the children came down to the water with bread for the gulls and "
-                                           "the old captain told them stories about the islands to the north")
-                                .split(' ')) {
+    for (const QString& w :
+         QStringLiteral("later the children came down to the water with bread for the gulls and "
+                        "the old captain told them stories about the islands to the north")
+             .split(' ')) {
         spoken.append(w);
         matcher.processSpokenText(state, spoken.join(' '));
     }
     QCOMPARE(state.recognizedCharCount, skipFrom);
     for (const QString& partial : partials) {
         matcher.processSpokenText(state, spoken.join(' ') + QLatin1Char(' ') + partial);
-        QVERIFY2(state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
-                 qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
+        QVERIFY2(
+            state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
+            qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
     }
     QCOMPARE(state.recognizedCharCount, page.indexOf(QStringLiteral("him,")) + 4);
 }
@@ -911,16 +930,17 @@ void SpeechMatcherTest::stallingStartTakesTheNearestPlace_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("nearest"); // placed at the phrase's nearest place, or not moved there
-    const QString opening = QStringLiteral(
-        "January 6, 1941. Mr. President, Mr. Speaker, Members of the Seventy-seventh Congress: I address you, "
-        "the Members of the Seventy-seventh Congress, at a moment unprecedented in the history of the Union.");
-    QTest::newRow("twice within a short reach: the nearest")
-        << opening << true;
+    const QString opening = QStringLiteral("January 6, 1941. Mr. President, Mr. Speaker, Members of the "
+                                           "Seventy-seventh Congress: I address you, "
+                                           "the Members of the Seventy-seventh Congress, at a moment "
+                                           "unprecedented in the history of the Union.");
+    QTest::newRow("twice within a short reach: the nearest") << opening << true;
     // The same phrase also further on than a short reach: it could mean either, so it waits.
     QTest::newRow("also further on: waits")
-        << opening + QStringLiteral(" I use the word because at no previous time has American security been as "
-                                    "seriously threatened from without as it is today, said the Seventy-seventh "
-                                    "Congress.")
+        << opening +
+               QStringLiteral(" I use the word because at no previous time has American security been as "
+                              "seriously threatened from without as it is today, said the Seventy-seventh "
+                              "Congress.")
         << false;
 }
 
@@ -931,16 +951,20 @@ void SpeechMatcherTest::stallingStartTakesTheNearestPlace()
     QFETCH(QString, text);
     QFETCH(bool, nearest);
     // The rest of a page long enough for two words to be rare on it.
-    const QString rest = QStringLiteral(" Since then we have kept faith with our people and with our neighbours.").repeated(20);
+    const QString rest =
+        QStringLiteral(" Since then we have kept faith with our people and with our neighbours.")
+            .repeated(20);
     const QString page = splitTextIntoWords(text + rest).join(' ');
     SpeechMatcher matcher;
     MatchState state{page, 0, 0, {}};
     QStringList spoken;
-    for (const QString& w : QStringLiteral("so what freedom fought are the seventy-seventh congress").split(' ')) {
+    for (const QString& w :
+         QStringLiteral("so what freedom fought are the seventy-seventh congress").split(' ')) {
         spoken.append(w);
         matcher.processSpokenText(state, spoken.join(' '));
     }
-    const qint64 first = graphemeCount(splitTextIntoWords(text.section(QLatin1Char(':'), 0, 0)).join(' ')) + 1;
+    const qint64 first =
+        graphemeCount(splitTextIntoWords(text.section(QLatin1Char(':'), 0, 0)).join(' ')) + 1;
     if (!nearest)
         QVERIFY2(state.recognizedCharCount < first, qPrintable(QString::number(state.recognizedCharCount)));
     else
