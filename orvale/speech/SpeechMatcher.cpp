@@ -767,7 +767,8 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
         target - here <= nearAnchorLimit &&
         !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask) > maxLeadWords &&
           followsWordsJustRead(ahead, spokenWords, inTask));
-    return atOnce || onlyNearPlace(ahead, tail, inTask) || m_ahead.movesOn(target);
+    const bool stalled = spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
+    return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || m_ahead.movesOn(target);
 }
 
 // Target, unless it enters a page word that is none of the newest words heard, after the last one

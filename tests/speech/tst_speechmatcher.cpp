@@ -509,11 +509,18 @@ void SpeechMatcherTest::nearAnchorBoundary_data()
 {
     QTest::addColumn<qint64>("ahead");
     QTest::addColumn<bool>("standsTwice"); // the phrase stands again further on
+    QTest::addColumn<int>("misheard");     // words heard before it that line up nowhere
     QTest::addColumn<bool>("taken");
-    QTest::newRow("fifty characters ahead is taken at once") << qint64(50) << true << true;
-    QTest::newRow("fifty-one ahead waits for the next words") << qint64(51) << true << false;
-    // Nowhere else on the page, rare and a few words on: the reader is there.
-    QTest::newRow("fifty-one ahead at the phrase's only place") << qint64(51) << false << true;
+    QTest::newRow("fifty characters ahead is taken at once") << qint64(50) << true << 1 << true;
+    QTest::newRow("fifty-one ahead waits for the next words") << qint64(51) << true << 1 << false;
+    QTest::newRow("fifty-one ahead at its only place, soon after the last place")
+        << qint64(51) << false << 4 << false;
+    // The position has stood for eight words heard: a phrase nowhere else on the page, rare and a
+    // few words on, places the reader.
+    QTest::newRow("fifty-one ahead at its only place, the position stalled")
+        << qint64(51) << false << 5 << true;
+    QTest::newRow("fifty-one ahead, stalled, but standing again further on")
+        << qint64(51) << true << 5 << false;
 }
 
 // Three words that line up a little way ahead, after words the alignments could not place.
@@ -521,6 +528,7 @@ void SpeechMatcherTest::nearAnchorBoundary()
 {
     QFETCH(qint64, ahead);
     QFETCH(bool, standsTwice);
+    QFETCH(int, misheard);
     QFETCH(bool, taken);
     QStringList words = distinctWords();
     if (standsTwice)
@@ -529,7 +537,9 @@ void SpeechMatcherTest::nearAnchorBoundary()
     const qint64 anchored = graphemeCount(words.mid(0, 31).join(' '));
     SpeechMatcher matcher;
     MatchState state{text, 0, anchored - ahead, {}};
-    const QString spoken = QStringList{QStringLiteral("um"), words[28], words[29], words[30]}.join(' ');
+    const QString spoken =
+        (QStringList(misheard, QStringLiteral("um")) + QStringList{words[28], words[29], words[30]})
+            .join(' ');
     QCOMPARE(matcher.processSpokenText(state, spoken), taken ? anchored : anchored - ahead);
 }
 
@@ -618,14 +628,13 @@ void SpeechMatcherTest::wrongJumpIsTakenBack_data()
                                                     << "their";
     QTest::newRow("the whole sentence resumed") << "and the fishermen mended their nets in the pale light"
                                                 << "light";
-    // The words after the newest jump are watched for twenty spoken words; the jump comes at
-    // "above" (three rare words at their only place, a few words on), so after eleven more
+    // The words after the newest jump are watched for twenty spoken words; after thirteen more
     // ad-lib words the five that line up behind it come one word too late.
-    QTest::newRow("ten more ad-lib words, then resumed")
-        << QString("uh ").repeated(10) + "and the fishermen mended their"
+    QTest::newRow("twelve more ad-lib words, then resumed")
+        << QString("uh ").repeated(12) + "and the fishermen mended their"
         << "their";
-    QTest::newRow("eleven more ad-lib words: too late to take back")
-        << QString("uh ").repeated(11) + "and the fishermen mended their" << QString();
+    QTest::newRow("thirteen more ad-lib words: too late to take back")
+        << QString("uh ").repeated(13) + "and the fishermen mended their" << QString();
     // A reader who really went on there is not taken back.
     QTest::newRow("reading on after the phrase") << "for scraps and one day when the storm"
                                                  << "storm";
