@@ -742,6 +742,8 @@ SpeechMatcher::Anchor SpeechMatcher::placeAhead(const QVector<TailWord>& tail, c
                                                 qint64 here) const
 {
     Anchor ahead = anchorAhead(tail, here);
+    if (ahead.end >= 0)
+        ahead = bestNearPlace(ahead, tail, spokenWords, here);
     if (ahead.end < 0)
         ahead = pairAhead(spokenWords, here);
     if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here))
@@ -823,6 +825,28 @@ bool SpeechMatcher::heardBehind(const QVector<TailWord>& tail, qint64 here) cons
 
 // A phrase that lines up nowhere on the page but within a short reach ahead, rare enough for the
 // distance: the reader is at its nearest place.
+// Of the places within nearReachWords where the tail lines up, the one where the most of the newest
+// words line up; the nearest of equals ("address you the members of the" is the second place of
+// "the members of the").
+SpeechMatcher::Anchor SpeechMatcher::bestNearPlace(const Anchor& nearest, const QVector<TailWord>& tail,
+                                                   const QStringList& spokenWords, qint64 here) const
+{
+    const QVector<TailWord> context = newestUpTo(spokenWords, farAnchorMaxWords);
+    const qsizetype last =
+        std::min(m_task.firstEndingAfter(here) + nearReachWords, m_task.speakable.size()) - 1;
+    Anchor best = nearest;
+    int bestWords = matchBackFrom(context, m_task.firstEndingAfter(nearest.end - 1)).words;
+    for (qsizetype e = m_task.firstEndingAfter(nearest.end); e <= last; ++e) {
+        const Anchor place = findAnchor(tail, e, e);
+        const int words = place.end < 0 ? 0 : matchBackFrom(context, e).words;
+        if (words > bestWords) {
+            best = place;
+            bestWords = words;
+        }
+    }
+    return best;
+}
+
 bool SpeechMatcher::onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const
 {
     const qsizetype first = m_task.firstEndingAfter(here);

@@ -205,6 +205,8 @@ private:
     qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
     bool heardBehind(const QVector<TailWord>& tail, qint64 here) const;
     bool onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const;
+    Anchor bestNearPlace(const Anchor& nearest, const QVector<TailWord>& tail, const QStringList& spokenWords,
+                         qint64 here) const;
     void rebase(const MatchState& state, const Anchor& anchor);
     // Remembers a move of more than jumpGuard as the newest jump, for taking it back.
     void noteJump(qint64 from, qint64 to, qsizetype spokenCount);

@@ -49,6 +49,8 @@ private slots:
     void noRunAhead();
     void skippedStretchIsNotMarked_data();
     void skippedStretchIsNotMarked();
+    void phraseStandingTwiceTakesThePlaceItsWordsFit_data();
+    void phraseStandingTwiceTakesThePlaceItsWordsFit();
     void stallingStartTakesTheNearestPlace_data();
     void stallingStartTakesTheNearestPlace();
     void goingBackHoldsThePosition_data();
@@ -933,6 +935,47 @@ void SpeechMatcherTest::skippedStretchIsNotMarked()
             qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
     }
     QCOMPARE(state.recognizedCharCount, page.indexOf(QStringLiteral("him,")) + 4);
+}
+
+void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit_data()
+{
+    QTest::addColumn<QStringList>("partials"); // after "Mr. Speaker,"
+    QTest::addColumn<int>("place");            // which of the phrase's two places, counted from 1
+    QTest::newRow("the words before fit the second")
+        << QStringList{"i address you the members of the", "i address you the members of the seventy-seventh",
+                       "i address you the members of the seventy-seventh congress"}
+        << 2;
+    QTest::newRow("nothing tells them apart: the nearest")
+        << QStringList{"um members of the", "um members of the seventy-seventh",
+                       "um members of the seventy-seventh congress"}
+        << 1;
+}
+
+// "Members of the Seventy-seventh Congress" stands twice a few words apart: the reader is at the
+// place where more of the newest words line up, and the position never stands at the other.
+void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit()
+{
+    QFETCH(QStringList, partials);
+    QFETCH(int, place);
+    const QString page =
+        splitTextIntoWords(
+            QStringLiteral("January 6, 1941. Mr. President, Mr. Speaker, Members of the Seventy-seventh "
+                           "Congress: I address you, the Members of the Seventy-seventh Congress, at "
+                           "a moment unprecedented in the history of the Union."))
+            .join(' ');
+    const qint64 firstEnd = page.indexOf(QStringLiteral("Congress:")) + 9;
+    const qint64 secondEnd = page.indexOf(QStringLiteral("Congress,")) + 9;
+    SpeechMatcher matcher;
+    MatchState state{page, 0, page.indexOf(QStringLiteral("Speaker,")) + 8, {}};
+    const qint64 firstMembers = page.indexOf(QStringLiteral("Members")) + 7;
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, partial);
+        if (place == 2)
+            QVERIFY2(
+                state.recognizedCharCount < firstMembers || state.recognizedCharCount > firstEnd,
+                qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
+    }
+    QCOMPARE(state.recognizedCharCount, place == 1 ? firstEnd : secondEnd);
 }
 
 void SpeechMatcherTest::stallingStartTakesTheNearestPlace_data()
