@@ -652,6 +652,7 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_jumpFrom = -1;
     m_goneBack = false;
     m_holding = false;
+    m_movedSpokenWords = 0;
 }
 
 // The alignments start again at the anchored words, so that they follow the reader from there
@@ -719,6 +720,7 @@ qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCoun
     while (state.recentMatchPositions.size() > recentPositionLimit)
         state.recentMatchPositions.removeFirst();
     state.recognizedCharCount = pos;
+    m_movedSpokenWords = spokenCount;
     return pos;
 }
 
@@ -779,9 +781,13 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
 // one word heard further on.
 qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const
 {
+    // The words heard since the position last moved, and the one before them.
+    const qsizetype since =
+        m_movedSpokenWords > spokenWords.size()
+            ? heardReachWords
+            : std::min<qsizetype>(spokenWords.size() - m_movedSpokenWords + 1, heardReachWords);
     QVector<QStringList> heard;
-    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - heardReachWords); i < spokenWords.size();
-         ++i)
+    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - since); i < spokenWords.size(); ++i)
         heard.append(clustersOf(matchKey(spokenWords[i])));
     qint64 lastHeard = here;
     bool unheardAfter = false;
@@ -876,6 +882,7 @@ qint64 SpeechMatcher::takeBack(MatchState& state, const QVector<TailWord>& tail,
     m_ahead = {};
     state.recentMatchPositions = {start + behind.end};
     state.recognizedCharCount = start + behind.end;
+    m_movedSpokenWords = spokenCount;
     return state.recognizedCharCount;
 }
 
@@ -938,5 +945,7 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     const qint64 pos =
         takeCandidate(state, limitAlignment(target, here, spokenWords), followingConfirmWindow, m_task.total);
     noteJump(before, pos, spokenWords.size());
+    if (pos != before)
+        m_movedSpokenWords = spokenWords.size();
     return pos;
 }

@@ -110,8 +110,9 @@ public:
     // Sooner, a phrase the decoder guesses from the page a sentence on would pull the position there.
     static constexpr int nearReachWords = 25;
     static constexpr int stallWords = 8;
-    // The alignments leave the position only after a page word that is one of this many newest
-    // spoken words: a word not heard may be the first of a stretch the reader left out.
+    // The alignments leave the position only after a page word heard since the position last moved
+    // (or the word before those; this many at most): a word not heard may be the first of a
+    // stretch the reader left out.
     static constexpr int heardReachWords = 5;
 
 private:
@@ -239,6 +240,8 @@ private:
     bool m_goneBack = false;
     // This partial's anchor ahead waits for words that place it: the alignments wait with it.
     bool m_holding = false;
+    // How many words had been spoken when the position last moved.
+    qsizetype m_movedSpokenWords = 0;
 };
 
 QString normalizedForMatching(const QString& text);
