@@ -103,11 +103,12 @@ public:
     // while its newest two words are among the last repeatReachWords read (the reader restarts a
     // phrase that stands again a little further on).
     static constexpr int repeatReachWords = 6;
-    // Once the newest words have not lined up for stallWords spoken words (a voice the decoder hears
+    // Once no anchor has placed the reader for stallWords spoken words (a voice the decoder hears
     // poorly), a phrase beyond nearAnchorLimit is taken at once when every place on the page where
     // it lines up lies within nearReachWords ahead, and it is rare enough for the distance: the
-    // nearest place is the reader's ("the members of the congress ... the members of the congress").
-    // Sooner, a phrase the decoder guesses from the page a sentence on would pull the position there.
+    // reader is at the nearest place ("the members of the congress ... the members of the
+    // congress"), or at the one where more of the newest words line up. Sooner, a phrase the
+    // decoder guesses from the page a sentence on would pull the position there.
     static constexpr int nearReachWords = 25;
     static constexpr int stallWords = 8;
     // The alignments leave the position only after a page word heard since the position last moved
