@@ -1,6 +1,12 @@
+#include "WindowFixture.h"
+
+#include "orvale/app/ScriptModel.h"
 #include "orvale/core/DocumentCaps.h"
+#include "orvale/window/EditNotice.h"
+#include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -24,6 +30,7 @@ private slots:
     void keystrokePastTheParagraphCapIsTakenBack();
     void joiningParagraphsPastTheCapIsTakenBack();
     void pageAlreadyPastTheCapCanBeShortened();
+    void windowNamesTheCapAndThePage();
 };
 
 namespace {
@@ -299,6 +306,38 @@ void EditorInputTest::pageAlreadyPastTheCapCanBeShortened()
     QTest::keyClicks(&e.widget, QStringLiteral("x"));
     QCOMPARE(e.widget.text(), page.left(page.size() - 1));
     QCOMPARE(refused.count(), 1);
+}
+
+void EditorInputTest::windowNamesTheCapAndThePage()
+{
+    WindowFixture f;
+    ScriptModel& script = f.service.script();
+    // The other page takes all the room but a few bytes.
+    const qint64 room = DocumentCaps::maxDocumentBytes - DocumentCaps::documentBytes({QString(), QString()});
+    script.setPages({textOfBytes(room - 5), QStringLiteral("ab")});
+    script.setCurrentPageIndex(1);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    HighlightingTextEditor* editor = f.window->editorPane()->editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("cdefg"));
+    QCOMPARE(script.pages().at(1), QStringLiteral("abcde"));
+    EditNotice* notice = f.window->editNotice();
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->message(), QStringLiteral("Not added to page 2: a document can't be larger than 2 MB."));
+    // Every key past the cap is refused, and the message stays one.
+    QTest::keyClicks(editor, QStringLiteral("hi"));
+    QCOMPARE(script.pages().at(1), QStringLiteral("abcde"));
+    QCOMPARE(f.window->findChildren<EditNotice*>().size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(QApplication::focusWidget(), editor);
+
+    // A director's text past a cap is said in the same place.
+    f.service.startDirectorReading(paragraphOf(DocumentCaps::maxParagraphCharacters + 1));
+    QCOMPARE(notice->message(), QStringLiteral("The director's text was not read: ") + paragraphCap);
+    QVERIFY(notice->isVisible());
+    QVERIFY(!f.service.directorIsReading());
 }
 
 QTEST_MAIN(EditorInputTest)
