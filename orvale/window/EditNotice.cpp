@@ -16,6 +16,8 @@ constexpr double cornerRadius = 8;
 
 EditNotice::EditNotice(QWidget* parent) : QLabel(parent)
 {
+    // The test probe finds it by this name.
+    setObjectName(QStringLiteral("editNotice"));
     // The words come from the program, but whatever they quote stays plain text.
     setTextFormat(Qt::PlainText);
     setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/window/AnnotationHighlighter.h"
 
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
@@ -525,7 +526,11 @@ void HighlightingTextEditor::insertFromMimeData(const QMimeData* source)
     // quit has none, so it never sees the data; only the plain text is taken.
     if (isReadOnly())
         return;
-    const std::optional<QString> text = insertableText(source);
+    std::optional<QString> text = insertableText(source);
+    // Over XDND, Qt 6.4 can answer no text at the drop itself while the drag carried it all
+    // along; the text read when the drag entered stands in.
+    if (!text && m_dropping && source && source->hasText())
+        text = m_draggedText;
     if (!text)
         return;
     QTextCursor cursor = textCursor();
@@ -540,4 +545,24 @@ void HighlightingTextEditor::insertFromMimeData(const QMimeData* source)
     cursor.insertText(*text);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void HighlightingTextEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_draggedText = insertableText(event->mimeData());
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void HighlightingTextEditor::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_draggedText.reset();
+    QPlainTextEdit::dragLeaveEvent(event);
+}
+
+void HighlightingTextEditor::dropEvent(QDropEvent* event)
+{
+    m_dropping = true;
+    QPlainTextEdit::dropEvent(event);
+    m_dropping = false;
+    m_draggedText.reset();
 }

@@ -77,6 +77,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QString documentText() const;
@@ -104,6 +107,9 @@ private:
     // Why the edit just made is refused, until it is taken back; where it began.
     std::optional<QString> m_refusal;
     qint64 m_refusedAt = 0;
+    // The text of the drag over the editor, read as it entered, and whether it is being dropped.
+    std::optional<QString> m_draggedText;
+    bool m_dropping = false;
     // The selection as it was before the newest edit.
     int m_anchorBefore = 0;
     int m_positionBefore = 0;

@@ -333,6 +333,16 @@ void EditorInputTest::windowNamesTheCapAndThePage()
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(QApplication::focusWidget(), editor);
 
+    // A paste past the paragraph cap, of the page's own text.
+    script.setPages({paragraphOf(DocumentCaps::maxParagraphCharacters - 10)});
+    script.setCurrentPageIndex(0);
+    editor->selectAll();
+    editor->copy();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(script.pages().at(0).size(), DocumentCaps::maxParagraphCharacters - 10);
+    QCOMPARE(notice->message(), QStringLiteral("Not added to page 1: ") + paragraphCap);
+
     // A director's text past a cap is said in the same place.
     f.service.startDirectorReading(paragraphOf(DocumentCaps::maxParagraphCharacters + 1));
     QCOMPARE(notice->message(), QStringLiteral("The director's text was not read: ") + paragraphCap);

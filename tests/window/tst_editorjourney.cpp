@@ -177,10 +177,10 @@ void EditorJourneyTest::openDocument(const QString& path, const QStringList& pag
 
 void EditorJourneyTest::pastePastTheParagraphCap()
 {
-    // A paragraph a little short of the cap: the page copied and pasted after itself would pass it.
+    // One paragraph a little short of the cap: copied and pasted after itself it would pass it.
     const QString path = m_app.homeFile(QStringLiteral("long.orvale"));
     const QString paragraph(int(DocumentCaps::maxParagraphCharacters - 10), QLatin1Char('w'));
-    const QStringList pages{QStringLiteral("Title\n") + paragraph};
+    const QStringList pages{paragraph};
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
