@@ -27,8 +27,11 @@ RemoteHub::Options directorHub()
         .transport = {.cacheControl = QByteArrayLiteral("no-store"),
                       .page = [](int port) { return DirectorServer::pageHTML(port); },
                       .maxIncomingMessage = DirectorServer::maxMessageBeforeAuth},
-        // Connections still waiting for their token count towards the limit.
+        // Those still waiting for their token are counted apart, so that a crowd that never
+        // sends one cannot keep the director out.
         .maxConnections = DirectorServer::maxConnections,
+        .maxWaiting = DirectorServer::maxWaiting,
+        .maxWaitingPerClient = DirectorServer::maxWaitingPerClient,
         .maxUnsentBytes = DirectorServer::maxUnsentBytes,
         .tickMs = RemoteServer::tickMs,
     };
@@ -169,8 +172,12 @@ void DirectorServer::act(const Command& command, quint64 id)
         return;
     }
     if (command.type == QLatin1String("auth") && command.text && tokenMatches(m_authToken, *command.text)) {
-        // Authenticated: from now on it receives the states.
-        hub().subscribe(id);
+        // Authenticated: from now on it receives the states. When others took every place
+        // meanwhile it goes as a sixth would, and its page tries again.
+        if (!hub().subscribe(id)) {
+            hub().drop(id);
+            return;
+        }
         // A whole script may now arrive in one message.
         hub().setMaxIncomingMessage(id, maxMessageAfterAuth);
         // A director that comes in during a reading sees it at once, not at the next change.

@@ -32,7 +32,11 @@ public:
     explicit DirectorServer(NotchSettings& settings, QObject* parent = nullptr);
     ~DirectorServer() override;
 
+    // Authenticated directors at once.
     static constexpr int maxConnections = 5;
+    // Connections waiting for their token, at once and from one client.
+    static constexpr int maxWaiting = 32;
+    static constexpr int maxWaitingPerClient = 4;
     static constexpr int authDeadlineMs = 5'000;
     static constexpr quint64 maxMessageBeforeAuth = 8 * 1024;
     static constexpr quint64 maxMessageAfterAuth = 1024 * 1024;
