@@ -109,10 +109,15 @@ void DirectorServer::stop()
 
 void DirectorServer::acceptWebSocket(quint64 id)
 {
-    QTimer::singleShot(authDeadlineMs, &hub(), [this, id] {
+    // Owned by the hub, so that it goes with the server rather than waiting out its time.
+    auto* deadline = new QTimer(&hub());
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, id, deadline] {
+        deadline->deleteLater();
         if (!hub().isSubscribed(id))
             hub().drop(id);
     });
+    deadline->start(authDeadlineMs);
 }
 
 std::optional<DirectorServer::Command> DirectorServer::decode(const QByteArray& message)

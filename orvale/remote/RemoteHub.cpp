@@ -189,10 +189,14 @@ void RemoteHub::endWithClose(QWebSocket* socket, QWebSocketProtocol::CloseCode c
         return;
     socket->disconnect(this);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(closeGraceMs, socket, [socket] {
+    // Owned by the socket, so that it goes with it.
+    auto* grace = new QTimer(socket);
+    grace->setSingleShot(true);
+    connect(grace, &QTimer::timeout, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
+    grace->start(closeGraceMs);
     socket->close(code);
 }
 
