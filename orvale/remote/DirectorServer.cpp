@@ -19,47 +19,19 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-RemoteHub::Options directorHub()
-{
-    return {
-        .transport = {.cacheControl = QByteArrayLiteral("no-store"),
-                      .page = [](int port) { return DirectorServer::pageHTML(port); },
-                      .maxIncomingMessage = DirectorServer::maxMessageBeforeAuth},
-        // Those still waiting for their token are counted apart, so that a crowd that never
-        // sends one cannot keep the director out.
-        .maxConnections = DirectorServer::maxConnections,
-        .maxWaiting = DirectorServer::maxWaiting,
-        .maxWaitingPerClient = DirectorServer::maxWaitingPerClient,
-        .maxUnsentBytes = DirectorServer::maxUnsentBytes,
-        .tickMs = RemoteServer::tickMs,
-    };
-}
-
-} // namespace
-
+// Connections still waiting for their token are counted apart, so that a crowd that never
+// sends one cannot keep the director out.
 DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
-    : RemoteServer(settings, directorHub(), parent)
+    : RemoteServer(settings,
+                   {"no-store", &pageHTML, &NotchSettings::directorServerPort, maxMessageBeforeAuth,
+                    maxUnsentBytes, maxConnections, maxWaiting, maxWaitingPerClient},
+                   parent)
 {
-    init();
-}
-
-void DirectorServer::init()
-{
-    connect(&hub(), &RemoteHub::connectionAdded, this, &DirectorServer::acceptWebSocket);
-    connect(&hub(), &RemoteHub::messageReceived, this, &DirectorServer::handleMessage);
-    connect(&hub(), &RemoteHub::tick, this, &DirectorServer::broadcastState);
     m_commandTimer.setSingleShot(true);
     connect(&m_commandTimer, &QTimer::timeout, this, &DirectorServer::actOnWaitingCommand);
 }
 
 DirectorServer::~DirectorServer() = default;
-
-int DirectorServer::configuredPort() const
-{
-    return int(settings().directorServerPort());
-}
 
 QString DirectorServer::generateAuthToken()
 {
@@ -286,30 +258,7 @@ void DirectorServer::broadcast(const DirectorState& state)
 
 QByteArray DirectorServer::encode(const DirectorState& state)
 {
-    JsonWriter json;
-    json.beginObject();
-    json.key("words");
-    json.value(state.words);
-    json.key("highlightedCharCount");
-    json.value(state.highlightedCharCount);
-    json.key("totalCharCount");
-    json.value(state.totalCharCount);
-    json.key("isActive");
-    json.value(state.isActive);
-    json.key("isDone");
-    json.value(state.isDone);
-    json.key("isListening");
-    json.value(state.isListening);
-    json.key("fontColor");
-    json.value(state.fontColor);
-    json.key("cueColor");
-    json.value(state.cueColor);
-    json.key("lastSpokenText");
-    json.value(state.lastSpokenText);
-    json.key("audioLevels");
-    json.value(state.audioLevels);
-    json.endObject();
-    return json.result();
+    return JsonWriter::record(state);
 }
 
 QByteArray DirectorServer::pageHTML(int webSocketPort)

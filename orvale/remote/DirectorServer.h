@@ -66,7 +66,7 @@ public:
     void broadcast(const DirectorState& state);
 
     // One tick: sends the current state when it changed.
-    void broadcastState();
+    void broadcastState() override;
     DirectorState currentState() const;
 
     static QByteArray encode(const DirectorState& state);
@@ -85,10 +85,8 @@ private:
         std::optional<qint64> readCharCount;
     };
 
-    void init();
-    int configuredPort() const override;
-    void acceptWebSocket(quint64 id);
-    void handleMessage(quint64 id, const QByteArray& message);
+    void acceptWebSocket(quint64 id) override;
+    void handleMessage(quint64 id, const QByteArray& message) override;
     void act(const Command& command, quint64 id);
     // Folds a director's command into the one waiting, as if both had been acted on.
     void take(const Command& command);
