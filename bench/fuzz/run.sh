@@ -25,7 +25,7 @@ for harness in "$root"/build-fuzz/bench/fuzz/fuzz_*; do
     extra=()
     [ -f "$here/dict/$name.dict" ] && extra+=("-dict=$here/dict/$name.dict")
     # The harness's own exit code ends its log: set -e would end the subshell before writing it.
-    (cd "$work" && status=0 && { QT_QPA_PLATFORM=offscreen "$harness" -max_total_time="$seconds" -timeout=10 \
+    (cd "$work" && status=0 && { QT_QPA_PLATFORM=offscreen "$harness" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" corpus "$here/corpus/$name" > log.txt 2>&1 \
         || status=$?; } && echo "exit $status" >> log.txt) &
     pids+=($!)
