@@ -13,7 +13,9 @@ RemotePage::RemotePage(NotchSettings& settings, QuilloraService& service, const 
            .switchKey = NotchSettings::Key::browserServerEnabled,
            .setSwitch = &NotchSettings::setBrowserServerEnabled,
            .controls = {.portKey = NotchSettings::Key::browserServerPort,
-                        .notRunningTitle = QStringLiteral("The viewer server is not running.")}},
+                        .notRunningTitle = QStringLiteral("The viewer server is not running."),
+                        .note = {}},
+           .sharedAddress = {}},
           sources, parent)
 {
 }
