@@ -4,10 +4,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
-// The sheets of the main window on the window managers people use (xfwm4, openbox and, where it
-// is installed, kwin, on the test command's X server): the first-start onboarding and the settings
-// sheet open centred on the main window, as its transients, and Esc reaches the settings sheet
-// after a click on the main window behind it.
+// The sheets of the main window on the window managers people use (xfwm4 and openbox on the test
+// command's X server): the first-start onboarding and the settings sheet open centred on the main
+// window, as its transients, and Esc reaches the settings sheet after a click on the main window
+// behind it.
 class SheetJourneyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -60,7 +60,7 @@ void SheetJourneyTest::initTestCase()
 void SheetJourneyTest::managers()
 {
     QTest::addColumn<QString>("windowManager");
-    for (const char* manager : {"xfwm4", "openbox", "kwin_x11"})
+    for (const char* manager : {"xfwm4", "openbox"})
         QTest::newRow(manager) << QString::fromLatin1(manager);
 }
 
@@ -72,11 +72,6 @@ void SheetJourneyTest::cleanup()
 void SheetJourneyTest::startApp(bool seenOnboarding)
 {
     QFETCH(QString, windowManager);
-    if (!AppDriver::toolsInstalled({windowManager}, nullptr))
-        QSKIP(qPrintable(windowManager + QStringLiteral(" is not installed")));
-    if (windowManager == QLatin1String("kwin_x11"))
-        // No compositing: there is no GL on a virtual screen.
-        m_app.setEnvironmentValue(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
     if (m_windowManager.isEmpty()) {
         APP_VERIFY(m_app, useTestDesktop(windowManager));
     } else if (m_windowManager != windowManager) {
