@@ -293,9 +293,13 @@ void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
     auto recognizer = makeRecognizer(store);
     recognizer->start(page);
     QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
+    // The reader begins at once, while the decoder of the first reading may still be loading.
     mic.say(reading);
     const qint64 total = graphemeCount(recognizer->sourceText());
     QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), total, 20000);
+    // Heard from the first word on: none of the reader's words was lost.
+    QVERIFY2(recognizer->lastSpokenText().startsWith(QStringLiteral("the lighthouse keeper")),
+             qPrintable(recognizer->lastSpokenText()));
     QVERIFY(std::any_of(recognizer->audioLevels().begin(), recognizer->audioLevels().end(),
                         [](double level) { return level > 0.0; }));
     recognizer->stop();
