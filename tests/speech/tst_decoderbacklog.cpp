@@ -21,10 +21,12 @@ void DecoderBacklogTest::fellBehind_data()
     QTest::newRow("steady decoding") << QList<double>{0.064, 0.064, 0.128, 0.064, 0.064} << -1;
     QTest::newRow("audio that waited for the model, then caught up")
         << QList<double>{39.0, 1.2, 0.1, 0.064} << -1;
-    QTest::newRow("a stall of a few seconds") << QList<double>{0.064, 0.064, 4.5, 0.2, 0.064} << -1;
-    QTest::newRow("two stalls, the second longer") << QList<double>{0.064, 4.5, 0.2, 5.0, 0.1} << -1;
-    QTest::newRow("slower than the microphone") << QList<double>{0.5, 1.0, 2.0, 4.0, 8.0} << 3;
-    QTest::newRow("growing below the limit") << QList<double>{0.1, 0.5, 1.0, 2.0, 2.9} << -1;
+    QTest::newRow("a stall of some seconds") << QList<double>{0.064, 0.064, 4.5, 0.2, 0.064} << -1;
+    QTest::newRow("stalls one after another on a busy machine")
+        << QList<double>{0.7, 2.2, 1.5, 3.9, 6.0, 8.5, 2.0, 0.3} << -1;
+    QTest::newRow("a long stall, caught up") << QList<double>{0.064, 14.0, 0.5, 0.064} << -1;
+    QTest::newRow("slower than the microphone") << QList<double>{2.0, 4.0, 8.0, 16.0, 32.0} << 4;
+    QTest::newRow("behind, and no further") << QList<double>{11.0, 11.0, 10.5} << -1;
     QTest::newRow("more than a minute waited") << QList<double>{61.0} << 0;
     QTest::newRow("a minute waited") << QList<double>{60.0, 0.5} << -1;
 }

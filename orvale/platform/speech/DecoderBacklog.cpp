@@ -2,10 +2,8 @@
 
 bool DecoderBacklog::fellBehind(double takenSeconds)
 {
-    // The first pass takes what waited for the decoder to be ready; it never counts as growth.
-    const bool grew = m_lastTakenSeconds >= 0 && takenSeconds > m_lastTakenSeconds;
-    const bool growing = grew && m_grewLastPass;
-    m_grewLastPass = grew;
+    const double last = m_lastTakenSeconds;
     m_lastTakenSeconds = takenSeconds;
-    return takenSeconds > staleSeconds || (takenSeconds > limitSeconds && growing);
+    const bool stillBehind = last > limitSeconds && takenSeconds > last;
+    return takenSeconds > staleSeconds || stillBehind;
 }
