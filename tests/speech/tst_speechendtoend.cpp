@@ -154,7 +154,8 @@ void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
 void SpeechEndToEndTest::audioThatWaitedForTheDecoderIsDecoded()
 {
     const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
-    auto audio = render(page, 1000);
+    // More than the decoder lets a backlog grow to once it runs: a quiet room, then the words.
+    auto audio = render(page, int(DecoderBacklog::limitSeconds * 1000));
     QVERIFY(audio);
     QVERIFY(audio->duration() > DecoderBacklog::limitSeconds);
     PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
