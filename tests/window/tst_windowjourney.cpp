@@ -1,4 +1,5 @@
 #include "support/AppDriver.h"
+#include "support/StateWaits.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -34,7 +35,6 @@ private:
 
 namespace {
 
-constexpr int quitTimeoutMs = 2000;
 const QVariantMap returningUser{{QStringLiteral("orvale.hasSeenOnboarding"), true},
                                 {QStringLiteral("listeningMode"), QStringLiteral("classic")}};
 
@@ -90,7 +90,7 @@ void WindowJourneyTest::typeIntoScript(const QString& text)
 void WindowJourneyTest::quitThroughDiscard()
 {
     APP_VERIFY(m_app, discardUnsavedChanges());
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
 }
 
 void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()
