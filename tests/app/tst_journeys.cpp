@@ -137,7 +137,7 @@ void JourneysTest::firstStartWriteSaveAndQuit()
     QTRY_COMPARE_WITH_TIMEOUT(activeWindowName(), QStringLiteral("talk \u2014 orvale"), 10000);
 
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::quitWithUnsavedPagesAndDiscard()
@@ -154,7 +154,7 @@ void JourneysTest::quitWithUnsavedPagesAndDiscard()
                              10000);
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
-    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
@@ -191,7 +191,7 @@ void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
     QVERIFY(m_app.probe().value(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Discard")));
 
     APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
-    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::saveAsCompletesTheDocumentExtension()
@@ -345,7 +345,7 @@ void JourneysTest::quitDuringADirectorSessionKeepsTheListeningMode()
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     // The welcome script is unsaved work.
     APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
-    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
+    APP_VERIFY(m_app, waitForCleanExit());
     // The person's own mode is there at the next start.
     QCOMPARE(QSettings(m_app.settingsFile(), QSettings::IniFormat)
                  .value(QStringLiteral("listeningMode"))
@@ -424,7 +424,7 @@ void JourneysTest::saveThatDoesNotFitKeepsTheFileAndTheProgram()
     QTRY_VERIFY_WITH_TIMEOUT(!m_app.probe().value(QStringLiteral("unsaved")).toBool(), 10000);
     QCOMPARE(fileNow(), (QStringLiteral("[\"") + edited[0] + QStringLiteral("\"]")).toUtf8());
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 QTEST_GUILESS_MAIN(JourneysTest)

@@ -1,5 +1,4 @@
 #include "support/AppDriver.h"
-#include "support/StateWaits.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -90,7 +89,7 @@ void WindowJourneyTest::typeIntoScript(const QString& text)
 void WindowJourneyTest::quitThroughDiscard()
 {
     APP_VERIFY(m_app, discardUnsavedChanges());
-    APP_VERIFY(m_app, waitForCleanExit(testsupport::untilDone));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()
