@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 class DocumentsTest : public QObject {
@@ -35,7 +38,7 @@ private slots:
     void saveThatDoesNotFitChangesNothing();
     void saveRefusesWhatOpenRefuses_data();
     void saveRefusesWhatOpenRefuses();
-    void saveAsProposesUntitled();
+    void saveAsProposesTheDocumentsName();
     void savedNamesEndInTheDocumentExtension_data();
     void savedNamesEndInTheDocumentExtension();
     void panelsStartInTheDocumentsFolder_data();
@@ -128,6 +131,8 @@ void DocumentsTest::openFailures_data()
     QTest::newRow("nested array") << QByteArray("[[\"a\"]]");
     QTest::newRow("invalid json") << QByteArray("[");
     QTest::newRow("control character in a page") << QByteArray("[\"a\\u0000b\"]");
+    // Half a surrogate pair would be read as another character and saved back as that.
+    QTest::newRow("lone surrogate in a page") << QByteArray("[\"ok\",\"a\\ud800b\"]");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("missing file") << QByteArray("missing");
 }
@@ -353,9 +358,10 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     QVERIFY(!saved);
     QVERIFY(!quitGoesOn);
     QCOMPARE(f.prompts->alerts.size(), 2);
+    // The system's reason, also when part of the document fitted.
     for (const FakePrompts::Alert& alert : f.prompts->alerts) {
         QCOMPARE(alert.message, QStringLiteral("Failed to save file"));
-        QVERIFY(!alert.informativeText.isEmpty());
+        QCOMPARE(alert.informativeText, QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
@@ -448,7 +454,7 @@ void DocumentsTest::saveRefusesWhatOpenRefuses()
              QStringLiteral("The file couldn't be opened because ") + reason);
 }
 
-void DocumentsTest::saveAsProposesUntitled()
+void DocumentsTest::saveAsProposesTheDocumentsName()
 {
     ServiceFixture f;
     f.service->script().setPages({QStringLiteral("text")});
@@ -456,11 +462,21 @@ void DocumentsTest::saveAsProposesUntitled()
     QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("save:Untitled.orvale")});
     QVERIFY(f.service->script().hasUnsavedChanges());
 
-    const QString path = f.dir.filePath(QStringLiteral("chosen.orvale"));
+    const QString path = f.dir.filePath(QStringLiteral("Q3.final.orvale"));
     f.prompts->saveLocation = path;
     f.service->documents().saveFileAs();
     QCOMPARE(f.service->script().currentFileURL(), QUrl::fromLocalFile(path));
-    // Also with a file, the proposal stays the same.
+    // A named document proposes its own name.
+    f.service->documents().saveFileAs();
+    QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Q3.final.orvale"));
+
+    // So does one that was opened; an imported script has no name of its own.
+    const QString opened = f.dir.filePath(QStringLiteral("Opened Talk.ORVALE"));
+    writeFile(opened, "[\"a page\"]");
+    f.service->documents().openFile(QUrl::fromLocalFile(opened));
+    f.service->documents().saveFileAs();
+    QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Opened Talk.ORVALE"));
+    f.service->script().replaceDocument({QStringLiteral("notes")}, QUrl());
     f.service->documents().saveFileAs();
     QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Untitled.orvale"));
 }
