@@ -61,7 +61,7 @@ QWidget* SheetAnchor::window() const
 
 bool SheetAnchor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_sheet && event->type() == QEvent::Show) {
+    if (event->type() == QEvent::Show && watched == m_sheet) {
         // Before the sheet maps: the manager is told whose it is and where it goes.
         QWidget* owner = window();
         QWindow* handle = m_sheet->windowHandle();
@@ -73,7 +73,7 @@ bool SheetAnchor::eventFilter(QObject* watched, QEvent* event)
         }
         m_corrections = 0;
         place(false);
-    } else if (watched == m_watchedHandle && event->type() == QEvent::Expose &&
+    } else if (event->type() == QEvent::Expose && watched == m_watchedHandle &&
                m_watchedHandle->isExposed() && m_corrections == 0) {
         m_corrections = 1;
         QTimer::singleShot(0, this, [this] { place(true); });

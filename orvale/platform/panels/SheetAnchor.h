@@ -32,7 +32,8 @@ private:
     void place(bool whenAway);
     void focusMoved(QWindow* focus);
 
-    QPointer<QDialog> m_sheet;
+    // A QWidget pointer: the filter still sees events while the dialog's own destructor has run.
+    QPointer<QWidget> m_sheet;
     QPointer<QWindow> m_watchedHandle;
     // Moves of the window manager's own after the sheet mapped, put back; a person's drags later
     // are left alone.
