@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -73,6 +74,14 @@ QString DocumentsTest::presentation(const QString& dir, const QStringList& notes
     const QString path = dir + QStringLiteral("/talk.pptx");
     zip.writeTo(path);
     return path;
+}
+
+// An import reads the file on a worker: its end is the state to wait for, however long the machine
+// takes over a large file; then its result on the main thread.
+static void finishImports()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 static QJsonArray fileContents(const QString& path)
@@ -228,7 +237,8 @@ void DocumentsTest::paragraphCap()
 
     // The same paragraph in a presentation's notes.
     f.service->documents().importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), {page})));
-    QTRY_COMPARE(f.prompts->alerts.size(), 2);
+    finishImports();
+    QCOMPARE(f.prompts->alerts.size(), 2);
     QCOMPARE(f.prompts->alerts[1].message, QStringLiteral("Import Error"));
     QCOMPARE(
         f.prompts->alerts[1].informativeText,
@@ -245,7 +255,8 @@ void DocumentsTest::notesBeyondTheDocumentCapAreRefused()
         notes.append(note);
     f.service->script().setPages({QStringLiteral("mine")});
     f.service->documents().importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), notes)));
-    QTRY_COMPARE(f.prompts->alerts.size(), 1);
+    finishImports();
+    QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
     QCOMPARE(f.prompts->alerts[0].informativeText,
              QStringLiteral("The notes can't be imported because they are larger than 2 MB."));

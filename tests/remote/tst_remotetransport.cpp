@@ -251,8 +251,9 @@ void TestRemoteTransport::connectAndCloseIsHarmless()
         QVERIFY(socket.waitForConnected(3000));
         socket.abort();
     }
-    QTest::qWait(50);
-    QVERIFY(fetch(port, "GET /").answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    // The dropped connections hold this client's page slots until the server has read their
+    // ends, however soon it gets to; then a page is served again.
+    QTRY_VERIFY(fetch(port, "GET /").answer.startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 void TestRemoteTransport::takenPortLeavesServerNotRunning_data()

@@ -1,9 +1,11 @@
 #include "SpawnedProcess.h"
 #include "SpeechTestSupport.h"
+#include "support/StateWaits.h"
 
 #include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/FileAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
+#include "orvale/platform/speech/DecoderBacklog.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/speech/ManualScheduler.h"
 #include "orvale/speech/SpeechRecognizer.h"
@@ -21,7 +23,8 @@ private slots:
     void numbersAreHeardAsPeopleSayThem_data();
     void numbersAreHeardAsPeopleSayThem();
     void cancelledTaskAndIdleTaskStaySilent();
-    void backlogReportsRecoverableError();
+    void audioThatWaitedForTheDecoderIsDecoded();
+    void staleBacklogReportsRecoverableError();
 
 private:
     std::shared_ptr<WavAudio> render(const QString& text, int leadingSilenceMs = 0);
@@ -65,7 +68,7 @@ qint64 SpeechEndToEndTest::track(const QString& page, std::shared_ptr<WavAudio> 
     auto clock = std::make_shared<ManualScheduler>();
     SpeechRecognizer recognizer(store, {speech, files, clock});
     recognizer.start(page);
-    if (!QTest::qWaitFor([&]() { return recognizer.isListening(); }, 5000))
+    if (!QTest::qWaitFor([&]() { return recognizer.isListening(); }, testsupport::untilDone))
         return -1;
     const qint64 total = graphemeCount(recognizer.sourceText());
     // The file, then two seconds of a quiet room.
@@ -73,7 +76,7 @@ qint64 SpeechEndToEndTest::track(const QString& page, std::shared_ptr<WavAudio> 
     const double step = SpeechRecognizer::tapFrames / audio->sampleRate;
     for (double t = 0; t < seconds && recognizer.recognizedCharCount() < total; t += 2 * step) {
         files->current()->pump(2);
-        if (!speech->waitUntilIdle(10000))
+        if (!speech->waitUntilIdle(testsupport::untilDone))
             return -2;
         QCoreApplication::sendPostedEvents();
         clock->advance(2 * step);
@@ -135,7 +138,7 @@ void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
     request->setShouldReportPartialResults(true);
     request->setContextText(QStringLiteral("one two three"));
     auto idle = engine->startTask(request, [&](auto, auto) { ++reports; });
-    QVERIFY(backend.waitUntilIdle(10000));
+    QVERIFY(backend.waitUntilIdle(testsupport::untilDone));
     QCOMPARE(reports.load(), 0);
     std::vector<float> speechLike(16000);
     for (size_t i = 0; i < speechLike.size(); ++i)
@@ -143,18 +146,55 @@ void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
     const float* channels[] = {speechLike.data()};
     idle->cancel();
     request->append(AudioBuffer{channels, 1, int(speechLike.size()), 16000});
-    QVERIFY(backend.waitUntilIdle(10000));
+    QVERIFY(backend.waitUntilIdle(testsupport::untilDone));
     QCOMPARE(reports.load(), 0);
 }
 
-void SpeechEndToEndTest::backlogReportsRecoverableError()
+// The reader starts at once while the decoder is still loading or building the page's language:
+// the words that waited are decoded, not dropped.
+void SpeechEndToEndTest::audioThatWaitedForTheDecoderIsDecoded()
+{
+    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    // More than the decoder lets a backlog grow to once it runs: a quiet room, then the words.
+    auto audio = render(page, int(DecoderBacklog::limitSeconds * 1000));
+    QVERIFY(audio);
+    QVERIFY(audio->duration() > DecoderBacklog::limitSeconds);
+    PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
+    auto engine = backend.create(QStringLiteral("en_US"));
+    QVERIFY(engine);
+    auto request = engine->makeRequest();
+    request->setShouldReportPartialResults(true);
+    request->setContextText(page);
+    QCOMPARE(audio->channelCount, 1);
+    const float* channels[] = {audio->samples.data()};
+    request->append(AudioBuffer{channels, 1, int(audio->samples.size()), audio->sampleRate});
+    std::mutex mutex;
+    QString heard;
+    QList<RecognitionErrorCode> codes;
+    auto task =
+        engine->startTask(request, [&](std::optional<QString> text, std::optional<RecognitionError> error) {
+            std::lock_guard lock(mutex);
+            if (text)
+                heard = *text;
+            if (error)
+                codes.append(error->code);
+        });
+    QVERIFY(backend.waitUntilIdle(20000));
+    std::lock_guard lock(mutex);
+    QCOMPARE(codes, QList<RecognitionErrorCode>{});
+    QVERIFY2(heard.startsWith(QStringLiteral("the lighthouse keeper")), qPrintable(heard));
+}
+
+// More than a minute of audio waiting no longer says where the reader is: it is dropped, once,
+// with the error that restarts recognition at once.
+void SpeechEndToEndTest::staleBacklogReportsRecoverableError()
 {
     PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
     auto engine = backend.create(QStringLiteral("en_US"));
     auto request = engine->makeRequest();
     request->setShouldReportPartialResults(true);
     request->setContextText(QStringLiteral("one two three"));
-    std::vector<float> quiet(16000 * 4, 0.0f);
+    std::vector<float> quiet(size_t(16000 * (DecoderBacklog::staleSeconds + 1)), 0.0f);
     const float* channels[] = {quiet.data()};
     request->append(AudioBuffer{channels, 1, int(quiet.size()), 16000});
     std::mutex mutex;
@@ -164,7 +204,7 @@ void SpeechEndToEndTest::backlogReportsRecoverableError()
         if (error)
             codes.append(error->code);
     });
-    QVERIFY(backend.waitUntilIdle(10000));
+    QVERIFY(backend.waitUntilIdle(testsupport::untilDone));
     std::lock_guard lock(mutex);
     QCOMPARE(codes, QList<RecognitionErrorCode>{RecognitionErrorCode::fellBehind});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/StateWaits.h"
 #include "support/WindowManagerProcess.h"
 
 #include <QProcess>
@@ -29,8 +30,11 @@ public:
 
     // An X server, a window manager and a session bus of the driver's own.
     bool startOwnDesktop();
-    // The X server and session bus the test runs under, with openbox started on it.
-    bool useTestDesktop();
+    // The X server and session bus the test runs under, with openbox (or the window manager
+    // named: "xfwm4") started on it.
+    bool useTestDesktop(const QString& windowManager = QStringLiteral("openbox"));
+    // Ends the running window manager and starts the one named on the same display.
+    bool useWindowManager(const QString& windowManager);
     // Whether the tools a journey needs are installed; names the first missing one.
     static bool toolsInstalled(const QStringList& tools, QString* missing);
 
@@ -54,11 +58,13 @@ public:
     bool waitForMainWindow(int timeoutMs = 20000);
     // Another launch of the program, as from a link or the desktop's launcher, forwarded to
     // the running one; true when it ended with exit code 0, or with any when `exitCode` takes it.
-    bool launchAgain(const QStringList& arguments, int* exitCode = nullptr, int timeoutMs = 15000);
+    // It ends by itself, within its own limit for the running one's answer.
+    bool launchAgain(const QStringList& arguments, int* exitCode = nullptr,
+                     int timeoutMs = testsupport::untilDone);
     // Ends the program by SIGTERM, then SIGKILL.
     void stop();
     // True when the program ended by itself with exit code 0 within the time.
-    bool waitForCleanExit(int timeoutMs);
+    bool waitForCleanExit(int timeoutMs = testsupport::untilDone);
     QProcess& process() { return m_app; }
     QString binary() const { return m_binary; }
 
