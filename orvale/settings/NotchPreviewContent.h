@@ -40,6 +40,8 @@ public:
     ElapsedTimeView* clockView() const { return m_clock; }
     // Where the miniature is drawn in the content's coordinates.
     QRectF shapeRect() const;
+    // Where it is drawn once its animations have settled on the current settings.
+    QRectF restingShapeRect() const;
     QPainterPath notchOutline() const;
     QPainterPath floatingOutline() const;
 
@@ -56,6 +58,11 @@ private:
     void syncScrollView();
     void syncClock();
     void relayout();
+    // The band above the text, which holds the clock.
+    double topBand() const;
+    double topBandAt(double offsetPhase) const;
+    QRectF shapeAt(const QSizeF& textSize, double offsetPhase) const;
+    void keepReadingWordInPlace();
     void setCornerPhase(double phase);
     void setOffsetPhase(double phase);
 

@@ -88,6 +88,18 @@ void NotchPreviewController::orderOut()
         m_panel->hide();
 }
 
+std::optional<QRect> NotchPreviewController::drawnArea(const NotchSettings&) const
+{
+    // A glide home ends at the panel's place; a glide out leaves it.
+    if (!m_panel || !m_hostingView || !m_panel->isVisible() || isFollowing())
+        return std::nullopt;
+    const QPoint origin =
+        m_glide.state() == QAbstractAnimation::Running ? m_glide.endValue().toPoint() : m_panel->pos();
+    return m_hostingView->restingShapeRect()
+        .translated(QPointF(origin + m_hostingView->mapTo(m_panel.data(), QPoint(0, 0))))
+        .toAlignedRect();
+}
+
 QPoint NotchPreviewController::followTarget(const QPointF& pointer) const
 {
     const double width = m_panel ? m_panel->width() : panelWidth;

@@ -30,6 +30,7 @@ public:
     void startFollowingCursor(NotchSettings& settings) override;
     void stopFollowingCursor() override;
     bool isFollowing() const override { return m_originalFrame.has_value(); }
+    std::optional<QRect> drawnArea(const NotchSettings& settings) const override;
 
     PanelWindow* panel() const { return m_panel; }
     NotchPreviewContent* hostingView() const { return m_hostingView; }

@@ -75,6 +75,11 @@ QFont ElapsedTimeView::clockFont(double fontSize)
     return font;
 }
 
+double ElapsedTimeView::bandHeight(double topBarHeight, double fontSize)
+{
+    return std::max(topBarHeight, bandMinimum * fontSize / 11);
+}
+
 void ElapsedTimeView::paint(QPainter& painter, const QRectF& rect, const QString& text, double fontSize,
                             Qt::Alignment alignment)
 {
