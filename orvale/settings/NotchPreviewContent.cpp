@@ -254,6 +254,11 @@ QRectF NotchPreviewContent::restingShapeRect() const
                    m_settings.overlayMode() == OverlayMode::floating ? 1 : 0);
 }
 
+QRect NotchPreviewContent::drawnArea() const
+{
+    return shapeRect().translated(mapToGlobal(QPoint(0, 0))).toAlignedRect();
+}
+
 QPainterPath NotchPreviewContent::notchOutline() const
 {
     const QRectF shape = shapeRect();

@@ -18,6 +18,8 @@ class SpeechScrollView;
 // listening modes text that scrolls by itself. Everything it draws comes from the settings.
 class NotchPreviewContent : public QWidget {
     Q_OBJECT
+    // Where the miniature is drawn on the screen now.
+    Q_PROPERTY(QRect drawnArea READ drawnArea)
 public:
     // `translucent`: the panel really shows what lies behind it; without that the content
     // clips its window to the shape.
@@ -42,6 +44,7 @@ public:
     QRectF shapeRect() const;
     // Where it is drawn once its animations have settled on the current settings.
     QRectF restingShapeRect() const;
+    QRect drawnArea() const;
     QPainterPath notchOutline() const;
     QPainterPath floatingOutline() const;
 

@@ -29,6 +29,8 @@ NotchPreviewController::NotchPreviewController(ScreenSource& screens, QObject* p
     connect(&m_glide, &QPropertyAnimation::finished, this, [this] {
         if (m_trackAfterGlide)
             startCursorTimer();
+        else if (m_areaChanged)
+            m_areaChanged();
     });
 }
 
@@ -59,7 +61,19 @@ void NotchPreviewController::show(NotchSettings& settings)
                              int(std::lround(screen.frame.top())), panelWidth, height));
     m_glide.setTargetObject(panel);
     m_panel = panel;
+    // The window manager may still move the panel once it is up.
+    panel->installEventFilter(this);
+    m_hostingView->installEventFilter(this);
     panel->bringToFront();
+}
+
+bool NotchPreviewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_areaChanged && (watched == m_panel.data() || watched == m_hostingView.data()) &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+        m_areaChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 void NotchPreviewController::dismiss()

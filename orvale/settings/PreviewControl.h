@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
 class NotchSettings;
@@ -25,4 +26,6 @@ public:
     // Where the miniature is drawn on the screen once it has settled, while the panel is up
     // and stays in its place (not while it follows the pointer); nothing otherwise.
     virtual std::optional<QRect> drawnArea(const NotchSettings& settings) const = 0;
+    // Called whenever the panel or its miniature has moved, changed size or come up.
+    virtual void setAreaChangedHandler(std::function<void()> handler) = 0;
 };

@@ -74,6 +74,8 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
     setMaximumHeight(std::max(280, size.height()));
     resize(500, std::max(280, size.height()));
     m_preview = m_sources.makePreview();
+    if (m_preview)
+        m_preview->setAreaChangedHandler([this] { keepClearOfPreviewSoon(); });
     QPalette accented = palette();
     accented.setColor(QPalette::Highlight, appAccentColor());
     setPalette(accented);
@@ -104,8 +106,10 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
 
 SettingsView::~SettingsView()
 {
-    if (m_preview)
+    if (m_preview) {
+        m_preview->setAreaChangedHandler({});
         m_preview->dismiss();
+    }
 }
 
 QWidget* SettingsView::buildSidebar()
@@ -378,6 +382,9 @@ void SettingsView::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     if (m_preview)
         m_preview->dismiss();
+    // Hidden with its window (for a reading), the sheet comes back with it where it was.
+    if (!isHidden())
+        return;
     if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr; window && m_windowHome)
         window->move(*m_windowHome);
     m_windowHome.reset();

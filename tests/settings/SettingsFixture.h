@@ -87,10 +87,12 @@ public:
     }
     bool isFollowing() const override { return following; }
     std::optional<QRect> drawnArea(const NotchSettings&) const override { return area; }
+    void setAreaChangedHandler(std::function<void()> handler) override { areaChanged = std::move(handler); }
 
     QStringList calls;
     bool following = false;
     std::optional<QRect> area;
+    std::function<void()> areaChanged;
 };
 
 using testsupport::freePortPair;

@@ -45,6 +45,7 @@ private slots:
     void closingDismissesThePreview();
     void sheetGoesBelowThePreview_data();
     void sheetGoesBelowThePreview();
+    void sheetMovesWhenThePreviewSettlesLater();
 };
 
 void TestSettingsView::tabsAndTheirNames()
@@ -533,6 +534,24 @@ void TestSettingsView::sheetGoesBelowThePreview()
     QVERIFY(screen.contains(placed));
     if (height > 280)
         QVERIFY(!placed.intersects(covered));
+}
+
+void TestSettingsView::sheetMovesWhenThePreviewSettlesLater()
+{
+    Fixture f;
+    std::unique_ptr<SettingsView> view = f.sheet();
+    view->move(100, 40);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(50);
+    QCOMPARE(view->pos(), QPoint(100, 40));
+    // The panel is up before the window manager has put it in its place, over the sheet.
+    const QRect covered(view->frameGeometry().left(), 0, 340, view->frameGeometry().top() + 60);
+    f.preview->area = covered;
+    QVERIFY(f.preview->areaChanged);
+    f.preview->areaChanged();
+    QTRY_VERIFY(!view->frameGeometry().intersects(covered));
+    QVERIFY(view->screen()->availableGeometry().contains(view->frameGeometry()));
 }
 
 QTEST_MAIN(TestSettingsView)
