@@ -171,8 +171,14 @@ void TestSettingsJourney::sheetStaysClearOfThePreview()
     // Done: the window goes back where it was (within a screen pixel of the program's own).
     const QString sheet = QString::number(m_app.sheet(QStringLiteral("SettingsView")));
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), sheet, 5000);
-    xdotool({"key", "--clearmodifiers", "Return"});
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.windowId(QStringLiteral("activeWindowId")), main, 5000);
+    // Again if the first Return came before the sheet had the keyboard.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            xdotool({"key", "--clearmodifiers", "Return"});
+            return QTest::qWaitFor([&] { return m_app.windowId(QStringLiteral("activeWindowId")) == main; },
+                                   1500);
+        },
+        10000));
     const auto backHome = [&] {
         const QRect now = m_app.windowGeometry(m_app.frameOf(main));
         return now.size() == windowBefore.size() && std::abs(now.x() - windowBefore.x()) < factor &&
