@@ -35,6 +35,17 @@ function(orvale_moc_own_sources target)
     endforeach()
 endfunction()
 
+# The limit of one test executable, a guard against a hang: the checking builds run several times
+# slower. Qt Test's own limit per function (QTEST_FUNCTION_TIMEOUT) is set just below it, so that a
+# hang still ends with Qt Test's stack trace: in Qt 6.4 that limit can run on across functions, when
+# a busy machine keeps its watchdog thread from seeing one function end before the next begins.
+if(ORVALE_SANITIZE)
+    set(ORVALE_TEST_TIMEOUT 600)
+else()
+    set(ORVALE_TEST_TIMEOUT 300)
+endif()
+math(EXPR ORVALE_TEST_FUNCTION_TIMEOUT_MS "(${ORVALE_TEST_TIMEOUT} - 15) * 1000")
+
 # One Qt Test executable per behaviour area, run on the offscreen platform.
 function(orvale_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
@@ -44,8 +55,8 @@ function(orvale_test name)
     orvale_moc_own_sources(${name} ${ARG_SOURCES})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/tests/data-home;ORVALE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVALE_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
-        TIMEOUT 300)
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/tests/data-home;ORVALE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVALE_BINARY_DIR=${PROJECT_BINARY_DIR};QTEST_FUNCTION_TIMEOUT=${ORVALE_TEST_FUNCTION_TIMEOUT_MS};${ARG_ENV}"
+        TIMEOUT ${ORVALE_TEST_TIMEOUT})
 endfunction()
 
 # Qt's headers are most of the cost of every compile. One precompiled header of those the sources use

@@ -2,7 +2,8 @@
 
 // What the harnesses of the remote servers share: an application with an event loop, a settings store of
 // their own, free ports on loopback, and bounded waits. Every server is driven over real loopback sockets,
-// one input at a time, so that the transport, the hub and the server all see the bytes a client sends.
+// one input at a time and made afresh for each, so that the transport, the hub and the server all see the
+// bytes a client sends, and nothing but those bytes.
 #include "FuzzSupport.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/SettingsBackend.h"
@@ -99,7 +100,28 @@ inline bool idle(const QObject& server)
     return server.findChildren<QTcpSocket*>().isEmpty();
 }
 
-// Both servers listening on free loopback ports for the whole run, counting the director commands acted on.
+// The ports both servers listen on, chosen once for the run and kept in the settings store.
+inline void choosePorts()
+{
+    static const bool chosen = [] {
+        const quint16 browser = freePortPair();
+        // Held while the second pair is chosen, so that the two cannot be the same.
+        QTcpServer page;
+        QTcpServer webSocket;
+        FUZZ_ASSERT(browser != 0 && page.listen(QHostAddress::Any, browser) &&
+                    webSocket.listen(QHostAddress::Any, quint16(browser + 1)));
+        const quint16 director = freePortPair();
+        FUZZ_ASSERT(director != 0);
+        settings().setBrowserServerPort(browser);
+        settings().setDirectorServerPort(director);
+        return true;
+    }();
+    (void)chosen;
+}
+
+// Both servers listening on loopback, made afresh for each input so that nothing one input
+// left behind (a command waiting for its interval, a connection, a remembered state) acts in
+// the next; counts the director commands acted on.
 struct Servers {
     BrowserServer browser{settings()};
     DirectorServer director{settings()};
@@ -107,11 +129,8 @@ struct Servers {
 
     Servers()
     {
-        // One server listens before the other's ports are chosen, so that they cannot be the same.
-        settings().setBrowserServerPort(freePortPair());
         browser.startHttpListener();
         browser.startWebSocketListener();
-        settings().setDirectorServerPort(freePortPair());
         director.setAuthToken(DirectorServer::generateAuthToken());
         director.startHttpListener();
         director.startWebSocketListener();
@@ -123,11 +142,11 @@ struct Servers {
     }
 };
 
-inline Servers& servers()
+inline std::unique_ptr<Servers> freshServers()
 {
     application();
-    static Servers instance;
-    return instance;
+    choosePorts();
+    return std::make_unique<Servers>();
 }
 
 } // namespace fuzz

@@ -1,7 +1,8 @@
 // The request head both servers read, on arbitrary bytes: sent to the viewer's page listener it gets exactly
-// the page, whatever it says; sent to the director's WebSocket listener it is a handshake that Qt answers or
-// refuses, followed by whatever frames the bytes hold, and nothing it says reaches the director as a command.
-// Every connection is gone once the client has closed. The Host and Origin checks see the same bytes.
+// the page, whatever it says (a HEAD its head alone); sent to the director's WebSocket listener it is a
+// handshake that Qt answers or refuses, followed by whatever frames the bytes hold, and nothing it says
+// reaches the director as a command. Every connection is gone once the client has closed. The Host and Origin
+// checks see the same bytes.
 #include "FuzzSupport.h"
 #include "RemoteFuzzSupport.h"
 #include "orvale/remote/BrowserServer.h"
@@ -22,7 +23,8 @@ void closeAndSettle(QTcpSocket& client, const QObject& server)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Servers& s = fuzz::servers();
+    const std::unique_ptr<fuzz::Servers> fresh = fuzz::freshServers();
+    fuzz::Servers& s = *fresh;
     const QByteArray input = fuzz::bytes(data, size);
 
     const QString text = QString::fromUtf8(input);
@@ -36,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::waitFor([&page] { return page.state() == QAbstractSocket::ConnectedState; }, 5'000));
         page.write(input);
         const QByteArray answer = fuzz::readUntilQuiet(page, 2'000, 5'000);
-        FUZZ_ASSERT(answer == s.browser.pageResponse());
+        // A HEAD gets the head alone.
+        QByteArray expected = s.browser.pageResponse();
+        if (input.startsWith("HEAD "))
+            expected.truncate(expected.indexOf("\r\n\r\n") + 4);
+        FUZZ_ASSERT(answer == expected);
         closeAndSettle(page, s.browser);
     }
 

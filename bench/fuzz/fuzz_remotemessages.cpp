@@ -10,11 +10,12 @@
 
 #include <QWebSocket>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void testOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    fuzz::Servers& s = fuzz::servers();
+    const std::unique_ptr<fuzz::Servers> fresh = fuzz::freshServers();
+    fuzz::Servers& s = *fresh;
     const uint8_t flags = data[0];
     const bool toDirector = flags & 1;
     const bool authenticate = flags & 2;
@@ -22,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool reading = flags & 8;
     const QList<QByteArray> messages = fuzz::bytes(data + 1, size - 1).split('\n');
 
-    s.commands = 0;
     const QStringList words{QStringLiteral("one"), QStringLiteral("two")};
     BrowserFeed browser = s.browser.feed();
     browser.words = words;
@@ -65,5 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client.abort();
     FUZZ_ASSERT(fuzz::waitFor([&] { return fuzz::idle(server); }, 5'000));
     FUZZ_ASSERT(s.director.connectionCount() == 0 && s.browser.connectionCount() == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    testOneInput(data, size);
+    // What the servers and the client left to be deleted goes with this input, not the next.
+    fuzz::spin();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "orvale/platform/audio/WavFile.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/speech/ManualScheduler.h"
+#include "orvale/speech/SpeechMatcher.h"
 #include "orvale/speech/SpeechRecognizer.h"
 
 #include <QCommandLineParser>
@@ -180,9 +181,42 @@ int main(int argc, char** argv)
         if (trace.device())
             trace << "task\n";
     });
+    // The moment the recogniser first hears a phrase of the reading right: three spoken words in a
+    // row that are three script words in a row, all said by then (or being said).
+    double t = 0;
+    double firstHeard = -1;
+    int firstHeardWord = -1; // the script word the phrase begins with
+    QStringList scriptKeys;
+    for (const QString& w : words)
+        scriptKeys.append(matchKey(w).toLower());
+    auto saidBy = [&](double time) {
+        int n = 0;
+        for (int i = 0; i < words.size(); ++i)
+            if (truth[i].start >= 0 && truth[i].start <= time)
+                n = i + 1;
+        return n;
+    };
+    auto heardRight = [&](const QString& spoken) {
+        QStringList keys;
+        for (const QString& w : spoken.toLower().split(' ', Qt::SkipEmptyParts))
+            if (!matchKey(w).isEmpty())
+                keys.append(matchKey(w));
+        const int said = saidBy(t);
+        for (int k = 0; k + 3 <= keys.size(); ++k)
+            for (int i = 0; i + 3 <= said; ++i)
+                if (scriptKeys[i] == keys[k] && scriptKeys[i + 1] == keys[k + 1] &&
+                    scriptKeys[i + 2] == keys[k + 2])
+                    return i;
+        return -1;
+    };
     QObject::connect(&recognizer, &SpeechRecognizer::lastSpokenTextChanged, &recognizer, [&]() {
         if (trace.device())
             trace << "partial " << recognizer.lastSpokenText() << '\n';
+        if (firstHeard < 0 && haveTruth) {
+            firstHeardWord = heardRight(recognizer.lastSpokenText());
+            if (firstHeardWord >= 0)
+                firstHeard = t;
+        }
     });
 
     recognizer.start(script);
@@ -208,7 +242,6 @@ int main(int argc, char** argv)
         qint64 count;
     };
     std::vector<Sample> samples;
-    double t = 0;
     while (t < audio->duration() + tail) {
         t += step;
         FileAudioCapture* capture = files->current();
@@ -327,6 +360,29 @@ int main(int argc, char** argv)
         if (!newPlaces.empty()) {
             result["recoverySeconds"] = std::isfinite(recovery) ? recovery : -1.0;
             std::printf("  found again after:      %.1f s\n", recovery);
+        }
+        // A stretch the reader left out (two or more script words in a row not read) is marked
+        // in part whenever the position stops inside it.
+        int skippedMarked = 0;
+        for (const Sample& s : samples) {
+            const int n = wordsRead(s.count);
+            if (n <= 0 || n >= words.size() || truth[n - 1].end >= 0 || truth[n].end >= 0)
+                continue;
+            int from = n - 1;
+            while (from > 0 && truth[from - 1].end < 0)
+                --from;
+            skippedMarked = std::max(skippedMarked, n - from);
+        }
+        result["skippedWordsMarked"] = skippedMarked;
+        std::printf("  skipped words marked:   %d\n", skippedMarked);
+        // How long after the first phrase heard right the position first reaches it.
+        const auto moved = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) {
+            return s.t >= firstHeard && wordsRead(s.count) > firstHeardWord;
+        });
+        if (firstHeard >= 0 && moved != samples.end()) {
+            result["firstMoveSeconds"] = std::max(0.0, moved->t - firstHeard);
+            std::printf("  first move after:       %.1f s (first phrase heard right at %.1f s)\n",
+                        std::max(0.0, moved->t - firstHeard), firstHeard);
         }
         const double meanError = counted ? errorSum / counted : NAN;
         const double share = counted ? double(within) / counted : NAN;

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <variant>
@@ -44,15 +45,9 @@ const QString paragraphTooLong =
 // Some paragraph of the pages runs past the cap.
 bool holdsOverlongParagraph(const QStringList& pages)
 {
-    for (const QString& page : pages) {
-        qint64 run = 0;
-        for (const QChar c : page) {
-            run = (c == u'\n' || c == QChar::ParagraphSeparator) ? 0 : run + 1;
-            if (run > DocumentManager::maxParagraphCharacters)
-                return true;
-        }
-    }
-    return false;
+    return std::any_of(pages.begin(), pages.end(), [](const QString& page) {
+        return DocumentCaps::longestParagraph(page) > DocumentCaps::maxParagraphCharacters;
+    });
 }
 
 // Owns a file descriptor.
@@ -236,7 +231,10 @@ QString DocumentManager::panelFolder() const
 
 void DocumentManager::saveFileAs(QWidget* parent)
 {
-    if (const std::optional<QString> path = prompts().askSaveLocation(parent, proposedName, panelFolder()))
+    // A document with a file is saved anew under its own name unless the user types another.
+    const QUrl file = m_script.currentFileURL();
+    const QString name = file.isLocalFile() && !file.fileName().isEmpty() ? file.fileName() : proposedName;
+    if (const std::optional<QString> path = prompts().askSaveLocation(parent, name, panelFolder()))
         saveFile(QUrl::fromLocalFile(withDocumentExtension(*path)), parent);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvale/core/DocumentCaps.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -47,11 +49,9 @@ public:
     // documents folder (the home folder when there is none).
     QString panelFolder() const;
 
-    // Documents larger than this are refused rather than read whole.
-    static constexpr qint64 maxDocumentBytes = 2 * 1024 * 1024;
-    // The editor lays a paragraph out whole on every keystroke, so a longer one would leave
-    // the window sluggish: documents and notes holding one are refused.
-    static constexpr qint64 maxParagraphCharacters = 50 * 1000;
+    // Documents past the caps are refused, larger ones rather than read whole.
+    static constexpr qint64 maxDocumentBytes = DocumentCaps::maxDocumentBytes;
+    static constexpr qint64 maxParagraphCharacters = DocumentCaps::maxParagraphCharacters;
 
 private:
     ScriptModel& m_script;

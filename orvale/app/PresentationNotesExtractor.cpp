@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -47,10 +50,10 @@ QProcess* configureUnzip(QProcess& process, const QString& workDir, const QStrin
     return &process;
 }
 
-// Runs unzip and reads what it writes to its standard output, at most `limit` bytes: unzip is
-// stopped as soon as it writes more, whatever sizes the archive declares. Empty on success.
-std::optional<Error> readUnzipOutput(QProcess& process, qint64 limit, const QDeadlineTimer& deadline,
-                                     QByteArray& output, int& exitCode)
+// Runs unzip and hands every piece of its standard output to `take`, which may stop it with
+// the error to report. Empty on success.
+std::optional<Error> runUnzip(QProcess& process, const QDeadlineTimer& deadline, int& exitCode,
+                              const std::function<std::optional<Error>(const QByteArray& piece)>& take)
 {
     const auto stop = [&process] {
         process.kill();
@@ -60,10 +63,9 @@ std::optional<Error> readUnzipOutput(QProcess& process, qint64 limit, const QDea
     if (!process.waitForStarted())
         return Error::system(process.errorString());
     for (;;) {
-        output += process.readAllStandardOutput();
-        if (output.size() > limit) {
+        if (std::optional<Error> error = take(process.readAllStandardOutput())) {
             stop();
-            return Error::extractionFailed(unzipFailed);
+            return error;
         }
         if (process.state() == QProcess::NotRunning)
             break;
@@ -79,6 +81,20 @@ std::optional<Error> readUnzipOutput(QProcess& process, qint64 limit, const QDea
     return std::nullopt;
 }
 
+// Reads what unzip writes, at most `limit` bytes: unzip is stopped as soon as it writes more,
+// whatever sizes the archive declares.
+std::optional<Error> readUnzipOutput(QProcess& process, qint64 limit, const QDeadlineTimer& deadline,
+                                     QByteArray& output, int& exitCode)
+{
+    return runUnzip(process, deadline, exitCode,
+                    [&output, limit](const QByteArray& piece) -> std::optional<Error> {
+                        output += piece;
+                        if (output.size() > limit)
+                            return Error::extractionFailed(unzipFailed);
+                        return std::nullopt;
+                    });
+}
+
 // A notes slide as the archive's directory lists it.
 struct ListedSlide {
     QString name;
@@ -86,38 +102,30 @@ struct ListedSlide {
 };
 
 // The notes slides in the archive, in archive order, or the error to report. Only plain names
-// are kept: they reach unzip again as patterns, so none may hold a wildcard.
+// are kept: they reach unzip again as patterns, so none may hold a wildcard. The listing is
+// read as it comes, so that a deck past a cap is refused at once.
 std::variant<QList<ListedSlide>, Error> listNotesSlides(const QString& workDir,
                                                         const QDeadlineTimer& deadline)
 {
-    QProcess process;
-    configureUnzip(process, workDir, {QStringLiteral("-Z"), sourceName, notesPattern});
-    QByteArray listing;
-    int exitCode = 0;
-    constexpr qint64 maxListingBytes = PresentationNotesExtractor::maxNotesEntries * 512;
-    if (auto error = readUnzipOutput(process, maxListingBytes, deadline, listing, exitCode))
-        return *error;
-    if (exitCode == unzipNoMatch)
-        return Error::noNotesFound();
-    if (exitCode != 0)
-        return Error::extractionFailed(unzipFailed);
     // Permissions, version, system, size, type, method, date, time, then the name.
     static const QRegularExpression entryLine(
         QStringLiteral("^\\S+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
     static const QRegularExpression slideName(
         QStringLiteral("^ppt/notesSlides/notesSlide[A-Za-z0-9_.-]*\\.xml$"));
+    constexpr qint64 maxLineBytes = 4096;
     QList<ListedSlide> slides;
+    QByteArray pending;
     qint64 entries = 0;
     qint64 declaredTotal = 0;
-    for (const QByteArray& line : listing.split('\n')) {
+    const auto takeLine = [&](const QByteArray& line) -> std::optional<Error> {
         const QRegularExpressionMatch match = entryLine.match(QString::fromUtf8(line));
         if (!match.hasMatch())
-            continue;
+            return std::nullopt;
         if (++entries > PresentationNotesExtractor::maxNotesEntries)
             return Error::extractionFailed(unzipFailed);
         const QString name = match.captured(2);
         if (!slideName.match(name).hasMatch())
-            continue;
+            return std::nullopt;
         bool ok = false;
         const qint64 size = match.captured(1).toLongLong(&ok);
         declaredTotal += size;
@@ -127,8 +135,38 @@ std::variant<QList<ListedSlide>, Error> listNotesSlides(const QString& workDir,
             declaredTotal > PresentationNotesExtractor::maxExtractedBytes)
             return Error::system(QStringLiteral("The presentation's notes are larger than %1 MB.")
                                      .arg(PresentationNotesExtractor::maxExtractedBytes / (1024 * 1024)));
+        if (slides.size() >= PresentationNotesExtractor::maxNotesSlides)
+            return Error::system(
+                QStringLiteral("The presentation has more than %1 notes slides.")
+                    .arg(QLocale(QLocale::English).toString(PresentationNotesExtractor::maxNotesSlides)));
         slides.append({.name = name, .declaredBytes = size});
-    }
+        return std::nullopt;
+    };
+    QProcess process;
+    configureUnzip(process, workDir, {QStringLiteral("-Z"), sourceName, notesPattern});
+    int exitCode = 0;
+    std::optional<Error> error =
+        runUnzip(process, deadline, exitCode, [&](const QByteArray& piece) -> std::optional<Error> {
+            pending += piece;
+            qsizetype start = 0;
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+                if (std::optional<Error> refused = takeLine(pending.mid(start, end - start)))
+                    return refused;
+                start = end + 1;
+            }
+            pending.remove(0, start);
+            if (pending.size() > maxLineBytes)
+                return Error::extractionFailed(unzipFailed);
+            return std::nullopt;
+        });
+    if (!error && !pending.isEmpty())
+        error = takeLine(pending);
+    if (error)
+        return *error;
+    if (exitCode == unzipNoMatch)
+        return Error::noNotesFound();
+    if (exitCode != 0)
+        return Error::extractionFailed(unzipFailed);
     return slides;
 }
 
@@ -199,10 +237,13 @@ PresentationNotesExtractor::Result PresentationNotesExtractor::extractPPTXNotes(
     // declares and no more: an archive whose entries unpack to more than they claim is stopped
     // at the claim.
     QStringList names;
+    QSet<QString> named;
     qint64 declaredTotal = 0;
     for (const ListedSlide& slide : slides) {
-        if (!names.contains(slide.name))
+        if (!named.contains(slide.name)) {
+            named.insert(slide.name);
             names.append(slide.name);
+        }
         declaredTotal += slide.declaredBytes;
     }
     QProcess unzip;

@@ -28,8 +28,10 @@ public:
     // Sort key of a notes file name: its digits read as one number, 0 without any.
     static qint64 slideNumber(const QString& fileName);
 
-    // Limits against hostile archives.
-    static constexpr qint64 maxNotesEntries = 10000;
+    // A deck with more notes slides than this is refused, with a message that says so.
+    static constexpr qint64 maxNotesSlides = 10000;
+    // Limits against hostile archives: entries of the notes folder (a slide's relations too).
+    static constexpr qint64 maxNotesEntries = 3 * maxNotesSlides;
     // The notes become pages: no more than a document may hold.
     static constexpr qint64 maxExtractedBytes = 16 * 1024 * 1024;
     static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;

@@ -4,6 +4,7 @@
 #include "orvale/app/ExternalDisplaySurface.h"
 #include "orvale/app/OverlaySurface.h"
 #include "orvale/app/ViewerSurface.h"
+#include "orvale/core/DocumentCaps.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/display/ExternalDisplayController.h"
@@ -101,11 +102,25 @@ bool QuilloraService::hasNextPage() const
     return !m_directorSession && m_script.hasNextPage();
 }
 
+std::optional<QString> QuilloraService::refusalOf(const QString& text, const QString& whose)
+{
+    // Held to the caps of a one-page document, as the editor holds the user's pages: the
+    // prompter lays the page out as the editor does.
+    const std::optional<DocumentCaps::Cap> cap = DocumentCaps::passedBy(QStringList{text});
+    if (!cap)
+        return std::nullopt;
+    return QStringLiteral("%1 was not read: %2").arg(whose, DocumentCaps::describe(*cap));
+}
+
 void QuilloraService::readText(const QString& text)
 {
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
         return;
+    if (const std::optional<QString> refusal = refusalOf(trimmed, QStringLiteral("The text"))) {
+        emit textRefused(*refusal);
+        return;
+    }
     // This reading replaces a director's overlay and its completion, so that session ends now.
     finishDirectorSession();
     m_launchedExternally = true;

@@ -71,7 +71,7 @@ public:
     // Of the pages being read: the director's one page during a director session.
     bool hasNextPage() const;
 
-    // The reading road.
+    // The reading road. A text past the caps of a document is not read; textRefused says so.
     void readText(const QString& text);
     void readCurrentPage();
     void advanceToNextPage();
@@ -107,6 +107,9 @@ signals:
     void hideMainWindowsRequested();
     // A reading that hid the main windows has ended, however it ended.
     void readingFinished();
+    // A text from outside (a link, the Services entry, a director) was not read: it passes a
+    // cap of what a document may hold. Says which.
+    void textRefused(const QString& message);
 
 private:
     void installSettingsSwitches();
@@ -119,6 +122,8 @@ private:
     void overlayClosed();
     // A director session ends now (its overlay is being replaced or dismissed).
     void finishDirectorSession();
+    // Why a text from outside cannot be read as one page, or nothing when it can.
+    static std::optional<QString> refusalOf(const QString& text, const QString& whose);
 
     NotchSettings& m_settings;
     std::unique_ptr<NotchOverlayController> m_overlayController;

@@ -50,6 +50,10 @@ void QuilloraService::startDirectorReading(const QString& text)
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
         return;
+    if (const std::optional<QString> refusal = refusalOf(trimmed, QStringLiteral("The director's text"))) {
+        emit textRefused(*refusal);
+        return;
+    }
 
     // A second text during a session keeps the mode that the first one set aside.
     if (m_directorSession) {
@@ -79,6 +83,11 @@ void QuilloraService::updateDirectorText(const QString& text)
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
         return;
+    // The prompter keeps the text it has.
+    if (const std::optional<QString> refusal = refusalOf(trimmed, QStringLiteral("The director's text"))) {
+        emit textRefused(*refusal);
+        return;
+    }
     m_directorSession->setText(trimmed);
     m_publisher.revise(PublishedPage::fromText(trimmed, false));
 }

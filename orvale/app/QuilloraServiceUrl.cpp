@@ -1,6 +1,7 @@
 #include "orvale/app/QuilloraService.h"
 
 #include "orvale/core/ReadLink.h"
+#include "orvale/core/TextRules.h"
 
 #include <QMimeData>
 
@@ -14,6 +15,12 @@ std::optional<QString> QuilloraService::readInOrvale(const QMimeData* data)
 {
     if (!data || !data->hasText())
         return QStringLiteral("No text found on pasteboard");
-    readText(data->text());
+    const QString text = data->text();
+    // The caller hears why, as well as the window.
+    if (std::optional<QString> refusal = refusalOf(trimText(text), QStringLiteral("The text"))) {
+        emit textRefused(*refusal);
+        return refusal;
+    }
+    readText(text);
     return std::nullopt;
 }

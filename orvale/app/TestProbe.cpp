@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QWindow>
@@ -100,6 +101,9 @@ void TestProbe::addWindow(QVariantMap& state) const
         }
     }
     state.insert(QStringLiteral("mainWindowButtons"), mainButtons);
+    // The message that says why an edit or a text from outside was not taken, while it shows.
+    const QLabel* notice = window ? window->findChild<QLabel*>(QStringLiteral("editNotice")) : nullptr;
+    state.insert(QStringLiteral("editNotice"), notice && notice->isVisible() ? notice->text() : QString());
 }
 
 // The X windows of the main window's sheets by class, and the page each sheet shows: the one

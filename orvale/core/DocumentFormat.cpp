@@ -34,6 +34,41 @@ QString withLineFeeds(QString text)
     return text;
 }
 
+// An escape of half a surrogate pair without its other half. Qt's reader turns one into some
+// other character, so saving would write back a different text; the escapes are checked here.
+// Only the escapes need looking at: raw bytes of a surrogate are not UTF-8, which the reader refuses.
+bool holdsLoneSurrogate(const QByteArray& json)
+{
+    const auto unit = [&json](qsizetype at) -> int {
+        // The four hex digits of a \u escape starting at `at`, or -1.
+        if (at + 6 > json.size() || json.at(at) != '\\' || json.at(at + 1) != 'u')
+            return -1;
+        bool ok = false;
+        const int value = json.mid(at + 2, 4).toInt(&ok, 16);
+        return ok ? value : -1;
+    };
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        if (json.at(i) != '\\')
+            continue;
+        const int value = unit(i);
+        if (value < 0) {
+            // Any other escape is two bytes long; its second byte is no escape of its own.
+            ++i;
+            continue;
+        }
+        if (QChar::isLowSurrogate(char16_t(value)))
+            return true;
+        if (QChar::isHighSurrogate(char16_t(value))) {
+            const int next = unit(i + 6);
+            if (next < 0 || !QChar::isLowSurrogate(char16_t(next)))
+                return true;
+            i += 6;
+        }
+        i += 5;
+    }
+    return false;
+}
+
 } // namespace
 
 std::variant<QStringList, DocumentFormat::Failure> DocumentFormat::read(const QByteArray& bytes)
@@ -46,6 +81,8 @@ std::variant<QStringList, DocumentFormat::Failure> DocumentFormat::read(const QB
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())
         return Failure::notAnArrayOfStrings;
+    if (holdsLoneSurrogate(json))
+        return Failure::loneSurrogate;
     const QJsonArray array = document.array();
     QStringList pages;
     pages.reserve(array.size());

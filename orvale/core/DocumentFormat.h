@@ -13,6 +13,8 @@ struct DocumentFormat {
         notAnArrayOfStrings,
         // A page holds a control character other than tab, LF or CR.
         controlCharacter,
+        // A page holds half of a surrogate pair, which no text can hold.
+        loneSurrogate,
     };
     // The pages, or why the bytes are not a document.
     static std::variant<QStringList, Failure> read(const QByteArray& bytes);

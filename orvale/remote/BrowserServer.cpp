@@ -10,41 +10,16 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-RemoteHub::Options viewerHub()
-{
-    return {
-        .transport = {.cacheControl = QByteArrayLiteral("no-cache"),
-                      .page = [](int port) { return BrowserServer::pageHTML(port); },
-                      .maxIncomingMessage = BrowserServer::maxIncomingMessage},
-        .maxConnections = BrowserServer::maxViewers,
-        .maxUnsentBytes = BrowserServer::maxUnsentBytes,
-        .tickMs = RemoteServer::tickMs,
-    };
-}
-
-} // namespace
-
 BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
-    : RemoteServer(settings, viewerHub(), parent)
+    : RemoteServer(settings,
+                   {"no-cache", &pageHTML, &NotchSettings::browserServerPort, maxIncomingMessage,
+                    maxUnsentBytes, maxViewers},
+                   parent)
 {
-    init();
-}
-
-void BrowserServer::init()
-{
-    connect(&hub(), &RemoteHub::connectionAdded, this, &BrowserServer::acceptWebSocket);
     // Viewers have nothing to say; their messages are dropped.
-    connect(&hub(), &RemoteHub::tick, this, &BrowserServer::broadcastState);
 }
 
 BrowserServer::~BrowserServer() = default;
-
-int BrowserServer::configuredPort() const
-{
-    return int(settings().browserServerPort());
-}
 
 void BrowserServer::setFeed(BrowserFeed feed)
 {
@@ -136,34 +111,7 @@ void BrowserServer::broadcast(const BrowserState& state)
 
 QByteArray BrowserServer::encode(const BrowserState& state)
 {
-    JsonWriter json;
-    json.beginObject();
-    json.key("words");
-    json.value(state.words);
-    json.key("highlightedCharCount");
-    json.value(state.highlightedCharCount);
-    json.key("totalCharCount");
-    json.value(state.totalCharCount);
-    json.key("audioLevels");
-    json.value(state.audioLevels);
-    json.key("isListening");
-    json.value(state.isListening);
-    json.key("isDone");
-    json.value(state.isDone);
-    json.key("fontColor");
-    json.value(state.fontColor);
-    json.key("cueColor");
-    json.value(state.cueColor);
-    json.key("hasNextPage");
-    json.value(state.hasNextPage);
-    json.key("isActive");
-    json.value(state.isActive);
-    json.key("highlightWords");
-    json.value(state.highlightWords);
-    json.key("lastSpokenText");
-    json.value(state.lastSpokenText);
-    json.endObject();
-    return json.result();
+    return JsonWriter::record(state);
 }
 
 QByteArray BrowserServer::pageHTML(int webSocketPort)

@@ -46,7 +46,7 @@ public:
     void broadcast(const BrowserState& state);
 
     // One tick: computes the state and broadcasts it (nothing while idle or unwatched).
-    void broadcastState();
+    void broadcastState() override;
     // Characters highlighted at a timed word position.
     qint64 charCount(double wordPosition);
 
@@ -54,9 +54,7 @@ public:
     static QByteArray pageHTML(int webSocketPort);
 
 private:
-    void init();
-    int configuredPort() const override;
-    void acceptWebSocket(quint64 id);
+    void acceptWebSocket(quint64 id) override;
     // timerWordProgress moved on by one tick at the scroll speed.
     double advancedWordProgress(double scrollSpeed);
 

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
+#include <tuple>
+
 // The state sent to every viewer, fields in wire order.
 struct BrowserState {
     QStringList words;
@@ -18,6 +21,19 @@ struct BrowserState {
     bool isActive = false;
     bool highlightWords = true;
     QString lastSpokenText;
+
+    // The keys on the wire, in their order, and the fields they name.
+    static constexpr std::array keys{"words",          "highlightedCharCount",
+                                     "totalCharCount", "audioLevels",
+                                     "isListening",    "isDone",
+                                     "fontColor",      "cueColor",
+                                     "hasNextPage",    "isActive",
+                                     "highlightWords", "lastSpokenText"};
+    auto fields() const
+    {
+        return std::tie(words, highlightedCharCount, totalCharCount, audioLevels, isListening, isDone,
+                        fontColor, cueColor, hasNextPage, isActive, highlightWords, lastSpokenText);
+    }
 
     // What every viewer is sent when a session ends.
     static BrowserState inactive();

@@ -19,44 +19,19 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-RemoteHub::Options directorHub()
-{
-    return {
-        .transport = {.cacheControl = QByteArrayLiteral("no-store"),
-                      .page = [](int port) { return DirectorServer::pageHTML(port); },
-                      .maxIncomingMessage = DirectorServer::maxMessageBeforeAuth},
-        // Connections still waiting for their token count towards the limit.
-        .maxConnections = DirectorServer::maxConnections,
-        .maxUnsentBytes = DirectorServer::maxUnsentBytes,
-        .tickMs = RemoteServer::tickMs,
-    };
-}
-
-} // namespace
-
+// Connections still waiting for their token are counted apart, so that a crowd that never
+// sends one cannot keep the director out.
 DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
-    : RemoteServer(settings, directorHub(), parent)
+    : RemoteServer(settings,
+                   {"no-store", &pageHTML, &NotchSettings::directorServerPort, maxMessageBeforeAuth,
+                    maxUnsentBytes, maxConnections, maxWaiting, maxWaitingPerClient},
+                   parent)
 {
-    init();
-}
-
-void DirectorServer::init()
-{
-    connect(&hub(), &RemoteHub::connectionAdded, this, &DirectorServer::acceptWebSocket);
-    connect(&hub(), &RemoteHub::messageReceived, this, &DirectorServer::handleMessage);
-    connect(&hub(), &RemoteHub::tick, this, &DirectorServer::broadcastState);
     m_commandTimer.setSingleShot(true);
     connect(&m_commandTimer, &QTimer::timeout, this, &DirectorServer::actOnWaitingCommand);
 }
 
 DirectorServer::~DirectorServer() = default;
-
-int DirectorServer::configuredPort() const
-{
-    return int(settings().directorServerPort());
-}
 
 QString DirectorServer::generateAuthToken()
 {
@@ -106,10 +81,15 @@ void DirectorServer::stop()
 
 void DirectorServer::acceptWebSocket(quint64 id)
 {
-    QTimer::singleShot(authDeadlineMs, &hub(), [this, id] {
+    // Owned by the hub, so that it goes with the server rather than waiting out its time.
+    auto* deadline = new QTimer(&hub());
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, id, deadline] {
+        deadline->deleteLater();
         if (!hub().isSubscribed(id))
             hub().drop(id);
     });
+    deadline->start(authDeadlineMs);
 }
 
 std::optional<DirectorServer::Command> DirectorServer::decode(const QByteArray& message)
@@ -169,8 +149,12 @@ void DirectorServer::act(const Command& command, quint64 id)
         return;
     }
     if (command.type == QLatin1String("auth") && command.text && tokenMatches(m_authToken, *command.text)) {
-        // Authenticated: from now on it receives the states.
-        hub().subscribe(id);
+        // Authenticated: from now on it receives the states. When others took every place
+        // meanwhile it goes as a sixth would, and its page tries again.
+        if (!hub().subscribe(id)) {
+            hub().drop(id);
+            return;
+        }
         // A whole script may now arrive in one message.
         hub().setMaxIncomingMessage(id, maxMessageAfterAuth);
         // A director that comes in during a reading sees it at once, not at the next change.
@@ -274,30 +258,7 @@ void DirectorServer::broadcast(const DirectorState& state)
 
 QByteArray DirectorServer::encode(const DirectorState& state)
 {
-    JsonWriter json;
-    json.beginObject();
-    json.key("words");
-    json.value(state.words);
-    json.key("highlightedCharCount");
-    json.value(state.highlightedCharCount);
-    json.key("totalCharCount");
-    json.value(state.totalCharCount);
-    json.key("isActive");
-    json.value(state.isActive);
-    json.key("isDone");
-    json.value(state.isDone);
-    json.key("isListening");
-    json.value(state.isListening);
-    json.key("fontColor");
-    json.value(state.fontColor);
-    json.key("cueColor");
-    json.value(state.cueColor);
-    json.key("lastSpokenText");
-    json.value(state.lastSpokenText);
-    json.key("audioLevels");
-    json.value(state.audioLevels);
-    json.endObject();
-    return json.result();
+    return JsonWriter::record(state);
 }
 
 QByteArray DirectorServer::pageHTML(int webSocketPort)

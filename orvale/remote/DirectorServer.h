@@ -32,7 +32,11 @@ public:
     explicit DirectorServer(NotchSettings& settings, QObject* parent = nullptr);
     ~DirectorServer() override;
 
+    // Authenticated directors at once.
     static constexpr int maxConnections = 5;
+    // Connections waiting for their token, at once and from one client.
+    static constexpr int maxWaiting = 32;
+    static constexpr int maxWaitingPerClient = 4;
     static constexpr int authDeadlineMs = 5'000;
     static constexpr quint64 maxMessageBeforeAuth = 8 * 1024;
     static constexpr quint64 maxMessageAfterAuth = 1024 * 1024;
@@ -62,7 +66,7 @@ public:
     void broadcast(const DirectorState& state);
 
     // One tick: sends the current state when it changed.
-    void broadcastState();
+    void broadcastState() override;
     DirectorState currentState() const;
 
     static QByteArray encode(const DirectorState& state);
@@ -81,10 +85,8 @@ private:
         std::optional<qint64> readCharCount;
     };
 
-    void init();
-    int configuredPort() const override;
-    void acceptWebSocket(quint64 id);
-    void handleMessage(quint64 id, const QByteArray& message);
+    void acceptWebSocket(quint64 id) override;
+    void handleMessage(quint64 id, const QByteArray& message) override;
     void act(const Command& command, quint64 id);
     // Folds a director's command into the one waiting, as if both had been acted on.
     void take(const Command& command);

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
+#include <tuple>
+
 // The state sent to an authenticated director, fields in wire order.
 struct DirectorState {
     QStringList words;
@@ -16,6 +19,16 @@ struct DirectorState {
     QString cueColor;
     QString lastSpokenText;
     QVector<double> audioLevels;
+
+    // The keys on the wire, in their order, and the fields they name.
+    static constexpr std::array keys{"words",          "highlightedCharCount", "totalCharCount", "isActive",
+                                     "isDone",         "isListening",          "fontColor",      "cueColor",
+                                     "lastSpokenText", "audioLevels"};
+    auto fields() const
+    {
+        return std::tie(words, highlightedCharCount, totalCharCount, isActive, isDone, isListening, fontColor,
+                        cueColor, lastSpokenText, audioLevels);
+    }
 
     // What the director is sent when a session ends.
     static DirectorState inactive();

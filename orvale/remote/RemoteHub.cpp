@@ -25,13 +25,9 @@ void RemoteHub::stop()
     stopTimer();
     m_transport->stop();
     const QList<Connection> connections = std::exchange(m_connections, {});
-    for (const Connection& connection : connections) {
-        if (connection.socket) {
-            connection.socket->disconnect(this);
-            connection.socket->abort();
-            connection.socket->deleteLater();
-        }
-    }
+    // Told, so that a page knows the server went rather than the network.
+    for (const Connection& connection : connections)
+        endWithClose(connection.socket, QWebSocketProtocol::CloseCodeGoingAway);
     if (!connections.isEmpty())
         emit connectionCountChanged();
 }
@@ -47,16 +43,33 @@ void RemoteHub::stopTimer()
     m_timer.stop();
 }
 
+bool RemoteHub::hasRoomFor(const QHostAddress& client) const
+{
+    if (subscriberCount() >= m_options.maxConnections)
+        return false;
+    int waiting = 0;
+    int waitingOfClient = 0;
+    for (const Connection& connection : m_connections) {
+        if (connection.subscribed)
+            continue;
+        ++waiting;
+        if (connection.client == client)
+            ++waitingOfClient;
+    }
+    return waiting < m_options.maxWaiting && waitingOfClient < m_options.maxWaitingPerClient;
+}
+
 void RemoteHub::admit(QWebSocket* socket, QTcpSocket* wire)
 {
-    if (m_connections.size() >= m_options.maxConnections) {
+    const QHostAddress client = RemoteTransport::clientOf(socket->peerAddress());
+    if (!hasRoomFor(client)) {
         socket->abort();
         socket->deleteLater();
         return;
     }
     socket->setParent(this);
     const ConnectionId id = m_nextId++;
-    m_connections.append(Connection{.id = id, .socket = socket, .wire = wire});
+    m_connections.append(Connection{.id = id, .socket = socket, .wire = wire, .client = client});
     if (wire) {
         // Qt answers pings and closes by itself, after each read: what it queued counts
         // towards the limit as much as our own frames. Reading no more than one message at a
@@ -91,12 +104,18 @@ int RemoteHub::subscriberCount() const
                              [](const Connection& connection) { return connection.subscribed; }));
 }
 
-void RemoteHub::subscribe(ConnectionId id)
+bool RemoteHub::subscribe(ConnectionId id)
 {
-    for (Connection& connection : m_connections) {
-        if (connection.id == id)
-            connection.subscribed = true;
-    }
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [id](const Connection& connection) { return connection.id == id; });
+    if (it == m_connections.end())
+        return false;
+    if (it->subscribed)
+        return true;
+    if (subscriberCount() >= m_options.maxConnections)
+        return false;
+    it->subscribed = true;
+    return true;
 }
 
 bool RemoteHub::isSubscribed(ConnectionId id) const
@@ -138,21 +157,15 @@ bool RemoteHub::enforceUnsentLimit(const Connection& connection, qint64 messageS
 
 void RemoteHub::drop(ConnectionId id)
 {
-    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
-                                 [id](const Connection& connection) { return connection.id == id; });
-    if (it == m_connections.end())
-        return;
-    const QPointer<QWebSocket> socket = it->socket;
-    m_connections.erase(it);
-    if (socket) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-    emit connectionCountChanged();
+    end(id, std::nullopt);
 }
 
 void RemoteHub::close(ConnectionId id, QWebSocketProtocol::CloseCode code)
+{
+    end(id, code);
+}
+
+void RemoteHub::end(ConnectionId id, std::optional<QWebSocketProtocol::CloseCode> code)
 {
     const auto it = std::find_if(m_connections.begin(), m_connections.end(),
                                  [id](const Connection& connection) { return connection.id == id; });
@@ -160,16 +173,31 @@ void RemoteHub::close(ConnectionId id, QWebSocketProtocol::CloseCode code)
         return;
     const QPointer<QWebSocket> socket = it->socket;
     m_connections.erase(it);
-    if (socket) {
+    if (code) {
+        endWithClose(socket, *code);
+    } else if (socket) {
         socket->disconnect(this);
-        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(closeGraceMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        socket->close(code);
+        socket->abort();
+        socket->deleteLater();
     }
     emit connectionCountChanged();
+}
+
+void RemoteHub::endWithClose(QWebSocket* socket, QWebSocketProtocol::CloseCode code)
+{
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    // Owned by the socket, so that it goes with it.
+    auto* grace = new QTimer(socket);
+    grace->setSingleShot(true);
+    connect(grace, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    grace->start(closeGraceMs);
+    socket->close(code);
 }
 
 QByteArray RemoteHub::textFrame(const QByteArray& message)

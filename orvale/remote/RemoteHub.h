@@ -3,11 +3,14 @@
 #include "orvale/remote/RemoteTransport.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWebSocketProtocol>
+
+#include <optional>
 
 class QTcpSocket;
 class QWebSocket;
@@ -22,8 +25,14 @@ public:
 
     struct Options {
         RemoteTransport::Options transport;
-        // Connections at once, counting those not yet subscribed; further ones are closed.
+        // Subscribed connections at once: while so many are, a new connection is closed, and
+        // one more asking to subscribe is refused.
         int maxConnections = 100;
+        // Connections not yet subscribed are counted apart, so that they never keep a
+        // subscriber out: at most so many at once, and so many from one client (an IPv4
+        // address, an IPv6 client's /64); further ones are closed.
+        int maxWaiting = 100;
+        int maxWaitingPerClient = 100;
         // A client whose unsent data passes this (or three messages, when larger) is dropped.
         qint64 maxUnsentBytes = 1024 * 1024;
         int tickMs = 100;
@@ -34,7 +43,8 @@ public:
 
     bool startHttpListener(int port) { return m_transport->startHttpListener(port); }
     bool startWebSocketListener(int port) { return m_transport->startWebSocketListener(port); }
-    // Closes the listeners, stops the timer and drops every connection.
+    // Closes the listeners, stops the timer and ends every connection with a close frame
+    // (going away).
     void stop();
 
     bool hasHttpListener() const { return m_transport->hasHttpListener(); }
@@ -52,8 +62,9 @@ public:
     int connectionCount() const { return int(m_connections.size()); }
     int subscriberCount() const;
     bool contains(ConnectionId id) const { return find(id) != nullptr; }
-    // From now on the connection receives every broadcast.
-    void subscribe(ConnectionId id);
+    // From now on the connection receives every broadcast; false, and nothing changes, when
+    // maxConnections are subscribed already.
+    bool subscribe(ConnectionId id);
     bool isSubscribed(ConnectionId id) const;
     void setMaxIncomingMessage(ConnectionId id, quint64 bytes);
 
@@ -84,10 +95,16 @@ private:
         ConnectionId id = 0;
         QPointer<QWebSocket> socket;
         QPointer<QTcpSocket> wire;
+        QHostAddress client;
         bool subscribed = false;
     };
 
     void admit(QWebSocket* socket, QTcpSocket* wire);
+    bool hasRoomFor(const QHostAddress& client) const;
+    // Forgets the connection and ends it: with a close frame when a code is given, else at once.
+    void end(ConnectionId id, std::optional<QWebSocketProtocol::CloseCode> code);
+    // Sends the close frame; the socket goes once the peer answers, or after closeGraceMs.
+    void endWithClose(QWebSocket* socket, QWebSocketProtocol::CloseCode code);
     const Connection* find(ConnectionId id) const;
     void write(const Connection& connection, const QByteArray& frame, qint64 messageSize);
     // Drops the connection when its unsent data passed the limit; tells whether it is kept.

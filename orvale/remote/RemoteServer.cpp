@@ -4,14 +4,39 @@
 
 #include <utility>
 
-RemoteServer::RemoteServer(NotchSettings& settings, RemoteHub::Options options, QObject* parent)
-    : QObject(parent), m_settings(settings), m_hub(new RemoteHub(std::move(options), this))
+RemoteHub::Options RemoteServer::hubOptions(const Setup& setup)
+{
+    return {
+        .transport = {.cacheControl = QByteArray(setup.cacheControl),
+                      .page = setup.page,
+                      .maxIncomingMessage = setup.maxIncomingMessage},
+        .maxConnections = setup.maxConnections,
+        .maxWaiting = setup.maxWaiting,
+        .maxWaitingPerClient = setup.maxWaitingPerClient,
+        .maxUnsentBytes = setup.maxUnsentBytes,
+        .tickMs = tickMs,
+    };
+}
+
+RemoteServer::RemoteServer(NotchSettings& settings, const Setup& setup, QObject* parent)
+    : QObject(parent), m_settings(settings), m_port(setup.port), m_hub(new RemoteHub(hubOptions(setup), this))
 {
     connect(m_hub, &RemoteHub::listenersChanged, this, &RemoteServer::listenersChanged);
     connect(m_hub, &RemoteHub::connectionCountChanged, this, &RemoteServer::connectionCountChanged);
+    // Virtual: each server's own steps, called once it is whole.
+    connect(m_hub, &RemoteHub::connectionAdded, this, &RemoteServer::acceptWebSocket);
+    connect(m_hub, &RemoteHub::messageReceived, this, &RemoteServer::handleMessage);
+    connect(m_hub, &RemoteHub::tick, this, &RemoteServer::broadcastState);
 }
 
 RemoteServer::~RemoteServer() = default;
+
+void RemoteServer::handleMessage(quint64, const QByteArray&) {}
+
+int RemoteServer::configuredPort() const
+{
+    return int((m_settings.*m_port)());
+}
 
 NotchSettings& RemoteServer::settings() const
 {

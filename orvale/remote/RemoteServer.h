@@ -9,7 +9,8 @@
 class NotchSettings;
 
 // What the viewer and the director server have in common: the hub with its listeners,
-// connections and tick, and the port the settings give it. Each server adds its messages.
+// connections and tick, and the port the settings give it. Each server adds its messages:
+// what a new connection is sent, what a message does, and what each tick sends.
 class RemoteServer : public QObject {
     Q_OBJECT
 public:
@@ -45,15 +46,38 @@ signals:
     void connectionCountChanged();
 
 protected:
+    // What sets one server apart, in this order: how its page is cached, the page, the setting
+    // that names its page port, and its limits (RemoteHub::Options says what each means).
+    struct Setup {
+        const char* cacheControl = "";
+        QByteArray (*page)(int webSocketPort) = nullptr;
+        quint16 (NotchSettings::*port)() const = nullptr;
+        quint64 maxIncomingMessage = 0;
+        qint64 maxUnsentBytes = 0;
+        int maxConnections = 0;
+        int maxWaiting = RemoteHub::Options().maxWaiting;
+        int maxWaitingPerClient = RemoteHub::Options().maxWaitingPerClient;
+    };
+
     // The settings store is not owned.
-    RemoteServer(NotchSettings& settings, RemoteHub::Options options, QObject* parent);
+    RemoteServer(NotchSettings& settings, const Setup& setup, QObject* parent);
 
     NotchSettings& settings() const;
     RemoteHub& hub() const { return *m_hub; }
-    // The page port the settings name at this moment.
-    virtual int configuredPort() const = 0;
+
+    // A WebSocket connection the hub admitted.
+    virtual void acceptWebSocket(quint64 id) = 0;
+    // A message from a connection; dropped unless the server reads them.
+    virtual void handleMessage(quint64 id, const QByteArray& message);
+    // One tick of the broadcast timer.
+    virtual void broadcastState() = 0;
 
 private:
+    static RemoteHub::Options hubOptions(const Setup& setup);
+    // The page port the settings name at this moment.
+    int configuredPort() const;
+
     NotchSettings& m_settings;
+    quint16 (NotchSettings::*m_port)() const;
     RemoteHub* m_hub = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "orvale/remote/RemoteTransport.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -24,6 +25,7 @@ namespace {
 constexpr int lingerMs = 2'000;
 constexpr qint64 lingerDiscardLimit = 1024 * 1024;
 constexpr quint64 outgoingFrameSize = 16 * 1024 * 1024;
+constexpr QByteArrayView headMethod("HEAD ");
 
 void dropSocket(QTcpSocket* socket)
 {
@@ -167,32 +169,76 @@ QByteArray RemoteTransport::pageResponse(int webSocketPort) const
     return pageResponse(m_options.page(webSocketPort), m_options.cacheControl);
 }
 
+qint64 RemoteTransport::now() const
+{
+    if (m_options.clock)
+        return m_options.clock();
+    static const QElapsedTimer steady = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return steady.elapsed();
+}
+
 void RemoteTransport::acceptPageConnection()
 {
     while (m_httpListener && m_httpListener->hasPendingConnections()) {
         QTcpSocket* socket = m_httpListener->nextPendingConnection();
-        const QHostAddress client = pageClient(socket->peerAddress());
-        int& ofClient = m_pageExchangesByClient[client];
-        const int free = maxPageExchanges - m_pageExchanges;
-        if (free <= 0 || ofClient >= maxPageExchangesPerClient ||
-            (ofClient > 0 && free <= reservedPageExchanges)) {
-            if (ofClient == 0)
-                m_pageExchangesByClient.remove(client);
+        const QHostAddress client = clientOf(socket->peerAddress());
+        const int ofClient = m_pageExchangesByClient.value(client);
+        const int free = maxPageExchanges - int(m_pageExchanges.size());
+        if (ofClient >= maxPageExchangesPerClient ||
+            ((free <= 0 || (ofClient > 0 && free <= reservedPageExchanges)) && !freeSilentPageSlot())) {
             dropSocket(socket);
             continue;
         }
-        ++m_pageExchanges;
-        ++ofClient;
-        connect(socket, &QObject::destroyed, this, [this, client] {
-            --m_pageExchanges;
-            const auto it = m_pageExchangesByClient.find(client);
-            if (it != m_pageExchangesByClient.end() && --*it <= 0)
-                m_pageExchangesByClient.erase(it);
-        });
+        m_pageExchanges.insert(
+            socket, PageExchange{.client = client, .acceptedAt = now(), .sequence = m_nextPageSequence++});
+        ++m_pageExchangesByClient[client];
+        connect(socket, &QObject::destroyed, this, [this, socket] { releasePageSlot(socket); });
         // An exchange in flight outlives a stop of the listener.
         socket->setParent(this);
         servePage(socket);
     }
+}
+
+bool RemoteTransport::freeSilentPageSlot()
+{
+    // The longest silent of the client that holds the most, so that a few greedy clients
+    // lose theirs first.
+    QTcpSocket* chosen = nullptr;
+    int chosenHeld = 0;
+    quint64 chosenSequence = 0;
+    const qint64 latest = now() - silentPageGiveWayMs;
+    for (auto it = m_pageExchanges.cbegin(); it != m_pageExchanges.cend(); ++it) {
+        const PageExchange& exchange = it.value();
+        if (!exchange.silent || exchange.acceptedAt > latest)
+            continue;
+        const int held = m_pageExchangesByClient.value(exchange.client);
+        if (!chosen || held > chosenHeld || (held == chosenHeld && exchange.sequence < chosenSequence)) {
+            chosen = it.key();
+            chosenHeld = held;
+            chosenSequence = exchange.sequence;
+        }
+    }
+    if (!chosen)
+        return false;
+    // Its slot is free now, not once the socket is deleted.
+    releasePageSlot(chosen);
+    dropSocket(chosen);
+    return true;
+}
+
+void RemoteTransport::releasePageSlot(QTcpSocket* socket)
+{
+    const auto exchange = m_pageExchanges.find(socket);
+    if (exchange == m_pageExchanges.end())
+        return;
+    const auto it = m_pageExchangesByClient.find(exchange->client);
+    if (it != m_pageExchangesByClient.end() && --*it <= 0)
+        m_pageExchangesByClient.erase(it);
+    m_pageExchanges.erase(exchange);
 }
 
 void RemoteTransport::servePage(QTcpSocket* socket)
@@ -212,6 +258,9 @@ void RemoteTransport::servePage(QTcpSocket* socket)
     auto exchange = std::make_shared<Exchange>();
 
     connect(socket, &QTcpSocket::readyRead, socket, [this, socket, exchange, deadline] {
+        const auto slot = m_pageExchanges.find(socket);
+        if (slot != m_pageExchanges.end())
+            slot->silent = false;
         if (exchange->answered) {
             if (!exchange->shutDown)
                 return;
@@ -224,8 +273,12 @@ void RemoteTransport::servePage(QTcpSocket* socket)
         // The request is never parsed: every request gets the page. Until the page has gone
         // out nothing more is read: Qt closes a socket as soon as it reads the end of the
         // request, and a client that half-closed after asking would lose the queued page.
+        QByteArray response = pageResponse(webSocketPort());
+        // HEAD asks for the head alone; it is the one thing read of the request.
+        if (socket->peek(headMethod.size()).startsWith(headMethod))
+            response.truncate(response.indexOf("\r\n\r\n") + 4);
         socket->setReadBufferSize(std::max<qint64>(1, socket->bytesAvailable()));
-        socket->write(pageResponse(webSocketPort()));
+        socket->write(response);
         deadline->start(pageIdleTimeoutMs);
     });
     connect(socket, &QTcpSocket::bytesWritten, socket, [socket, exchange, deadline] {
@@ -253,7 +306,7 @@ QHostAddress RemoteTransport::clientAddress(const QHostAddress& peer)
     return address;
 }
 
-QHostAddress RemoteTransport::pageClient(const QHostAddress& peer)
+QHostAddress RemoteTransport::clientOf(const QHostAddress& peer)
 {
     const QHostAddress address = clientAddress(peer);
     if (address.protocol() != QAbstractSocket::IPv6Protocol)

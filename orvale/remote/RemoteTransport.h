@@ -28,6 +28,8 @@ public:
         std::function<QByteArray(int webSocketPort)> page;
         // Largest incoming WebSocket message a connection may send until told otherwise.
         quint64 maxIncomingMessage = 64 * 1024;
+        // Milliseconds on a monotonic clock; a steady clock when empty (tests set their own).
+        std::function<qint64()> clock{};
     };
 
     // Page exchanges in flight at once; further connections are closed at accept.
@@ -37,6 +39,9 @@ public:
     // And how many stay for clients holding none: a client that holds some takes another only
     // while more than these are free, so a few busy clients never fill every slot.
     static constexpr int reservedPageExchanges = 8;
+    // When no slot is left for a new client, a page connection that has sent nothing for so
+    // long gives way to it: a browser asks at once.
+    static constexpr int silentPageGiveWayMs = 2'000;
     static constexpr int pageIdleTimeoutMs = 10'000;
     static constexpr qint64 maxRequestBytes = 16 * 1024;
     static constexpr int handshakeTimeoutMs = 5'000;
@@ -53,6 +58,7 @@ public:
     void stop();
 
     bool hasHttpListener() const { return m_httpListener != nullptr; }
+    int pageExchangeCount() const { return int(m_pageExchanges.size()); }
     bool hasWebSocketListener() const { return m_wsListener != nullptr; }
     int pagePort() const;
     int webSocketPort() const;
@@ -70,9 +76,9 @@ public:
     static bool isAcceptableOrigin(const QString& origin, int pagePort);
     // The address a client is counted under (an IPv4-mapped IPv6 address as plain IPv4).
     static QHostAddress clientAddress(const QHostAddress& peer);
-    // Whom page slots are counted against: an IPv4 address, or an IPv6 client's /64, which one
-    // machine holds whole and can draw any number of addresses from.
-    static QHostAddress pageClient(const QHostAddress& peer);
+    // Whom page slots and waiting connections are counted against: an IPv4 address, or an
+    // IPv6 client's /64, which one machine holds whole and can draw any number of addresses from.
+    static QHostAddress clientOf(const QHostAddress& peer);
 
 signals:
     // A WebSocket that passed the Origin and Host checks, with its limits set, and the TCP
@@ -83,7 +89,19 @@ signals:
     void listenersChanged();
 
 private:
+    struct PageExchange {
+        QHostAddress client;
+        qint64 acceptedAt = 0;
+        // Order of acceptance, for connections accepted in the same millisecond.
+        quint64 sequence = 0;
+        bool silent = true;
+    };
+
+    qint64 now() const;
     void acceptPageConnection();
+    // Makes room for a new client by letting a silent page connection go; false when none may.
+    bool freeSilentPageSlot();
+    void releasePageSlot(QTcpSocket* socket);
     void servePage(QTcpSocket* socket);
     void acceptWebSocketConnection();
     void acceptWebSocket();
@@ -96,8 +114,9 @@ private:
     QPointer<QWebSocketServer> m_handshakes;
     // Connections in their handshake, with their deadlines.
     QHash<QTcpSocket*, QTimer*> m_handshaking;
-    int m_pageExchanges = 0;
+    QHash<QTcpSocket*, PageExchange> m_pageExchanges;
     QHash<QHostAddress, int> m_pageExchangesByClient;
+    quint64 m_nextPageSequence = 0;
     int m_requestedPagePort = 0;
     QString m_lastError;
 };

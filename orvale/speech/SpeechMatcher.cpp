@@ -85,9 +85,24 @@ bool fuzzy(const QStringList& a, const QStringList& b)
     return levenshtein(a, b) <= limit;
 }
 
+// Short keys must agree exactly; the fuzzy rule is too lenient for them to anchor a jump.
+bool keysAgree(const QStringList& a, const QStringList& b)
+{
+    return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
+}
+
 bool sameWord(const QStringList& a, const QStringList& b)
 {
     return a == b || fuzzy(a, b);
+}
+
+// The first of the three keys from `from` that is the same word as key; -1 if none.
+qsizetype firstMatchWithin(const QVector<QStringList>& keys, qsizetype from, const QStringList& key)
+{
+    for (qsizetype i = from; i < std::min<qsizetype>(from + 3, keys.size()); ++i)
+        if (sameWord(keys[i], key))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -286,24 +301,18 @@ qint64 SpeechMatcher::wordMatch(const Remaining& r, qint64 from, const QString& 
             ++s;
             continue;
         }
-        bool moved = false;
-        for (qsizetype k = 1; k <= std::min<qsizetype>(3, spokenKeys.size() - s - 1); ++k)
-            if (sameWord(spokenKeys[s + k], srcKey)) {
-                s += k;
-                moved = true;
-                break;
-            }
-        if (moved)
+        // Look ahead in the transcription, then in the text.
+        const qsizetype k = firstMatchWithin(spokenKeys, s + 1, srcKey);
+        if (k >= 0) {
+            s = k;
             continue;
-        for (qsizetype l = 1; l <= std::min<qsizetype>(3, count - d - 1); ++l)
-            if (sameWord(srcKeys[d + l], spKey)) {
-                for (qsizetype n = 0; n < l; ++n)
-                    pass();
-                moved = true;
-                break;
-            }
-        if (moved)
+        }
+        const qsizetype l = firstMatchWithin(srcKeys, d + 1, spKey);
+        if (l >= 0) {
+            while (d < l)
+                pass();
             continue;
+        }
         ++s;
     }
     while (d < count && r.words[d].skip)
@@ -332,10 +341,6 @@ SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, q
     const QVector<qsizetype>& spoken_ = m_task.speakable;
     if (tail.isEmpty())
         return {};
-    // Short keys must agree exactly; the fuzzy rule is too lenient for them to anchor a jump.
-    auto agrees = [](const QStringList& a, const QStringList& b) {
-        return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
-    };
     fromEnd = std::max<qsizetype>(fromEnd, tailAnchorWords - 1);
     toEnd = std::min<qsizetype>(toEnd, spoken_.size() - 1);
     for (qsizetype e = fromEnd; e <= toEnd; ++e) {
@@ -350,7 +355,7 @@ SpeechMatcher::Anchor SpeechMatcher::findAnchor(const QVector<TailWord>& tail, q
             for (int skip = 0; skip <= (t == tailAnchorWords - 1 ? 0 : maxTailGapWords - gaps); ++skip) {
                 if (at - skip < 0)
                     break;
-                if (agrees(m_task.keys[spoken_[at - skip]], tail[t].key)) {
+                if (keysAgree(m_task.keys[spoken_[at - skip]], tail[t].key)) {
                     gaps += skip;
                     firstMatched = at - skip;
                     at -= skip + 1;
@@ -398,10 +403,87 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
         if (end - here > pairAnchorLimit)
             break;
         if (m_task.keys[spoken_[e]] == pair[1].key && m_task.keys[spoken_[e - 1]] == pair[0].key)
-            return {
-                .end = end, .start = m_task.words[spoken_[e - 1]].offset, .spokenIndex = pair[0].spokenIndex};
+            return {.end = end,
+                    .start = m_task.words[spoken_[e - 1]].offset,
+                    .spokenIndex = pair[0].spokenIndex,
+                    .words = 2};
     }
     return {};
+}
+
+// The newest spoken words that hold letters or numbers, at most `count` of them.
+QVector<SpeechMatcher::TailWord> SpeechMatcher::newestUpTo(const QStringList& spokenWords, int count)
+{
+    QVector<TailWord> tail;
+    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < count; --i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        if (!key.isEmpty())
+            tail.prepend({key, i});
+    }
+    return tail;
+}
+
+const QVector<qsizetype>* SpeechMatcher::occurrencesOf(const QStringList& key) const
+{
+    const auto found = m_task.occurrences.constFind(key.join(QString()));
+    return found == m_task.occurrences.cend() ? nullptr : &found.value();
+}
+
+double SpeechMatcher::rarityBits(const QStringList& key) const
+{
+    if (key.size() < rareWordLetters)
+        return 0;
+    const QVector<qsizetype>* seen = occurrencesOf(key);
+    return std::log2(double(m_task.speakable.size()) / double(seen ? seen->size() : 1));
+}
+
+// Walks back from speakable word e matching the tail from its newest word, one page word passed
+// over at most: how many spoken words line up there, and how rare they are.
+SpeechMatcher::TailMatch SpeechMatcher::matchBackFrom(const QVector<TailWord>& tail, qsizetype e) const
+{
+    TailMatch match{.firstMatched = e};
+    qsizetype at = e;
+    int gaps = 0;
+    for (qsizetype t = tail.size() - 1; t >= 0 && at >= 0; --t) {
+        const int gapsAllowed = t == tail.size() - 1 ? 0 : maxTailGapWords - gaps;
+        int skip = 0;
+        while (skip <= gapsAllowed && at - skip >= 0 &&
+               !keysAgree(m_task.keys[m_task.speakable[at - skip]], tail[t].key))
+            ++skip;
+        if (skip > gapsAllowed || at - skip < 0)
+            break;
+        match.bits += rarityBits(m_task.keys[m_task.speakable[at - skip]]);
+        gaps += skip;
+        match.firstMatched = at - skip;
+        at -= skip + 1;
+        ++match.words;
+    }
+    return match;
+}
+
+// A phrase that chance could place `ahead` words on is no evidence: the farther, the more words
+// and the rarer they must be.
+bool SpeechMatcher::farEnough(const TailMatch& match, double ahead)
+{
+    const int wordsNeeded =
+        farAnchorWords + int(std::floor(std::log(ahead / tailAnchorWindowWords) / std::log(farWordsGrowth)));
+    return match.words >= wordsNeeded && match.bits >= std::log2(ahead) + farAnchorMarginBits;
+}
+
+// Of the newest farAnchorWords tail words, the one with the fewest places on the page: the places
+// to try. Null when one of them is not on the page at all.
+SpeechMatcher::Rarest SpeechMatcher::rarestOf(const QVector<TailWord>& tail) const
+{
+    Rarest rarest;
+    const qsizetype n = tail.size();
+    for (qsizetype back = 0; back < farAnchorWords; ++back) {
+        const QVector<qsizetype>* at = occurrencesOf(tail[n - 1 - back].key);
+        if (!at)
+            return {};
+        if (!rarest.places || at->size() < rarest.places->size())
+            rarest = {at, back};
+    }
+    return rarest;
 }
 
 // Beyond the near window the newest spoken words must line up, in order, at one place only, and
@@ -409,90 +491,45 @@ SpeechMatcher::Anchor SpeechMatcher::pairAhead(const QStringList& spokenWords, q
 // soon found by chance in a long page. The rarest of the newest words names the places to try.
 SpeechMatcher::Anchor SpeechMatcher::farAhead(const QStringList& spokenWords, qint64 here) const
 {
-    QVector<TailWord> tail;
-    for (qsizetype i = spokenWords.size() - 1; i >= 0 && tail.size() < farAnchorMaxWords; --i) {
-        QStringList key = clustersOf(matchKey(spokenWords[i]));
-        if (!key.isEmpty())
-            tail.prepend({key, i});
-    }
-    const qsizetype n = tail.size();
-    const QVector<qsizetype>& speakable = m_task.speakable;
+    const QVector<TailWord> tail = newestUpTo(spokenWords, farAnchorMaxWords);
     const qsizetype first = m_task.firstEndingAfter(here);
     const qsizetype nearEnd = first + tailAnchorWindowWords;
-    if (n < farAnchorWords || nearEnd >= speakable.size())
+    const qsizetype count = m_task.speakable.size();
+    if (tail.size() < farAnchorWords || nearEnd >= count)
         return {};
-    const double pageWords = double(speakable.size());
-    auto occurrencesOf = [&](const QStringList& key) -> const QVector<qsizetype>* {
-        const auto found = m_task.occurrences.constFind(key.join(QString()));
-        return found == m_task.occurrences.cend() ? nullptr : &found.value();
-    };
-    const QVector<qsizetype>* rarest = nullptr;
-    qsizetype rarestBack = 0;
-    for (qsizetype back = 0; back < farAnchorWords; ++back) {
-        const QVector<qsizetype>* at = occurrencesOf(tail[n - 1 - back].key);
-        if (!at)
-            return {};
-        if (!rarest || at->size() < rarest->size()) {
-            rarest = at;
-            rarestBack = back;
-        }
-    }
-    auto agrees = [](const QStringList& a, const QStringList& b) {
-        return a == b || (std::min(a.size(), b.size()) >= 4 && fuzzy(a, b));
-    };
+    const Rarest rarest = rarestOf(tail);
+    if (!rarest.places)
+        return {};
     Anchor best;
     int bestWords = 0;
     bool ambiguous = false;
     qsizetype tried = -1;
-    const auto from = std::lower_bound(rarest->begin(), rarest->end(), nearEnd - rarestBack);
-    for (auto o = from; o != rarest->end(); ++o) {
-        for (qsizetype e = *o + rarestBack; e <= *o + rarestBack + maxTailGapWords; ++e) {
-            if (e <= tried || e <= nearEnd || e >= speakable.size())
-                continue;
+    const auto from = std::lower_bound(rarest.places->begin(), rarest.places->end(), nearEnd - rarest.back);
+    for (auto o = from; o != rarest.places->end(); ++o) {
+        const qsizetype last = std::min(*o + rarest.back + maxTailGapWords, count - 1);
+        for (qsizetype e = std::max({*o + rarest.back, tried + 1, nearEnd + 1}); e <= last; ++e) {
             tried = e;
-            // Walk back from e: the spoken words in order, one page word passed over at most.
-            qsizetype at = e;
-            int gaps = 0, matched = 0;
-            double bits = 0;
-            qsizetype firstMatched = e;
-            for (qsizetype t = n - 1; t >= 0 && at >= 0; --t) {
-                bool ok = false;
-                for (int skip = 0; skip <= (t == n - 1 ? 0 : maxTailGapWords - gaps) && at - skip >= 0;
-                     ++skip) {
-                    const QStringList& key = m_task.keys[speakable[at - skip]];
-                    if (agrees(key, tail[t].key)) {
-                        const QVector<qsizetype>* seen = occurrencesOf(key);
-                        bits += std::log2(pageWords / double(seen ? seen->size() : 1));
-                        gaps += skip;
-                        firstMatched = at - skip;
-                        at -= skip + 1;
-                        ok = true;
-                        break;
-                    }
-                }
-                if (!ok)
-                    break;
-                ++matched;
-            }
-            const double ahead = double(e - first + 1);
-            const int wordsNeeded =
-                farAnchorWords +
-                int(std::floor(std::log(ahead / tailAnchorWindowWords) / std::log(farWordsGrowth)));
-            if (matched < wordsNeeded || bits < std::log2(ahead) + farAnchorMarginBits)
+            const TailMatch match = matchBackFrom(tail, e);
+            if (!farEnough(match, double(e - first + 1)) || match.words < bestWords)
                 continue;
-            if (matched > bestWords) {
-                const SourceWord& last = m_task.words[speakable[e]];
-                best = {.end = last.offset + last.length,
-                        .start = m_task.words[speakable[firstMatched]].offset,
-                        .spokenIndex = tail[n - matched].spokenIndex};
-                bestWords = matched;
-                ambiguous = false;
-            } else if (matched == bestWords) {
-                ambiguous = true;
+            ambiguous = match.words == bestWords;
+            if (!ambiguous) {
+                best = anchorOf(match, e, tail[tail.size() - match.words].spokenIndex);
+                bestWords = match.words;
             }
         }
     }
     return ambiguous ? Anchor{} : best;
+}
+
+SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype e,
+                                              qsizetype spokenIndex) const
+{
+    const SourceWord& last = m_task.words[m_task.speakable[e]];
+    return {.end = last.offset + last.length,
+            .start = m_task.words[m_task.speakable[match.firstMatched]].offset,
+            .spokenIndex = spokenIndex,
+            .words = match.words};
 }
 
 // A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
@@ -507,7 +544,7 @@ bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringLi
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
     for (qsizetype e = justRead; e >= 0 && e >= justRead - 1; --e) {
         const QStringList& key = m_task.keys[m_task.speakable[e]];
-        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+        if (keysAgree(key, said))
             return true;
     }
     return false;
@@ -536,7 +573,7 @@ bool SpeechMatcher::followsWordsJustRead(const Anchor& anchor, const QStringList
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
     for (qsizetype e = justRead; e >= 0 && e > justRead - maxLeadWords; --e) {
         const QStringList& key = m_task.keys[m_task.speakable[e]];
-        if (key == said || (std::min(key.size(), said.size()) >= 4 && fuzzy(key, said)))
+        if (keysAgree(key, said))
             return true;
     }
     return false;
@@ -614,6 +651,8 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_behind = {};
     m_jumpFrom = -1;
     m_goneBack = false;
+    m_holding = false;
+    m_movedSpokenWords = 0;
 }
 
 // The alignments start again at the anchored words, so that they follow the reader from there
@@ -644,6 +683,19 @@ bool SpeechMatcher::endsOnLastWord(const QStringList& spokenWords) const
     return last.size() >= lastWordLetters && clustersOf(matchKey(spokenWords.last())) == last;
 }
 
+// The newest words line up no further than the alignments' target, or no further than the
+// position: the words heard so far are accounted for, and the alignments run on from the position
+// with the words after them, not again over words that a new task's first transcription repeats.
+void SpeechMatcher::linedUpBehind(qint64 end, qint64 here, qsizetype spokenCount)
+{
+    if (end > m_lastAnchored)
+        anchoredAt(end, spokenCount);
+    if (end <= here) {
+        m_baseOffset = here;
+        m_baseSpokenWords = spokenCount;
+    }
+}
+
 void SpeechMatcher::anchoredAt(qint64 position, qsizetype spokenCount)
 {
     m_lastAnchored = position;
@@ -668,7 +720,190 @@ qint64 SpeechMatcher::moveTo(MatchState& state, qint64 pos, qsizetype spokenCoun
     while (state.recentMatchPositions.size() > recentPositionLimit)
         state.recentMatchPositions.removeFirst();
     state.recognizedCharCount = pos;
+    m_movedSpokenWords = spokenCount;
     return pos;
+}
+
+// The two alignments, run from where the tail anchor last placed the reader.
+qint64 SpeechMatcher::alignmentTarget(const MatchState& state, const QStringList& spokenWords)
+{
+    if (m_baseSpokenWords > spokenWords.size()) {
+        // The words the alignments started from were revised away.
+        m_baseOffset = state.matchStartOffset;
+        m_baseSpokenWords = 0;
+    }
+    m_task.prepare(state.sourceText, state.matchStartOffset);
+    const qint64 from = m_baseOffset - state.matchStartOffset;
+    const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
+    return m_baseOffset + combine(charMatch(m_task, from, sinceBase), wordMatch(m_task, from, sinceBase));
+}
+
+// Where the newest words line up ahead of the position (here, in the remaining text): three in a
+// row near it, else a distinctive pair close by, else many rare ones far ahead.
+SpeechMatcher::Anchor SpeechMatcher::placeAhead(const QVector<TailWord>& tail, const QStringList& spokenWords,
+                                                qint64 here) const
+{
+    Anchor ahead = anchorAhead(tail, here);
+    if (ahead.end >= 0)
+        ahead = bestNearPlace(ahead, tail, spokenWords, here);
+    if (ahead.end < 0)
+        ahead = pairAhead(spokenWords, here);
+    if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here))
+        ahead = {};
+    if (ahead.end < 0)
+        ahead = farAhead(spokenWords, here);
+    return ahead;
+}
+
+// Page words heard during an ad-lib anchor once and then stop matching; a reader who is really
+// there goes on, so a far anchored place must move on with the next words. Words that mean a place
+// the reader has read as well hold it until the next words tell the two apart.
+bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail,
+                                const QStringList& spokenWords, qint64 here)
+{
+    const qint64 target = m_task.offset + ahead.end;
+    const qint64 inTask = here - m_task.offset;
+    if (wordsPassedUnheard(ahead, inTask) > 0 && heardBehind(tail, inTask)) {
+        m_holding = true;
+        return false;
+    }
+    const bool atOnce =
+        target - here <= nearAnchorLimit &&
+        !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask) > maxLeadWords &&
+          followsWordsJustRead(ahead, spokenWords, inTask));
+    const bool stalled = spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
+    return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || m_ahead.movesOn(target);
+}
+
+// Target, unless it enters a page word that is none of the newest words heard, after the last one
+// that is: then the end of that last one (or here). The alignments match loosely and look a
+// few words ahead: after a skip they would pass the words the reader left out on the strength of
+// one word heard further on.
+qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const
+{
+    // The words heard since the position last moved, and the one before them.
+    const qsizetype since =
+        m_movedSpokenWords > spokenWords.size()
+            ? heardReachWords
+            : std::min<qsizetype>(spokenWords.size() - m_movedSpokenWords + 1, heardReachWords);
+    QVector<QStringList> heard;
+    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - since); i < spokenWords.size(); ++i)
+        heard.append(clustersOf(matchKey(spokenWords[i])));
+    qint64 lastHeard = here;
+    bool unheardAfter = false;
+    for (qsizetype e = m_task.firstEndingAfter(here - m_task.offset);
+         e < m_task.speakable.size() && m_task.offset + m_task.words[m_task.speakable[e]].offset < target;
+         ++e) {
+        const QStringList& key = m_task.keys[m_task.speakable[e]];
+        const bool wasHeard =
+            std::any_of(heard.begin(), heard.end(), [&](const QStringList& h) { return keysAgree(key, h); });
+        if (wasHeard)
+            lastHeard = std::min(target, m_task.offset + m_task.speakableEnds[e]);
+        unheardAfter = !wasHeard;
+    }
+    return unheardAfter ? lastHeard : target;
+}
+
+qsizetype SpeechMatcher::wordsPassedUnheard(const Anchor& anchor, qint64 here) const
+{
+    const qsizetype next = m_task.firstEndingAfter(here);
+    const qsizetype first = m_task.firstEndingAfter(anchor.start);
+    const qsizetype last = m_task.firstEndingAfter(anchor.end - 1);
+    return std::max<qsizetype>(0, first - next) + std::max<qsizetype>(0, last - first + 1 - anchor.words);
+}
+
+// Whether the newest words line up behind the position too: the three of the tail within the
+// window a reader goes back over, or the newest two among the words just read.
+bool SpeechMatcher::heardBehind(const QVector<TailWord>& tail, qint64 here) const
+{
+    const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
+    if (tail.size() < 2 || justRead < 1)
+        return false;
+    if (findAnchor(tail, justRead - goneBackWindowWords, justRead).end >= 0)
+        return true;
+    const QStringList& last = tail[tail.size() - 1].key;
+    const QStringList& before = tail[tail.size() - 2].key;
+    for (qsizetype e = std::max<qsizetype>(1, justRead - repeatReachWords + 1); e <= justRead; ++e)
+        if (m_task.keys[m_task.speakable[e]] == last && m_task.keys[m_task.speakable[e - 1]] == before)
+            return true;
+    return false;
+}
+
+// A phrase that lines up nowhere on the page but within a short reach ahead, rare enough for the
+// distance: the reader is at its nearest place.
+// Of the places within nearReachWords where the tail lines up, the one where the most of the newest
+// words line up; the nearest of equals ("address you the members of the" is the second place of
+// "the members of the").
+SpeechMatcher::Anchor SpeechMatcher::bestNearPlace(const Anchor& nearest, const QVector<TailWord>& tail,
+                                                   const QStringList& spokenWords, qint64 here) const
+{
+    const QVector<TailWord> context = newestUpTo(spokenWords, farAnchorMaxWords);
+    const qsizetype last =
+        std::min(m_task.firstEndingAfter(here) + nearReachWords, m_task.speakable.size()) - 1;
+    Anchor best = nearest;
+    int bestWords = matchBackFrom(context, m_task.firstEndingAfter(nearest.end - 1)).words;
+    for (qsizetype e = m_task.firstEndingAfter(nearest.end); e <= last; ++e) {
+        const Anchor place = findAnchor(tail, e, e);
+        const int words = place.end < 0 ? 0 : matchBackFrom(context, e).words;
+        if (words > bestWords) {
+            best = place;
+            bestWords = words;
+        }
+    }
+    return best;
+}
+
+bool SpeechMatcher::onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const
+{
+    const qsizetype first = m_task.firstEndingAfter(here);
+    const qsizetype end = m_task.firstEndingAfter(anchor.end - 1);
+    if (tail.size() < tailAnchorWords || end - first + 1 > nearReachWords)
+        return false;
+    const TailMatch match = matchBackFrom(tail, end);
+    if (match.words < tailAnchorWords ||
+        match.bits < std::log2(double(end - first + 1)) + farAnchorMarginBits)
+        return false;
+    return findAnchor(tail, 0, first - 1).end < 0 &&
+           findAnchor(tail, first + nearReachWords, m_task.speakable.size() - 1).end < 0;
+}
+
+// The words after a jump line up behind it, where the reader really is: take it back. Returns the
+// position taken back to, or -1.
+qint64 SpeechMatcher::takeBack(MatchState& state, const QVector<TailWord>& tail, qsizetype spokenCount)
+{
+    const qint64 start = state.matchStartOffset;
+    const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
+    if (behind.end < 0 || !m_behind.movesOn(start + behind.end))
+        return -1;
+    rebase(state, behind);
+    m_jumpFrom = -1;
+    anchoredAt(start + behind.end, spokenCount);
+    m_behind = {};
+    m_ahead = {};
+    state.recentMatchPositions = {start + behind.end};
+    state.recognizedCharCount = start + behind.end;
+    m_movedSpokenWords = spokenCount;
+    return state.recognizedCharCount;
+}
+
+// The alignments alone lead the last anchored place by a word or two at most, stand still while
+// the reader has gone back, and finish the page once the reader is anchored right before its end.
+qint64 SpeechMatcher::limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const
+{
+    target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
+    if ((m_goneBack || m_holding) && target > here)
+        target = here;
+    if (target > here)
+        target = std::min(target, lastWordHeard(target, here, spokenWords));
+    // The page's last words, misheard, would never finish it: once the reader is anchored a word
+    // or two before the end, as many words heard since finish the page; so does the last word
+    // itself, heard exactly, from a little further back.
+    const qsizetype wordsLeft = wordsAfter(m_lastAnchored);
+    const qsizetype heardSince = spokenWords.size() - m_lastAnchoredSpokenWords;
+    if (wordsLeft > 0 && ((wordsLeft <= alignmentLeadWords && heardSince >= wordsLeft) ||
+                          (wordsLeft <= lastWordReach && heardSince >= 1 && endsOnLastWord(spokenWords))))
+        target = m_task.total;
+    return target;
 }
 
 qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken)
@@ -680,77 +915,37 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
     }
     startTask(state);
     const QStringList spokenWords = splitAtSpace(spoken.toLower());
-    if (m_baseSpokenWords > spokenWords.size()) {
-        // The words the alignments started from were revised away.
-        m_baseOffset = state.matchStartOffset;
-        m_baseSpokenWords = 0;
-    }
-    m_task.prepare(state.sourceText, state.matchStartOffset);
-    const qint64 from = m_baseOffset - state.matchStartOffset;
-    const QString sinceBase = spokenWords.mid(m_baseSpokenWords).join(QChar(0x20));
-    qint64 target =
-        m_baseOffset + combine(charMatch(m_task, from, sinceBase), wordMatch(m_task, from, sinceBase));
-
+    const qint64 target = alignmentTarget(state, spokenWords);
     const QVector<TailWord> tail = newestWords(spokenWords, tailAnchorWords);
     const qint64 start = state.matchStartOffset;
     const qint64 here = state.recognizedCharCount;
     if (m_jumpFrom >= 0 && spokenWords.size() - m_jumpSpokenWords > takeBackWatchWords)
         m_jumpFrom = -1;
-    Anchor ahead = anchorAhead(tail, here - start);
-    if (ahead.end < 0)
-        ahead = pairAhead(spokenWords, here - start);
-    if (ahead.end >= 0 && beginsWithWordJustRead(ahead, spokenWords, here - start))
-        ahead = {};
-    if (ahead.end < 0)
-        ahead = farAhead(spokenWords, here - start);
+    const Anchor ahead = placeAhead(tail, spokenWords, here - start);
+    m_holding = false;
     // Gone back until the newest words line up at the position or ahead of it again.
     if (goneBack(tail, here - start))
         m_goneBack = true;
     else if (ahead.end >= 0)
         m_goneBack = false;
     if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
-        const qint64 anchorTarget = start + ahead.end;
-        // Page words heard during an ad-lib anchor once and then stop matching; a reader who
-        // is really there goes on, so a far anchored place must move on with the next words.
-        const bool atOnce =
-            anchorTarget - here <= nearAnchorLimit &&
-            !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(here - start) > maxLeadWords &&
-              followsWordsJustRead(ahead, spokenWords, here - start));
-        if (atOnce || m_ahead.movesOn(anchorTarget)) {
+        if (takesAnchor(ahead, tail, spokenWords, here)) {
             rebase(state, ahead);
-            anchoredAt(anchorTarget, spokenWords.size());
-            return moveTo(state, anchorTarget, spokenWords.size());
+            anchoredAt(start + ahead.end, spokenWords.size());
+            return moveTo(state, start + ahead.end, spokenWords.size());
         }
     } else if (ahead.end >= 0) {
-        if (start + ahead.end > m_lastAnchored)
-            anchoredAt(start + ahead.end, spokenWords.size());
+        linedUpBehind(start + ahead.end, here, spokenWords.size());
     } else if (m_jumpFrom >= 0) {
-        // The words after a jump line up behind it, where the reader really is: take it back.
-        const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
-        if (behind.end >= 0 && m_behind.movesOn(start + behind.end)) {
-            rebase(state, behind);
-            m_jumpFrom = -1;
-            anchoredAt(start + behind.end, spokenWords.size());
-            m_behind = {};
-            m_ahead = {};
-            state.recentMatchPositions = {start + behind.end};
-            state.recognizedCharCount = start + behind.end;
-            return state.recognizedCharCount;
-        }
+        const qint64 back = takeBack(state, tail, spokenWords.size());
+        if (back >= 0)
+            return back;
     }
-    target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
-    if (m_goneBack && target > here)
-        target = here;
-    // The page's last words, misheard, would never finish it: once the reader is anchored a word
-    // or two before the end, as many words heard since finish the page; so does the last word
-    // itself, heard exactly, from a little further back.
-    const qsizetype wordsLeft = wordsAfter(m_lastAnchored);
-    const qsizetype heardSince = spokenWords.size() - m_lastAnchoredSpokenWords;
-    if (wordsLeft > 0 && ((wordsLeft <= alignmentLeadWords && heardSince >= wordsLeft) ||
-                          (wordsLeft <= lastWordReach && heardSince >= 1 && endsOnLastWord(spokenWords))))
-        target = m_task.total;
     const qint64 before = state.recognizedCharCount;
-    const qint64 pos = takeCandidate(state, target, followingConfirmWindow, m_task.total);
+    const qint64 pos =
+        takeCandidate(state, limitAlignment(target, here, spokenWords), followingConfirmWindow, m_task.total);
     noteJump(before, pos, spokenWords.size());
+    if (pos != before)
+        m_movedSpokenWords = spokenWords.size();
     return pos;
 }

@@ -95,6 +95,26 @@ public:
     static constexpr int farAnchorMaxWords = 10;
     static constexpr double farWordsGrowth = 4.0;
     static constexpr double farAnchorMarginBits = 8.0;
+    // Words shorter than this stand in any sentence, an ad-lib's too ("what we can do for the"):
+    // they add nothing to a phrase's rarity.
+    static constexpr int rareWordLetters = 4;
+    // An anchor that passes over page words not heard waits while the same words also line up
+    // behind the position (the reader may be re-reading, and the next sentence begins alike), or
+    // while its newest two words are among the last repeatReachWords read (the reader restarts a
+    // phrase that stands again a little further on).
+    static constexpr int repeatReachWords = 6;
+    // Once no anchor has placed the reader for stallWords spoken words (a voice the decoder hears
+    // poorly), a phrase beyond nearAnchorLimit is taken at once when every place on the page where
+    // it lines up lies within nearReachWords ahead, and it is rare enough for the distance: the
+    // reader is at the nearest place ("the members of the congress ... the members of the
+    // congress"), or at the one where more of the newest words line up. Sooner, a phrase the
+    // decoder guesses from the page a sentence on would pull the position there.
+    static constexpr int nearReachWords = 25;
+    static constexpr int stallWords = 8;
+    // The alignments leave the position only after a page word heard since the position last moved
+    // (or the word before those; this many at most): a word not heard may be the first of a
+    // stretch the reader left out.
+    static constexpr int heardReachWords = 5;
 
 private:
     struct SourceWord {
@@ -133,6 +153,19 @@ private:
         qint64 end = -1;
         qint64 start = 0;
         qsizetype spokenIndex = 0;
+        int words = tailAnchorWords; // spoken words that line up there
+    };
+    // How many of a tail's newest words line up, in order, back from one page word; their rarity
+    // on the page in bits; the first page word they match.
+    struct TailMatch {
+        int words = 0;
+        double bits = 0;
+        qsizetype firstMatched = 0;
+    };
+    // A tail word's places on the page (speakable indices), and how far back in the tail it is.
+    struct Rarest {
+        const QVector<qsizetype>* places = nullptr;
+        qsizetype back = 0;
     };
     // Where the newest place the evidence rule follows was, and how often it moved on.
     struct AnchorTrail {
@@ -151,11 +184,31 @@ private:
     Anchor anchorAhead(const QVector<TailWord>& tail, qint64 here) const;
     Anchor pairAhead(const QStringList& spokenWords, qint64 here) const;
     Anchor farAhead(const QStringList& spokenWords, qint64 here) const;
+    static QVector<TailWord> newestUpTo(const QStringList& spokenWords, int count);
+    const QVector<qsizetype>* occurrencesOf(const QStringList& key) const;
+    double rarityBits(const QStringList& key) const;
+    TailMatch matchBackFrom(const QVector<TailWord>& tail, qsizetype e) const;
+    static bool farEnough(const TailMatch& match, double ahead);
+    Rarest rarestOf(const QVector<TailWord>& tail) const;
+    Anchor anchorOf(const TailMatch& match, qsizetype e, qsizetype spokenIndex) const;
     bool goneBack(const QVector<TailWord>& tail, qint64 here) const;
     bool followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
     void startTask(const MatchState& state);
+    qint64 alignmentTarget(const MatchState& state, const QStringList& spokenWords);
+    Anchor placeAhead(const QVector<TailWord>& tail, const QStringList& spokenWords, qint64 here) const;
+    bool takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail, const QStringList& spokenWords,
+                     qint64 here);
+    qint64 takeBack(MatchState& state, const QVector<TailWord>& tail, qsizetype spokenCount);
+    qint64 limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const;
+    qint64 lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const;
+    // How many page words the anchor passes over unheard: before its first word, and between its words.
+    qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
+    bool heardBehind(const QVector<TailWord>& tail, qint64 here) const;
+    bool onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const;
+    Anchor bestNearPlace(const Anchor& nearest, const QVector<TailWord>& tail, const QStringList& spokenWords,
+                         qint64 here) const;
     void rebase(const MatchState& state, const Anchor& anchor);
     // Remembers a move of more than jumpGuard as the newest jump, for taking it back.
     void noteJump(qint64 from, qint64 to, qsizetype spokenCount);
@@ -165,6 +218,7 @@ private:
     // How many speakable words end beyond `from`.
     qsizetype wordsAfter(qint64 from) const;
     void anchoredAt(qint64 position, qsizetype spokenCount);
+    void linedUpBehind(qint64 end, qint64 here, qsizetype spokenCount);
     // Whether the newest spoken word is the page's last word.
     bool endsOnLastWord(const QStringList& spokenWords) const;
 
@@ -185,6 +239,10 @@ private:
     qint64 m_jumpTo = -1;
     qsizetype m_jumpSpokenWords = 0;
     bool m_goneBack = false;
+    // This partial's anchor ahead waits for words that place it: the alignments wait with it.
+    bool m_holding = false;
+    // How many words had been spoken when the position last moved.
+    qsizetype m_movedSpokenWords = 0;
 };
 
 QString normalizedForMatching(const QString& text);

@@ -5,6 +5,7 @@
 #include "orvale/app/ScriptModel.h"
 #include "orvale/app/Style.h"
 #include "orvale/core/AppSignals.h"
+#include "orvale/core/DocumentCaps.h"
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/TextRules.h"
 #include "orvale/display/NotchOverlayController.h"
@@ -12,6 +13,7 @@
 #include "orvale/settings/SettingsView.h"
 #include "orvale/speech/DictationManager.h"
 #include "orvale/window/AboutView.h"
+#include "orvale/window/EditNotice.h"
 #include "orvale/window/EditorDictation.h"
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
@@ -221,6 +223,7 @@ void ContentView::buildContent()
     m_content->insertWidget(SplitPage, m_splitter);
     m_content->insertWidget(DirectorPage, m_directorPanel);
     setCentralWidget(m_content);
+    m_editNotice = new EditNotice(m_content);
 
     m_presentationDrop = new PresentationDrop(m_service, this, this);
     connect(m_presentationDrop, &PresentationDrop::alertRequested, this, &ContentView::showDropAlert);
@@ -290,6 +293,21 @@ void ContentView::connectState()
 
     HighlightingTextEditor* editor = m_editorPane->editor();
     connect(editor, &HighlightingTextEditor::textEdited, this, &ContentView::setPageText);
+    // As a field with a maximum length: an edit that would leave a document Save refuses is
+    // not made, so every document the editor holds can be saved and opened again.
+    editor->setEditCheck([this](const QString& before, const QString& after) -> std::optional<QString> {
+        const ScriptModel& script = m_service.script();
+        const qint64 index = script.currentPageIndex();
+        if (index < 0 || index >= script.pageCount())
+            return std::nullopt;
+        const std::optional<DocumentCaps::Cap> cap =
+            DocumentCaps::passedByEdit(before, after, DocumentCaps::bytesBesidePage(script.pages(), index));
+        if (!cap)
+            return std::nullopt;
+        return tr("Not added to page %1: %2").arg(index + 1).arg(DocumentCaps::describe(*cap));
+    });
+    connect(editor, &HighlightingTextEditor::editRefused, m_editNotice, &EditNotice::showMessage);
+    connect(&m_service, &QuilloraService::textRefused, m_editNotice, &EditNotice::showMessage);
     connect(editor, &HighlightingTextEditor::caretReported, this, [this](qint64 position) {
         m_editorCaretPosition = position;
         m_dictationEditing->caretChanged(position);

@@ -15,6 +15,7 @@
 class DictationManager;
 class DirectorPanel;
 class EditorDictation;
+class EditNotice;
 class EditorPane;
 class NotchSettings;
 class PageSidebar;
@@ -102,6 +103,8 @@ public:
 
     PageSidebar* sidebar() const { return m_sidebar; }
     EditorPane* editorPane() const { return m_editorPane; }
+    // Says why an edit or a text from outside was not taken.
+    EditNotice* editNotice() const { return m_editNotice; }
     QSplitter* splitView() const { return m_splitter; }
     QStackedWidget* content() const { return m_content; }
     DirectorPanel* directorPanel() const { return m_directorPanel; }
@@ -169,6 +172,7 @@ private:
     PageSidebar* m_sidebar = nullptr;
     EditorPane* m_editorPane = nullptr;
     DirectorPanel* m_directorPanel = nullptr;
+    EditNotice* m_editNotice = nullptr;
     ToolbarLabelButton* m_documentButton = nullptr;
     ToolbarLabelButton* m_addPageButton = nullptr;
     ToolbarLabelButton* m_listeningButton = nullptr;

@@ -3,7 +3,9 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/window/AnnotationHighlighter.h"
 
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
@@ -192,6 +194,7 @@ void HighlightingTextEditor::useDocument(QTextDocument* next)
     connect(next, &QTextDocument::contentsChange, this, &HighlightingTextEditor::handleContentsChange);
     if (m_retired && m_retired != next)
         delete m_retired;
+    m_refusal.reset();
 
     m_lastText = documentText();
     m_bumpTimer.stop();
@@ -210,6 +213,8 @@ void HighlightingTextEditor::replaceText(const QString& text)
     const int position = before.position();
     const int scroll = verticalScrollBar()->value();
 
+    // The text from outside replaces whatever a refused edit left.
+    m_refusal.reset();
     m_settingText = true;
     if (document() == m_unfilled) {
         // A page's first text is where its history starts.
@@ -270,6 +275,22 @@ void HighlightingTextEditor::handleContentsChange(int position, int charsRemoved
     // Restyling also reports a change of content; only a changed text is an edit.
     if (now == m_lastText)
         return;
+    // Until a refused edit is taken back, nothing past the text last kept is an edit.
+    if (m_refusal)
+        return;
+    if (m_editCheck) {
+        if (std::optional<QString> reason = m_editCheck(m_lastText, now)) {
+            // The text control is still inside its edit; it is taken back once that is over.
+            m_refusal = std::move(reason);
+            m_refusedAt = position;
+            QPointer<HighlightingTextEditor> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->settleRefusedEdit();
+            });
+            return;
+        }
+    }
     m_lastText = now;
     emit textEdited(m_lastText);
     restyleAfterEdit(position, charsRemoved, charsAdded);
@@ -277,8 +298,10 @@ void HighlightingTextEditor::handleContentsChange(int position, int charsRemoved
 
 void HighlightingTextEditor::handleSelectionChange()
 {
-    if (m_settingText)
+    if (m_settingText || m_refusal)
         return;
+    m_anchorBefore = textCursor().anchor();
+    m_positionBefore = textCursor().position();
     const qint64 location = textCursor().selectionStart();
     // A move is signalled as both a cursor and a selection change; it is reported once.
     if (location == m_queuedCaret.value_or(m_editorCaretPosition))
@@ -429,4 +452,117 @@ void HighlightingTextEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool HighlightingTextEditor::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    settleRefusedEdit();
+    return handled;
+}
+
+bool HighlightingTextEditor::viewportEvent(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::viewportEvent(event);
+    settleRefusedEdit();
+    return handled;
+}
+
+void HighlightingTextEditor::settleRefusedEdit()
+{
+    if (!m_refusal)
+        return;
+    const QString reason = *std::exchange(m_refusal, std::nullopt);
+    const int scroll = verticalScrollBar()->value();
+    m_settingText = true;
+    // The refused edit is the newest step of the page's history, or the end of one that also
+    // holds earlier typing: the step is undone and whatever else it held is made again.
+    if (document()->isUndoAvailable())
+        document()->undo();
+    if (documentText() != m_lastText)
+        replaceChangedPart(m_lastText);
+    document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+    const int length = int(textLength());
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(m_anchorBefore, 0, length));
+    cursor.setPosition(std::clamp(m_positionBefore, 0, length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(scroll);
+    m_settingText = false;
+    restyle({{std::min(m_refusedAt, qint64(length)), 1}});
+    handleSelectionChange();
+    emit editRefused(reason);
+}
+
+std::optional<QString> HighlightingTextEditor::insertableText(const QMimeData* source)
+{
+    // Only a format list that holds plain text is read: a clipboard whose owner has gone
+    // offers none at all.
+    if (!source || !source->hasText())
+        return std::nullopt;
+    QString text = editorForm(source->text());
+    // A document holds no control character but tab and line ends (text copied from a PDF
+    // brings form feeds), and the text layout takes these as the ends of blocks.
+    text.removeIf([](QChar c) {
+        return (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n') ||
+               c == QChar(QChar::ObjectReplacementCharacter) || c.unicode() == 0xFDD0 ||
+               c.unicode() == 0xFDD1;
+    });
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool HighlightingTextEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !isReadOnly() && source && source->hasText();
+}
+
+void HighlightingTextEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Every way text comes in ends here: a paste by key or menu, the primary selection by the
+    // middle button and a drop. The text control's own insertion reads the first of the data's
+    // formats without looking whether there is one, and a clipboard left by a program that has
+    // quit has none, so it never sees the data; only the plain text is taken.
+    if (isReadOnly())
+        return;
+    std::optional<QString> text = insertableText(source);
+    // Over XDND, Qt 6.4 can answer no text at the drop itself while the drag carried it all
+    // along; the text read when the drag entered stands in.
+    if (!text && m_dropping && source && source->hasText())
+        text = m_draggedText;
+    if (!text)
+        return;
+    QTextCursor cursor = textCursor();
+    if (m_editCheck) {
+        const QString now = documentText();
+        const QString after = now.left(cursor.selectionStart()) + *text + now.mid(cursor.selectionEnd());
+        if (std::optional<QString> reason = m_editCheck(now, after)) {
+            emit editRefused(*reason);
+            return;
+        }
+    }
+    cursor.insertText(*text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void HighlightingTextEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_draggedText = insertableText(event->mimeData());
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void HighlightingTextEditor::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_draggedText.reset();
+    QPlainTextEdit::dragLeaveEvent(event);
+}
+
+void HighlightingTextEditor::dropEvent(QDropEvent* event)
+{
+    m_dropping = true;
+    QPlainTextEdit::dropEvent(event);
+    m_dropping = false;
+    m_draggedText.reset();
 }

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class AnnotationHighlighter;
+class QMimeData;
 
 // The script editor: plain text, bracketed cues set in muted italics, a brief tint of a
 // range the window asks for, caret placement on request and a report of every caret move.
@@ -42,6 +44,15 @@ public:
     QString text() const { return m_lastText; }
     qint64 textLength() const { return m_lastText.size(); }
 
+    // Asked before an edit by the user is kept, with the page's text before it and as the edit
+    // would leave it: why the edit may not be made, or nothing. Without one every edit is kept.
+    using EditCheck = std::function<std::optional<QString>(const QString& before, const QString& after)>;
+    void setEditCheck(EditCheck check) { m_editCheck = std::move(check); }
+
+    // The text that pasted or dropped data brings into the page: its plain text in the editor's
+    // form, without control characters a document may not hold; nothing when it brings none.
+    static std::optional<QString> insertableText(const QMimeData* source);
+
     void flashHighlight(EditorRange range);
     // Restyles the text and removes every tint.
     void applyHighlighting();
@@ -56,10 +67,19 @@ signals:
     void caretReported(qint64 position);
     // A caret request was applied and may be cleared; sent on the next turn.
     void caretRequestApplied();
+    // An edit by the user was refused and taken back; says why.
+    void editRefused(const QString& reason);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QString documentText() const;
@@ -71,6 +91,8 @@ private:
     void restyleAfterEdit(qint64 position, qint64 charsRemoved, qint64 charsAdded);
     void replaceText(const QString& text);
     void replaceChangedPart(const QString& text);
+    // Takes back an edit the check refused, once the event that made it is over.
+    void settleRefusedEdit();
     QTextDocument* makeDocument();
     void useDocument(QTextDocument* document);
 
@@ -81,6 +103,16 @@ private:
     std::optional<qint64> m_queuedCaret;
     bool m_settingText = false;
     bool m_restyling = false;
+    EditCheck m_editCheck;
+    // Why the edit just made is refused, until it is taken back; where it began.
+    std::optional<QString> m_refusal;
+    qint64 m_refusedAt = 0;
+    // The text of the drag over the editor, read as it entered, and whether it is being dropped.
+    std::optional<QString> m_draggedText;
+    bool m_dropping = false;
+    // The selection as it was before the newest edit.
+    int m_anchorBefore = 0;
+    int m_positionBefore = 0;
 
     // Owns the page documents; a child made after the text control, so it goes after it.
     QObject* m_documentOwner = nullptr;

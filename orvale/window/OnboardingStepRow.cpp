@@ -16,7 +16,7 @@ constexpr int stepBadgeGap = 16;
 constexpr int textGap = 4;
 constexpr double cornerRadius = 14;
 
-QFont titleFont()
+QFont stepTitleFont()
 {
     return Style::font(13, QFont::DemiBold);
 }
@@ -109,7 +109,7 @@ QRect OnboardingStepRow::detailRect(int width) const
 
 int OnboardingStepRow::heightForWidth(int width) const
 {
-    const int textHeight = QFontMetrics(titleFont()).height() + textGap + detailRect(width).height();
+    const int textHeight = QFontMetrics(stepTitleFont()).height() + textGap + detailRect(width).height();
     return std::max(badgeSize, textHeight) + 2 * padding;
 }
 
@@ -152,11 +152,11 @@ void OnboardingStepRow::paintEvent(QPaintEvent*)
 
     const int textLeft = padding + badgeSize + stepBadgeGap;
     const int textWidth = width() - textLeft - padding;
-    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics titleMetrics(stepTitleFont());
     const QRect detail = detailRect(width());
     const int textHeight = titleMetrics.height() + textGap + detail.height();
     const int textTop = padding + (contentHeight - textHeight) / 2;
-    painter.setFont(titleFont());
+    painter.setFont(stepTitleFont());
     painter.setPen(Style::primary(pal));
     painter.drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, m_title);

@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -34,7 +38,7 @@ private slots:
     void saveThatDoesNotFitChangesNothing();
     void saveRefusesWhatOpenRefuses_data();
     void saveRefusesWhatOpenRefuses();
-    void saveAsProposesUntitled();
+    void saveAsProposesTheDocumentsName();
     void savedNamesEndInTheDocumentExtension_data();
     void savedNamesEndInTheDocumentExtension();
     void panelsStartInTheDocumentsFolder_data();
@@ -70,6 +74,14 @@ QString DocumentsTest::presentation(const QString& dir, const QStringList& notes
     const QString path = dir + QStringLiteral("/talk.pptx");
     zip.writeTo(path);
     return path;
+}
+
+// An import reads the file on a worker: its end is the state to wait for, however long the machine
+// takes over a large file; then its result on the main thread.
+static void finishImports()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 static QJsonArray fileContents(const QString& path)
@@ -119,6 +131,8 @@ void DocumentsTest::openFailures_data()
     QTest::newRow("nested array") << QByteArray("[[\"a\"]]");
     QTest::newRow("invalid json") << QByteArray("[");
     QTest::newRow("control character in a page") << QByteArray("[\"a\\u0000b\"]");
+    // Half a surrogate pair would be read as another character and saved back as that.
+    QTest::newRow("lone surrogate in a page") << QByteArray("[\"ok\",\"a\\ud800b\"]");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("missing file") << QByteArray("missing");
 }
@@ -223,7 +237,8 @@ void DocumentsTest::paragraphCap()
 
     // The same paragraph in a presentation's notes.
     f.service->documents().importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), {page})));
-    QTRY_COMPARE(f.prompts->alerts.size(), 2);
+    finishImports();
+    QCOMPARE(f.prompts->alerts.size(), 2);
     QCOMPARE(f.prompts->alerts[1].message, QStringLiteral("Import Error"));
     QCOMPARE(
         f.prompts->alerts[1].informativeText,
@@ -240,7 +255,8 @@ void DocumentsTest::notesBeyondTheDocumentCapAreRefused()
         notes.append(note);
     f.service->script().setPages({QStringLiteral("mine")});
     f.service->documents().importPresentation(QUrl::fromLocalFile(presentation(f.dir.path(), notes)));
-    QTRY_COMPARE(f.prompts->alerts.size(), 1);
+    finishImports();
+    QCOMPARE(f.prompts->alerts.size(), 1);
     QCOMPARE(f.prompts->alerts[0].message, QStringLiteral("Import Error"));
     QCOMPARE(f.prompts->alerts[0].informativeText,
              QStringLiteral("The notes can't be imported because they are larger than 2 MB."));
@@ -342,9 +358,10 @@ void DocumentsTest::saveThatDoesNotFitChangesNothing()
     QVERIFY(!saved);
     QVERIFY(!quitGoesOn);
     QCOMPARE(f.prompts->alerts.size(), 2);
+    // The system's reason, also when part of the document fitted.
     for (const FakePrompts::Alert& alert : f.prompts->alerts) {
         QCOMPARE(alert.message, QStringLiteral("Failed to save file"));
-        QVERIFY(!alert.informativeText.isEmpty());
+        QCOMPARE(alert.informativeText, QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("talk.orvale")});
@@ -437,7 +454,7 @@ void DocumentsTest::saveRefusesWhatOpenRefuses()
              QStringLiteral("The file couldn't be opened because ") + reason);
 }
 
-void DocumentsTest::saveAsProposesUntitled()
+void DocumentsTest::saveAsProposesTheDocumentsName()
 {
     ServiceFixture f;
     f.service->script().setPages({QStringLiteral("text")});
@@ -445,11 +462,21 @@ void DocumentsTest::saveAsProposesUntitled()
     QCOMPARE(f.prompts->asked, QStringList{QStringLiteral("save:Untitled.orvale")});
     QVERIFY(f.service->script().hasUnsavedChanges());
 
-    const QString path = f.dir.filePath(QStringLiteral("chosen.orvale"));
+    const QString path = f.dir.filePath(QStringLiteral("Q3.final.orvale"));
     f.prompts->saveLocation = path;
     f.service->documents().saveFileAs();
     QCOMPARE(f.service->script().currentFileURL(), QUrl::fromLocalFile(path));
-    // Also with a file, the proposal stays the same.
+    // A named document proposes its own name.
+    f.service->documents().saveFileAs();
+    QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Q3.final.orvale"));
+
+    // So does one that was opened; an imported script has no name of its own.
+    const QString opened = f.dir.filePath(QStringLiteral("Opened Talk.ORVALE"));
+    writeFile(opened, "[\"a page\"]");
+    f.service->documents().openFile(QUrl::fromLocalFile(opened));
+    f.service->documents().saveFileAs();
+    QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Opened Talk.ORVALE"));
+    f.service->script().replaceDocument({QStringLiteral("notes")}, QUrl());
     f.service->documents().saveFileAs();
     QCOMPARE(f.prompts->asked.last(), QStringLiteral("save:Untitled.orvale"));
 }

@@ -1,11 +1,11 @@
 #include "NotesFixtures.h"
 #include "support/AppDriver.h"
+#include "support/FreePorts.h"
+#include "support/StateWaits.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
 
@@ -53,12 +53,6 @@ private:
 
     AppDriver m_app;
 };
-
-namespace {
-
-constexpr int quitTimeoutMs = 2000;
-
-} // namespace
 
 void JourneysTest::writeOutsideFile(const QString& name)
 {
@@ -179,7 +173,7 @@ void JourneysTest::firstStartWriteSaveAndQuit()
     QTRY_COMPARE_WITH_TIMEOUT(activeWindowName(), QStringLiteral("talk \u2014 orvale"), 10000);
 
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::quitWithUnsavedPagesAndDiscard()
@@ -196,7 +190,7 @@ void JourneysTest::quitWithUnsavedPagesAndDiscard()
                              10000);
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
@@ -224,18 +218,16 @@ void JourneysTest::secondLaunchIsAnsweredWhileTheQuestionIsOpen()
     QProcess second;
     second.setProcessEnvironment(m_app.environment());
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
     second.start(m_app.binary(), {document});
-    // The running instance forwards with a 10 s limit; an answer must come long before.
-    QVERIFY2(second.waitForFinished(5000), "the second launch was not answered");
+    // It waits 10 s for the running instance's answer, then ends with 1: with 0, the answer came
+    // while the question stayed open.
+    QVERIFY2(second.waitForFinished(testsupport::untilDone), "the second launch did not end");
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     // The question is still open; the document waits for it.
     QVERIFY(m_app.probe().value(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Discard")));
 
     APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::saveAsCompletesTheDocumentExtension()
@@ -308,7 +300,7 @@ void JourneysTest::firstStartWithADocumentOpensIt()
     leaveOnboarding();
     QCOMPARE(pages(), QStringList{QStringLiteral("from the file manager")});
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void JourneysTest::openOverTheUntouchedWelcomeScript()
@@ -411,14 +403,7 @@ void JourneysTest::emptyLinkAndEmptyClipboardKeepTheWindow()
 
 void JourneysTest::quitDuringADirectorSessionKeepsTheListeningMode()
 {
-    int port = 0;
-    for (int attempt = 0; attempt < 50 && !port; ++attempt) {
-        QTcpServer page;
-        QTcpServer channel;
-        if (page.listen(QHostAddress::Any, 0) && page.serverPort() < 65534 &&
-            channel.listen(QHostAddress::Any, quint16(page.serverPort() + 1)))
-            port = page.serverPort();
-    }
+    const int port = testsupport::freePortPair();
     QVERIFY(port);
     m_app.seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true},
                         {QStringLiteral("directorModeEnabled"), true},
@@ -448,7 +433,7 @@ void JourneysTest::quitDuringADirectorSessionKeepsTheListeningMode()
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     // The welcome script is unsaved work.
     APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
     // The person's own mode is there at the next start.
     QCOMPARE(QSettings(m_app.settingsFile(), QSettings::IniFormat)
                  .value(QStringLiteral("listeningMode"))
@@ -527,7 +512,7 @@ void JourneysTest::saveThatDoesNotFitKeepsTheFileAndTheProgram()
     QTRY_VERIFY_WITH_TIMEOUT(!m_app.probe().value(QStringLiteral("unsaved")).toBool(), 10000);
     QCOMPARE(fileNow(), (QStringLiteral("[\"") + edited[0] + QStringLiteral("\"]")).toUtf8());
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 QTEST_GUILESS_MAIN(JourneysTest)

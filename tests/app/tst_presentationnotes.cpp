@@ -33,6 +33,8 @@ private slots:
     void oversizedArchivesAreRefused_data();
     void oversizedArchivesAreRefused();
     void declaredSizesAreNotTrusted();
+    void deckPastTheNotesCapIsRefused_data();
+    void deckPastTheNotesCapIsRefused();
     void entityExpansionOnlyLosesItsSlide();
     void patternCharactersInTheName();
     void slideNumbers_data();
@@ -306,6 +308,30 @@ static qint64 bytesBelow(const QString& path)
         total += it.fileInfo().size();
     }
     return total;
+}
+
+void PresentationNotesTest::deckPastTheNotesCapIsRefused_data()
+{
+    QTest::addColumn<bool>("withRelations");
+    QTest::newRow("slides with their relations") << true;
+    QTest::newRow("slides alone") << false;
+}
+
+void PresentationNotesTest::deckPastTheNotesCapIsRefused()
+{
+    QFETCH(bool, withRelations);
+    ZipWriter zip = presentationSkeleton();
+    const QByteArray slide = notesSlideXml(paragraph(QStringLiteral("a note")));
+    for (qint64 i = 1; i <= Extractor::maxNotesSlides + 1; ++i) {
+        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide%1.xml").arg(i), slide);
+        if (withRelations)
+            zip.addFile(QStringLiteral("ppt/notesSlides/_rels/notesSlide%1.xml.rels").arg(i),
+                        "<Relationships/>");
+    }
+    const Extractor::Result result = Extractor::extractNotes(write(zip, QStringLiteral("many.pptx")));
+    const auto* error = std::get_if<Extractor::ExtractionError>(&result);
+    QVERIFY(error);
+    QCOMPARE(error->description, QStringLiteral("The presentation has more than 10,000 notes slides."));
 }
 
 void PresentationNotesTest::declaredSizesAreNotTrusted()

@@ -11,6 +11,7 @@ private slots:
     void read();
     void refused_data();
     void refused();
+    void loneSurrogateIsNamed();
 };
 
 void DocumentFormatTest::roundTrip_data()
@@ -52,6 +53,13 @@ void DocumentFormatTest::read_data()
         << QStringList{QString(QChar(0xFEFF)) + QStringLiteral("Hello"), QString(QChar(0xFEFF))};
     QTest::newRow("byte order mark before the array")
         << QByteArray("\xEF\xBB\xBF[\"a\"]") << QStringList{QStringLiteral("a")};
+    // Escaped halves of a pair that belong together, and escapes that only look like one.
+    QTest::newRow("escaped surrogate pair")
+        << QByteArray(R"(["a\ud83d\ude00b"])") << QStringList{QStringLiteral("a\U0001F600b")};
+    QTest::newRow("escaped backslash before u")
+        << QByteArray(R"(["\\ud800"])") << QStringList{QStringLiteral("\\ud800")};
+    QTest::newRow("escaped quote before u")
+        << QByteArray(R"(["\"ud800"])") << QStringList{QStringLiteral("\"ud800")};
 }
 
 void DocumentFormatTest::read()
@@ -79,12 +87,26 @@ void DocumentFormatTest::refused_data()
     QTest::newRow("escape") << QByteArray(R"(["\u001b[2J"])");
     QTest::newRow("delete") << QByteArray(R"(["a\u007f"])");
     QTest::newRow("C1 control") << QByteArray(R"(["ok","a\u0085b"])");
+    // Half a surrogate pair: Qt's reader would read it as another character.
+    QTest::newRow("lone high surrogate") << QByteArray(R"(["\ud800"])");
+    QTest::newRow("lone low surrogate") << QByteArray(R"(["a\udc00b"])");
+    QTest::newRow("high surrogate before a letter") << QByteArray(R"(["\uD800x"])");
+    QTest::newRow("two high surrogates") << QByteArray(R"(["\ud800\ud800\udc00"])");
+    QTest::newRow("high surrogate at the end of a page") << QByteArray(R"(["ok","\udbff"])");
+    QTest::newRow("raw surrogate bytes") << QByteArray("[\"\xED\xA0\x80\"]");
 }
 
 void DocumentFormatTest::refused()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY(!DocumentFormat::decode(bytes).has_value());
+}
+
+void DocumentFormatTest::loneSurrogateIsNamed()
+{
+    const auto read = DocumentFormat::read(QByteArray(R"(["\ud800"])"));
+    QVERIFY(std::holds_alternative<DocumentFormat::Failure>(read));
+    QCOMPARE(std::get<DocumentFormat::Failure>(read), DocumentFormat::Failure::loneSurrogate);
 }
 
 QTEST_APPLESS_MAIN(DocumentFormatTest)

@@ -1,4 +1,5 @@
 #include "OverlayFixtures.h"
+#include "support/StateWaits.h"
 
 #include "orvale/app/QuilloraService.h"
 #include "orvale/core/TextRules.h"
@@ -74,7 +75,7 @@ private slots:
         QVERIFY(panel);
         QPointer<NotchOverlayView> view = qobject_cast<NotchOverlayView*>(panel->content());
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(rec->isListening(), 5000);
+        QVERIFY(QTest::qWaitFor([&] { return rec->isListening(); }, testsupport::untilDone));
 
         const qint64 total = totalCharCount(splitTextIntoWords(page));
         const double step = SpeechRecognizer::tapFrames / shared->sampleRate;
@@ -84,7 +85,7 @@ private slots:
             if (!files->current())
                 break;
             files->current()->pump(2);
-            QVERIFY(speech->waitUntilIdle(10000));
+            QVERIFY(speech->waitUntilIdle(testsupport::untilDone));
             QCoreApplication::processEvents();
             clock->advance(2 * step);
             if (t > shared->duration() / 2 && highlightedMidway == 0 && view)

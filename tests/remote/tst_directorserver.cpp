@@ -66,6 +66,48 @@ struct Fixture {
     }
 };
 
+// Clients that open a WebSocket, never send the token, and open another the moment one is
+// closed, each from its own source address (loopback only).
+class TokenlessFlood {
+public:
+    TokenlessFlood(int port, const QList<QHostAddress>& from) : m_port(port), m_from(from)
+    {
+        for (const QHostAddress& address : m_from)
+            open(address);
+    }
+    ~TokenlessFlood() { m_stopping = true; }
+    int opened() const { return m_opened; }
+
+private:
+    void open(const QHostAddress& from)
+    {
+        auto* socket = new QTcpSocket(&m_owner);
+        ++m_opened;
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket] {
+            socket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::stateChanged, socket,
+                         [this, socket, from](QAbstractSocket::SocketState state) {
+                             if (state != QAbstractSocket::UnconnectedState || m_stopping)
+                                 return;
+                             socket->disconnect();
+                             socket->deleteLater();
+                             open(from);
+                         });
+        if (!socket->bind(from))
+            qFatal("cannot bind %s", qPrintable(from.toString()));
+        socket->connectToHost(QHostAddress::LocalHost, quint16(m_port));
+    }
+
+    int m_port;
+    QList<QHostAddress> m_from;
+    bool m_stopping = false;
+    int m_opened = 0;
+    QObject m_owner;
+};
+
 } // namespace
 
 class TestDirectorServer : public QObject {
@@ -85,6 +127,8 @@ private slots:
     void commandStormIsTakenAtABoundedRate();
     void limitOfFiveConnections();
     void authenticationDeadline();
+    void tokenlessFloodKeepsNoDirectorOut_data();
+    void tokenlessFloodKeepsNoDirectorOut();
     void repeatFilter();
     void filterIsGlobal();
     void inactiveStateOnceThenNextReading();
@@ -335,6 +379,51 @@ void TestDirectorServer::authenticationDeadline()
     QTest::qWait(300);
     QVERIFY(!late->closed);
     QCOMPARE(f.server.authenticatedCount(), 1);
+}
+
+void TestDirectorServer::tokenlessFloodKeepsNoDirectorOut_data()
+{
+    QTest::addColumn<QList<QHostAddress>>("flooders");
+    QList<QHostAddress> oneAddress;
+    QList<QHostAddress> eightAddresses;
+    for (int i = 0; i < 8; ++i) {
+        oneAddress << QHostAddress(QStringLiteral("127.0.0.2"));
+        eightAddresses << QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i));
+    }
+    QTest::newRow("eight clients from one address") << oneAddress;
+    QTest::newRow("eight clients from eight addresses") << eightAddresses;
+}
+
+void TestDirectorServer::tokenlessFloodKeepsNoDirectorOut()
+{
+    QFETCH(QList<QHostAddress>, flooders);
+    Fixture f;
+    TokenlessFlood flood(f.port + 1, flooders);
+    // The flood holds at least as many as there are places for directors.
+    QTRY_VERIFY(f.server.connectionCount() >= DirectorServer::maxConnections - 1);
+
+    // Spread over more than one deadline for the token, so that the flood is closed and
+    // comes back in between.
+    constexpr int rounds = 20;
+    const int pause = DirectorServer::authDeadlineMs / 15;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        Client director;
+        QObject::connect(&director.socket, &QWebSocket::connected, &director.socket,
+                         [&] { director.socket.sendTextMessage(f.auth()); });
+        director.open(f.port + 1);
+        const bool admitted =
+            QTest::qWaitFor([&] { return f.server.authenticatedCount() == 1 || director.closed; }, 2000) &&
+            f.server.authenticatedCount() == 1;
+        QVERIFY2(admitted && clock.elapsed() < 2000,
+                 qPrintable(QStringLiteral("round %1: %2 ms").arg(round).arg(clock.elapsed())));
+        director.socket.close();
+        QTRY_COMPARE(f.server.authenticatedCount(), 0);
+        QTest::qWait(pause);
+    }
+    // The flood kept coming all along.
+    QVERIFY(flood.opened() > int(flooders.size()));
 }
 
 void TestDirectorServer::repeatFilter()

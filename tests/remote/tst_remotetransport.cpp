@@ -55,11 +55,34 @@ PageFetch fetch(int port, const QByteArray& request, bool halfClose = false,
     return result;
 }
 
-QByteArray expectedResponse(const QByteArray& body, const char* cache)
+QByteArray expectedHead(const QByteArray& body, const char* cache)
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nCache-Control: " + cache + "\r\nConnection: close\r\n\r\n" +
-           body;
+           QByteArray::number(body.size()) + "\r\nCache-Control: " + cache + "\r\nConnection: close\r\n\r\n";
+}
+
+QByteArray expectedResponse(const QByteArray& body, const char* cache)
+{
+    return expectedHead(body, cache) + body;
+}
+
+// The viewer or the director server, listening on a free port pair.
+std::unique_ptr<RemoteServer> startServer(TestSettings& settings, bool director, int port)
+{
+    std::unique_ptr<RemoteServer> server;
+    if (director) {
+        settings.setDirectorServerPort(quint16(port));
+        auto directorServer = std::make_unique<DirectorServer>(settings);
+        directorServer->setAuthToken(DirectorServer::generateAuthToken());
+        server = std::move(directorServer);
+    } else {
+        settings.setBrowserServerPort(quint16(port));
+        server = std::make_unique<BrowserServer>(settings);
+    }
+    server->stop();
+    server->startHttpListener();
+    server->startWebSocketListener();
+    return server;
 }
 
 } // namespace
@@ -70,6 +93,10 @@ private slots:
     void everyRequestGetsThePage_data();
     void everyRequestGetsThePage();
     void directorPageIsNotCachedAndHoldsNoToken();
+    void headGetsTheHeadAlone_data();
+    void headGetsTheHeadAlone();
+    void stopSendsGoingAway_data();
+    void stopSendsGoingAway();
     void connectAndCloseIsHarmless();
     void takenPortLeavesServerNotRunning_data();
     void takenPortLeavesServerNotRunning();
@@ -84,8 +111,10 @@ private slots:
     void idlePageConnectionIsClosed();
     void oneClientCannotTakeEveryPageSlot();
     void busyClientsLeaveSlotsForNewOnes();
-    void pageClient_data();
-    void pageClient();
+    void silentConnectionGivesWayWhenSlotsRunShort_data();
+    void silentConnectionGivesWayWhenSlotsRunShort();
+    void clientOf_data();
+    void clientOf();
     void unfinishedHandshakeIsClosed();
     void handshakeClosedInTheSameWriteIsNotKept();
     void serverFrames_data();
@@ -145,6 +174,70 @@ void TestRemoteTransport::directorPageIsNotCachedAndHoldsNoToken()
     QVERIFY(!page.answer.contains("__ORVALE"));
 }
 
+void TestRemoteTransport::headGetsTheHeadAlone_data()
+{
+    QTest::addColumn<bool>("director");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("headOnly");
+    const QByteArray head("HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QTest::newRow("viewer") << false << head << true;
+    QTest::newRow("director") << true << head << true;
+    QTest::newRow("HEAD of another path") << false << QByteArray("HEAD /x?y HTTP/1.0\r\n\r\n") << true;
+    QTest::newRow("a method that starts with HEAD")
+        << false << QByteArray("HEADER / HTTP/1.1\r\n\r\n") << false;
+    QTest::newRow("HEAD in the path") << false << QByteArray("GET /HEAD HTTP/1.1\r\n\r\n") << false;
+}
+
+void TestRemoteTransport::headGetsTheHeadAlone()
+{
+    QFETCH(bool, director);
+    QFETCH(QByteArray, request);
+    QFETCH(bool, headOnly);
+    TestSettings settings;
+    const int port = freePortPair();
+    const auto server = startServer(settings, director, port);
+    QVERIFY(server->hasHttpListener());
+    const QByteArray body = director ? DirectorServer::pageHTML(port + 1) : BrowserServer::pageHTML(port + 1);
+    const char* cache = director ? "no-store" : "no-cache";
+    const PageFetch page = fetch(port, request);
+    QCOMPARE(page.answer, headOnly ? expectedHead(body, cache) : expectedResponse(body, cache));
+    QVERIFY(page.closedCleanly);
+}
+
+void TestRemoteTransport::stopSendsGoingAway_data()
+{
+    QTest::addColumn<bool>("director");
+    QTest::addColumn<bool>("authenticated");
+    QTest::newRow("viewer") << false << false;
+    QTest::newRow("director waiting for its token") << true << false;
+    QTest::newRow("director") << true << true;
+}
+
+void TestRemoteTransport::stopSendsGoingAway()
+{
+    QFETCH(bool, director);
+    QFETCH(bool, authenticated);
+    TestSettings settings;
+    const int port = freePortPair();
+    const auto server = startServer(settings, director, port);
+    Client client;
+    client.open(port + 1);
+    QVERIFY(client.waitOpen());
+    QTRY_COMPARE(server->connectionCount(), 1);
+    if (authenticated) {
+        auto* directorServer = static_cast<DirectorServer*>(server.get());
+        client.socket.sendTextMessage(
+            QStringLiteral("{\"type\":\"auth\",\"text\":\"%1\"}").arg(directorServer->authToken()));
+        QTRY_COMPARE(directorServer->authenticatedCount(), 1);
+    }
+    server->stop();
+    QCOMPARE(server->connectionCount(), 0);
+    QTRY_VERIFY(client.closed);
+    QCOMPARE(client.socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    // The server's side goes once the close is answered.
+    QTRY_COMPARE(server->findChildren<QWebSocket*>().size(), 0);
+}
+
 void TestRemoteTransport::connectAndCloseIsHarmless()
 {
     TestSettings settings;
@@ -158,8 +251,9 @@ void TestRemoteTransport::connectAndCloseIsHarmless()
         QVERIFY(socket.waitForConnected(3000));
         socket.abort();
     }
-    QTest::qWait(50);
-    QVERIFY(fetch(port, "GET /").answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    // The dropped connections hold this client's page slots until the server has read their
+    // ends, however soon it gets to; then a page is served again.
+    QTRY_VERIFY(fetch(port, "GET /").answer.startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 void TestRemoteTransport::takenPortLeavesServerNotRunning_data()
@@ -438,7 +532,78 @@ void TestRemoteTransport::busyClientsLeaveSlotsForNewOnes()
     }
 }
 
-void TestRemoteTransport::pageClient_data()
+void TestRemoteTransport::silentConnectionGivesWayWhenSlotsRunShort_data()
+{
+    QTest::addColumn<QList<int>>("held");
+    QTest::addColumn<bool>("greedyGoFirst");
+    QTest::newRow("three addresses holding eight, eight holding one")
+        << QList<int>{8, 8, 8, 1, 1, 1, 1, 1, 1, 1, 1} << true;
+    QTest::newRow("32 addresses holding one") << QList<int>(32, 1) << false;
+}
+
+void TestRemoteTransport::silentConnectionGivesWayWhenSlotsRunShort()
+{
+    QFETCH(QList<int>, held);
+    QFETCH(bool, greedyGoFirst);
+    qint64 clock = 0;
+    RemoteTransport transport({.cacheControl = "no-cache",
+                               .page = [](int) { return QByteArray("page"); },
+                               .clock = [&clock] { return clock; }});
+    const int port = freePortPair();
+    QVERIFY(transport.startHttpListener(port));
+    struct Silent {
+        int address;
+        std::unique_ptr<QTcpSocket> socket;
+    };
+    std::vector<Silent> silent;
+    for (int address = 1; address <= held.size(); ++address) {
+        for (int i = 0; i < held.at(address - 1); ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(address))));
+            socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+            QVERIFY(socket->waitForConnected(3000));
+            silent.push_back({address, std::move(socket)});
+        }
+    }
+    QTRY_COMPARE(transport.pageExchangeCount(), RemoteTransport::maxPageExchanges);
+    const QHostAddress fresh(QStringLiteral("127.0.0.100"));
+    const QByteArray page = RemoteTransport::pageResponse("page", "no-cache");
+
+    // Every slot is taken, and none has been silent long enough to give way.
+    QVERIFY(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, fresh).answer.isEmpty());
+    clock = RemoteTransport::silentPageGiveWayMs - 1;
+    QVERIFY(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, fresh).answer.isEmpty());
+    clock = RemoteTransport::silentPageGiveWayMs;
+    QCOMPARE(fetch(port, "GET / HTTP/1.1\r\n\r\n", false, fresh).answer, page);
+
+    // The one let go: of a client holding the most, the longest silent.
+    const auto gone = [&silent] {
+        std::vector<int> addresses;
+        for (const Silent& s : silent) {
+            if (s.socket->state() == QAbstractSocket::UnconnectedState)
+                addresses.push_back(s.address);
+        }
+        return addresses;
+    };
+    QTRY_COMPARE(gone().size(), size_t(1));
+    // Each new client is served, in a free slot or in the place of another silent one.
+    for (int client = 101; client <= 103; ++client) {
+        QCOMPARE(fetch(port, "GET / HTTP/1.1\r\n\r\n", false,
+                       QHostAddress(QStringLiteral("127.0.0.%1").arg(client)))
+                     .answer,
+                 page);
+    }
+    const std::vector<int> lost = gone();
+    for (size_t i = 0; i < lost.size(); ++i) {
+        if (greedyGoFirst)
+            QCOMPARE(held.at(lost.at(i) - 1), 8);
+        else
+            QCOMPARE(lost.at(i), int(i) + 1);
+    }
+    QTRY_COMPARE(transport.pageExchangeCount(), RemoteTransport::maxPageExchanges - int(gone().size()));
+}
+
+void TestRemoteTransport::clientOf_data()
 {
     QTest::addColumn<QString>("peer");
     QTest::addColumn<QString>("client");
@@ -453,11 +618,11 @@ void TestRemoteTransport::pageClient_data()
     QTest::newRow("loopback") << QStringLiteral("::1") << QStringLiteral("::");
 }
 
-void TestRemoteTransport::pageClient()
+void TestRemoteTransport::clientOf()
 {
     QFETCH(QString, peer);
     QFETCH(QString, client);
-    QCOMPARE(RemoteTransport::pageClient(QHostAddress(peer)), QHostAddress(client));
+    QCOMPARE(RemoteTransport::clientOf(QHostAddress(peer)), QHostAddress(client));
 }
 
 void TestRemoteTransport::unfinishedHandshakeIsClosed()

@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "support/StateWaits.h"
 #include "support/TestSettings.h"
 
 #include "orvale/settings/GuidancePage.h"
@@ -257,7 +258,8 @@ void TestSettingsView::previewHooks()
     f.settings.setFollowCursorWhenUndocked(follow);
     auto sheet = f.sheet();
     sheet->show();
-    QTest::qWait(250);
+    // Past the sheet's 0.1 s delayed start of following, by its timers, not by the wall clock.
+    testsupport::waitPastTimers(150);
     for (const QString& step : action.split(u',', Qt::SkipEmptyParts)) {
         if (step == QLatin1String("mode:pinned"))
             f.settings.setOverlayMode(OverlayMode::pinned);
@@ -273,7 +275,7 @@ void TestSettingsView::previewHooks()
             sheet->applicationStateChanged(Qt::ApplicationInactive);
         else if (step == QLatin1String("active"))
             sheet->applicationStateChanged(Qt::ApplicationActive);
-        QTest::qWait(250);
+        testsupport::waitPastTimers(150);
     }
     QCOMPARE(f.preview->calls, expected);
 }
@@ -287,7 +289,7 @@ void TestSettingsView::delayedFollowingChecksAgain()
     sheet->show();
     // The mode changes inside the 0.1 s before following would start.
     f.settings.setOverlayMode(OverlayMode::fullscreen);
-    QTest::qWait(300);
+    testsupport::waitPastTimers(150);
     QCOMPARE(f.preview->calls, QStringList({"show", "orderOut"}));
 }
 

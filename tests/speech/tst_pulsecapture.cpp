@@ -2,6 +2,7 @@
 
 #include "orvale/platform/audio/PulseAudioCapture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -54,12 +55,15 @@ struct TapRecord {
     int frameLength = 0;
     double sampleRate = 0;
     float loudest = 0;
+    // On the monotonic clock the capture's stall rule reads.
+    qint64 lastAt = 0;
 
     AudioTap tap()
     {
         return [this](const AudioBuffer& buffer) {
             std::lock_guard lock(mutex);
             ++buffers;
+            lastAt = QDeadlineTimer::current().deadline();
             channelCount = buffer.channelCount;
             frameLength = buffer.frameLength;
             sampleRate = buffer.sampleRate;
@@ -230,20 +234,24 @@ void PulseCaptureTest::failureIsAConfigurationChange()
     QSignalSpy changed(&capture, &AudioCapture::configurationChanged);
     bool onMainThread = false;
     bool runningAtSignal = true;
+    qint64 changedAt = 0;
     connect(&capture, &AudioCapture::configurationChanged, this, [&]() {
+        changedAt = QDeadlineTimer::current().deadline();
         onMainThread = QThread::currentThread() == thread();
         runningAtSignal = capture.isRunning();
     });
-    QElapsedTimer since;
-    since.start();
     if (killServer)
         m_server.stop();
     else
         QVERIFY(pactl({QStringLiteral("unload-module"), QStringLiteral("module-sine-source")}));
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 5000);
-    // Sooner than the rule for a source that merely falls silent.
-    QVERIFY2(since.elapsed() < PulseAudioCapture::stallMilliseconds,
-             qPrintable(QString::number(since.elapsed())));
+    // Not the rule for a source that merely falls silent: that one waits a second from the last
+    // audio, however long the removal itself took.
+    const qint64 sinceAudio = changedAt - [&] {
+        std::lock_guard lock(record.mutex);
+        return record.lastAt;
+    }();
+    QVERIFY2(sinceAudio < PulseAudioCapture::stallMilliseconds, qPrintable(QString::number(sinceAudio)));
     QVERIFY(onMainThread);
     QVERIFY(!runningAtSignal);
     QVERIFY(!capture.isRunning());

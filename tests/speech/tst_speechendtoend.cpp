@@ -1,5 +1,6 @@
 #include "SpawnedProcess.h"
 #include "SpeechTestSupport.h"
+#include "support/StateWaits.h"
 
 #include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/FileAudioCapture.h"
@@ -65,7 +66,7 @@ qint64 SpeechEndToEndTest::track(const QString& page, std::shared_ptr<WavAudio> 
     auto clock = std::make_shared<ManualScheduler>();
     SpeechRecognizer recognizer(store, {speech, files, clock});
     recognizer.start(page);
-    if (!QTest::qWaitFor([&]() { return recognizer.isListening(); }, 5000))
+    if (!QTest::qWaitFor([&]() { return recognizer.isListening(); }, testsupport::untilDone))
         return -1;
     const qint64 total = graphemeCount(recognizer.sourceText());
     // The file, then two seconds of a quiet room.
@@ -73,7 +74,7 @@ qint64 SpeechEndToEndTest::track(const QString& page, std::shared_ptr<WavAudio> 
     const double step = SpeechRecognizer::tapFrames / audio->sampleRate;
     for (double t = 0; t < seconds && recognizer.recognizedCharCount() < total; t += 2 * step) {
         files->current()->pump(2);
-        if (!speech->waitUntilIdle(10000))
+        if (!speech->waitUntilIdle(testsupport::untilDone))
             return -2;
         QCoreApplication::sendPostedEvents();
         clock->advance(2 * step);
@@ -135,7 +136,7 @@ void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
     request->setShouldReportPartialResults(true);
     request->setContextText(QStringLiteral("one two three"));
     auto idle = engine->startTask(request, [&](auto, auto) { ++reports; });
-    QVERIFY(backend.waitUntilIdle(10000));
+    QVERIFY(backend.waitUntilIdle(testsupport::untilDone));
     QCOMPARE(reports.load(), 0);
     std::vector<float> speechLike(16000);
     for (size_t i = 0; i < speechLike.size(); ++i)
@@ -143,7 +144,7 @@ void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
     const float* channels[] = {speechLike.data()};
     idle->cancel();
     request->append(AudioBuffer{channels, 1, int(speechLike.size()), 16000});
-    QVERIFY(backend.waitUntilIdle(10000));
+    QVERIFY(backend.waitUntilIdle(testsupport::untilDone));
     QCOMPARE(reports.load(), 0);
 }
 
@@ -164,7 +165,7 @@ void SpeechEndToEndTest::backlogReportsRecoverableError()
         if (error)
             codes.append(error->code);
     });
-    QVERIFY(backend.waitUntilIdle(10000));
+    QVERIFY(backend.waitUntilIdle(testsupport::untilDone));
     std::lock_guard lock(mutex);
     QCOMPARE(codes, QList<RecognitionErrorCode>{RecognitionErrorCode::fellBehind});
 }

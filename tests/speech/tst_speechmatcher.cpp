@@ -47,6 +47,12 @@ private slots:
     void farPlace();
     void noRunAhead_data();
     void noRunAhead();
+    void skippedStretchIsNotMarked_data();
+    void skippedStretchIsNotMarked();
+    void phraseStandingTwiceTakesThePlaceItsWordsFit_data();
+    void phraseStandingTwiceTakesThePlaceItsWordsFit();
+    void stallingStartTakesTheNearestPlace_data();
+    void stallingStartTakesTheNearestPlace();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -504,22 +510,38 @@ void SpeechMatcherTest::tailAnchorBoundary()
 void SpeechMatcherTest::nearAnchorBoundary_data()
 {
     QTest::addColumn<qint64>("ahead");
+    QTest::addColumn<bool>("standsTwice"); // the phrase stands again further on
+    QTest::addColumn<int>("misheard");     // words heard before it that line up nowhere
     QTest::addColumn<bool>("taken");
-    QTest::newRow("fifty characters ahead is taken at once") << qint64(50) << true;
-    QTest::newRow("fifty-one ahead waits for the next words") << qint64(51) << false;
+    QTest::newRow("fifty characters ahead is taken at once") << qint64(50) << true << 1 << true;
+    QTest::newRow("fifty-one ahead waits for the next words") << qint64(51) << true << 1 << false;
+    QTest::newRow("fifty-one ahead at its only place, soon after the last place")
+        << qint64(51) << false << 4 << false;
+    // The position has stood for eight words heard: a phrase nowhere else on the page, rare and a
+    // few words on, places the reader.
+    QTest::newRow("fifty-one ahead at its only place, the position stalled")
+        << qint64(51) << false << 5 << true;
+    QTest::newRow("fifty-one ahead, stalled, but standing again further on")
+        << qint64(51) << true << 5 << false;
 }
 
 // Three words that line up a little way ahead, after words the alignments could not place.
 void SpeechMatcherTest::nearAnchorBoundary()
 {
     QFETCH(qint64, ahead);
+    QFETCH(bool, standsTwice);
+    QFETCH(int, misheard);
     QFETCH(bool, taken);
-    const QStringList& words = distinctWords();
+    QStringList words = distinctWords();
+    if (standsTwice)
+        words += words.mid(28, 3);
     const QString text = words.join(' ');
     const qint64 anchored = graphemeCount(words.mid(0, 31).join(' '));
     SpeechMatcher matcher;
     MatchState state{text, 0, anchored - ahead, {}};
-    const QString spoken = QStringList{QStringLiteral("um"), words[28], words[29], words[30]}.join(' ');
+    const QString spoken =
+        (QStringList(misheard, QStringLiteral("um")) + QStringList{words[28], words[29], words[30]})
+            .join(' ');
     QCOMPARE(matcher.processSpokenText(state, spoken), taken ? anchored : anchored - ahead);
 }
 
@@ -730,6 +752,10 @@ void SpeechMatcherTest::farPlace_data()
     QTest::newRow("2,000 words ahead, seven words") << QList<int>{1980} << rare << 7 << false << false;
     QTest::newRow("150 words ahead, six common words") << QList<int>{154} << common << 6 << false << false;
     QTest::newRow("a phrase found in two places") << QList<int>{154, 406} << rare << 10 << false << false;
+    // Words of one to three letters stand in any sentence: an ad-lib says "what we can do for
+    // the" as readily as the page does, however rare they are on it.
+    const QStringList shortWords = QStringLiteral("we can do for you all our new way out").split(' ');
+    QTest::newRow("ten short words") << QList<int>{154} << shortWords << 10 << false << false;
 }
 
 // The reader skips far ahead, or is heard again only far ahead: a far place needs more words in
@@ -802,6 +828,33 @@ void SpeechMatcherTest::noRunAhead_data()
                        "the bakery sells bread for 3 a loaf and cakes for",
                        "the bakery sells bread for 3 a loaf and cakes on the"}
         << 11;
+    // The reader restarts "your country can do", the decoder revising as it goes; its words stand
+    // again, mirrored, a few words on.
+    QTest::newRow("a phrase restarted where it stands mirrored further on")
+        << QStringLiteral(
+               "And so, my fellow Americans: ask not what your country can do for you, ask what you "
+               "can do for your country.")
+        << QStringList{"and so my fellow americans ask not what your country can do",
+                       "and so my fellow americans ask not what your country can do you",
+                       "and so my fellow americans ask not what your country can do you can",
+                       "and so my fellow americans ask not what your country can do you can do",
+                       "and so my fellow americans ask not what your country can do your country",
+                       "and so my fellow americans ask not what your country can do your country can"}
+        << 12;
+    // The reader goes back to the start of the sentence just read; the next one begins alike.
+    QTest::newRow("a sentence read again where the next begins alike")
+        << QStringLiteral(
+               "It is for us the living, rather, to be dedicated here to the unfinished work. It is "
+               "rather for us to be here dedicated to the great task remaining before us.")
+        << QStringList{"it is for us the living rather to be dedicated here to the unfinished work it",
+                       "it is for us the living rather to be dedicated here to the unfinished work it is",
+                       "it is for us the living rather to be dedicated here to the unfinished work it is for",
+                       "it is for us the living rather to be dedicated here to the unfinished work it is for "
+                       "us",
+                       "it is for us the living rather to be dedicated here to the unfinished work it is for "
+                       "us "
+                       "the"}
+        << 14;
     QTest::newRow("the page's next words guessed right after a word just read")
         << QStringLiteral(
                "The villagers fed us fish soup, dried mutton and a sticky dark cake made with syrup.")
@@ -826,6 +879,148 @@ void SpeechMatcherTest::noRunAhead()
             state.recognizedCharCount <= limit,
             qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
     }
+}
+
+void SpeechMatcherTest::skippedStretchIsNotMarked_data()
+{
+    QTest::addColumn<QStringList>("partials"); // after "about the islands to the north"
+    // The decoder hears a word of the skipped sentence ("that") on the way to the reader's place.
+    QTest::newRow("a word of the stretch heard on the way")
+        << QStringList{"that",
+                       "that you",
+                       "the children",
+                       "the children did",
+                       "the children did not",
+                       "the children did not believe",
+                       "the children did not believe him"};
+    QTest::newRow("the reader's words alone") << QStringList{"the",
+                                                             "the children",
+                                                             "the children did",
+                                                             "the children did not",
+                                                             "the children did not believe",
+                                                             "the children did not believe him"};
+}
+
+// A reader who leaves out a sentence is followed to the next one without the position stopping
+// inside the sentence left out: nothing of it shows as read before the reader is found.
+void SpeechMatcherTest::skippedStretchIsNotMarked()
+{
+    QFETCH(QStringList, partials);
+    const QString page =
+        splitTextIntoWords(QStringLiteral("Later the children came down to the water with bread for the "
+                                          "gulls, and the old captain told them "
+                                          "stories about the islands to the north. He said that on a clear "
+                                          "day you could see 12 lighthouses "
+                                          "from the top of the hill, each one blinking in its own rhythm. "
+                                          "The children did not believe him, "
+                                          "but they listened anyway, because his voice was warm and slow."))
+            .join(' ');
+    const qint64 skipFrom = page.indexOf(QStringLiteral("north.")) + 6;
+    const qint64 skipTo = page.indexOf(QStringLiteral("The children"));
+    SpeechMatcher matcher;
+    MatchState state{page, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& w :
+         QStringLiteral("later the children came down to the water with bread for the gulls and "
+                        "the old captain told them stories about the islands to the north")
+             .split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount, skipFrom);
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, spoken.join(' ') + QLatin1Char(' ') + partial);
+        QVERIFY2(
+            state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
+            qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
+    }
+    QCOMPARE(state.recognizedCharCount, page.indexOf(QStringLiteral("him,")) + 4);
+}
+
+void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit_data()
+{
+    QTest::addColumn<QStringList>("partials"); // after "Mr. Speaker,"
+    QTest::addColumn<int>("place");            // which of the phrase's two places, counted from 1
+    QTest::newRow("the words before fit the second")
+        << QStringList{"i address you the members of the", "i address you the members of the seventy-seventh",
+                       "i address you the members of the seventy-seventh congress"}
+        << 2;
+    QTest::newRow("nothing tells them apart: the nearest")
+        << QStringList{"um members of the", "um members of the seventy-seventh",
+                       "um members of the seventy-seventh congress"}
+        << 1;
+}
+
+// "Members of the Seventy-seventh Congress" stands twice a few words apart: the reader is at the
+// place where more of the newest words line up, and the position never stands at the other.
+void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit()
+{
+    QFETCH(QStringList, partials);
+    QFETCH(int, place);
+    const QString page =
+        splitTextIntoWords(
+            QStringLiteral("January 6, 1941. Mr. President, Mr. Speaker, Members of the Seventy-seventh "
+                           "Congress: I address you, the Members of the Seventy-seventh Congress, at "
+                           "a moment unprecedented in the history of the Union."))
+            .join(' ');
+    const qint64 firstEnd = page.indexOf(QStringLiteral("Congress:")) + 9;
+    const qint64 secondEnd = page.indexOf(QStringLiteral("Congress,")) + 9;
+    SpeechMatcher matcher;
+    MatchState state{page, 0, page.indexOf(QStringLiteral("Speaker,")) + 8, {}};
+    const qint64 firstMembers = page.indexOf(QStringLiteral("Members")) + 7;
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, partial);
+        if (place == 2)
+            QVERIFY2(
+                state.recognizedCharCount < firstMembers || state.recognizedCharCount > firstEnd,
+                qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
+    }
+    QCOMPARE(state.recognizedCharCount, place == 1 ? firstEnd : secondEnd);
+}
+
+void SpeechMatcherTest::stallingStartTakesTheNearestPlace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("nearest"); // placed at the phrase's nearest place, or not moved there
+    const QString opening = QStringLiteral("January 6, 1941. Mr. President, Mr. Speaker, Members of the "
+                                           "Seventy-seventh Congress: I address you, "
+                                           "the Members of the Seventy-seventh Congress, at a moment "
+                                           "unprecedented in the history of the Union.");
+    QTest::newRow("twice within a short reach: the nearest") << opening << true;
+    // The same phrase also further on than a short reach: it could mean either, so it waits.
+    QTest::newRow("also further on: waits")
+        << opening +
+               QStringLiteral(" I use the word because at no previous time has American security been as "
+                              "seriously threatened from without as it is today, said the Seventy-seventh "
+                              "Congress.")
+        << false;
+}
+
+// A voice the decoder hears poorly: only a phrase now and then is heard right. One that lines up
+// nowhere but a little way ahead places the reader at once, at its nearest place.
+void SpeechMatcherTest::stallingStartTakesTheNearestPlace()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, nearest);
+    // The rest of a page long enough for two words to be rare on it.
+    const QString rest =
+        QStringLiteral(" Since then we have kept faith with our people and with our neighbours.")
+            .repeated(20);
+    const QString page = splitTextIntoWords(text + rest).join(' ');
+    SpeechMatcher matcher;
+    MatchState state{page, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& w :
+         QStringLiteral("so what freedom fought are the seventy-seventh congress").split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    const qint64 first =
+        graphemeCount(splitTextIntoWords(text.section(QLatin1Char(':'), 0, 0)).join(' ')) + 1;
+    if (!nearest)
+        QVERIFY2(state.recognizedCharCount < first, qPrintable(QString::number(state.recognizedCharCount)));
+    else
+        QCOMPARE(state.recognizedCharCount, first);
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()

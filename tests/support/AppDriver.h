@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/StateWaits.h"
 #include "support/WindowManagerProcess.h"
 
 #include <QProcess>
@@ -54,11 +55,13 @@ public:
     bool waitForMainWindow(int timeoutMs = 20000);
     // Another launch of the program, as from a link or the desktop's launcher, forwarded to
     // the running one; true when it ended with exit code 0, or with any when `exitCode` takes it.
-    bool launchAgain(const QStringList& arguments, int* exitCode = nullptr, int timeoutMs = 15000);
+    // It ends by itself, within its own limit for the running one's answer.
+    bool launchAgain(const QStringList& arguments, int* exitCode = nullptr,
+                     int timeoutMs = testsupport::untilDone);
     // Ends the program by SIGTERM, then SIGKILL.
     void stop();
     // True when the program ended by itself with exit code 0 within the time.
-    bool waitForCleanExit(int timeoutMs);
+    bool waitForCleanExit(int timeoutMs = testsupport::untilDone);
     QProcess& process() { return m_app; }
     QString binary() const { return m_binary; }
 

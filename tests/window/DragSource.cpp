@@ -1,5 +1,6 @@
 // A stand-in for a file manager in the drop journey: a small window that starts a drag of the files
 // named on its command line as soon as a mouse button is pressed on it, and exits when the drag ends.
+// With --text it drags the text that follows instead, and with --nothing data without any format.
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
@@ -8,12 +9,13 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 class DragSource : public QLabel {
 public:
-    explicit DragSource(QList<QUrl> urls) : m_urls(std::move(urls))
+    explicit DragSource(std::function<void(QMimeData&)> fill) : m_fill(std::move(fill))
     {
         setWindowTitle(QStringLiteral("orvale-drag-source"));
         setText(QStringLiteral("drag me"));
@@ -25,7 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override
     {
         auto* data = new QMimeData;
-        data->setUrls(m_urls);
+        m_fill(*data);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
@@ -35,7 +37,7 @@ protected:
     }
 
 private:
-    QList<QUrl> m_urls;
+    std::function<void(QMimeData&)> m_fill;
 };
 
 } // namespace
@@ -43,10 +45,19 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QList<QUrl> urls;
-    for (const QString& path : app.arguments().mid(1))
-        urls.append(QUrl::fromLocalFile(path));
-    DragSource source(urls);
+    const QStringList arguments = app.arguments().mid(1);
+    std::function<void(QMimeData&)> fill;
+    if (arguments.value(0) == QLatin1String("--text")) {
+        fill = [text = arguments.mid(1).join(QLatin1Char(' '))](QMimeData& data) { data.setText(text); };
+    } else if (arguments.value(0) == QLatin1String("--nothing")) {
+        fill = [](QMimeData&) {};
+    } else {
+        QList<QUrl> urls;
+        for (const QString& path : arguments)
+            urls.append(QUrl::fromLocalFile(path));
+        fill = [urls](QMimeData& data) { data.setUrls(urls); };
+    }
+    DragSource source(fill);
     source.move(0, 0);
     source.show();
     return app.exec();

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "support/StateWaits.h"
 
 #include "orvale/platform/audio/FileAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
@@ -87,13 +88,14 @@ void DictationEndToEndTest::renderedSentenceEndsUpInTheEditor()
     QCoreApplication::processEvents();
 
     f.window->toggleDictation();
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->dictation().isAudioEngineRunning(), 5000);
-    QVERIFY(speech->waitUntilIdle(30000));
+    QVERIFY(QTest::qWaitFor([&] { return f.window->dictation().isAudioEngineRunning(); },
+                            testsupport::untilDone));
+    QVERIFY(speech->waitUntilIdle(testsupport::untilDone));
     // The sentence, then two seconds of the quiet room.
     const double step = 2.0 * DictationManager::tapFrames / audio->sampleRate;
     for (double t = 0; t < audio->duration() + 2.0; t += step) {
         files->current()->pump(2);
-        QVERIFY(speech->waitUntilIdle(30000));
+        QVERIFY(speech->waitUntilIdle(testsupport::untilDone));
         QCoreApplication::processEvents();
         clock->advance(step);
     }

@@ -3,14 +3,41 @@
 #include "orvale/window/OnboardingProgress.h"
 #include "orvale/window/OnboardingStepRow.h"
 #include "orvale/window/OnboardingView.h"
+#include "support/StateWaits.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+
+// The animations' clock in the test's hands: they move only when it is stepped.
+class SteppedAnimationClock : public QAnimationDriver {
+public:
+    SteppedAnimationClock() { install(); }
+    ~SteppedAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return m_now - m_startedAt; }
+    void step(int ms)
+    {
+        m_now += ms;
+        advance();
+    }
+
+protected:
+    void start() override
+    {
+        m_startedAt = m_now;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_now = 0;
+    qint64 m_startedAt = 0;
+};
 
 class TestOnboardingView : public QObject {
     Q_OBJECT
@@ -164,11 +191,32 @@ private slots:
     void rowsArriveOneAfterAnother()
     {
         Motion::setEnabled(true);
+        SteppedAnimationClock clock;
         OnboardingView view({}, {});
+        // Short of the last row's delay, counted from before the view shows, by the event loop's
+        // timers (they fire in the order they fall due, however late the loop runs): the first
+        // row is on its way, the last has not begun.
+        double first = -1;
+        double last = -1;
+        QEventLoop between;
+        QTimer::singleShot(200, Qt::PreciseTimer, &between, [&] {
+            QCoreApplication::sendPostedEvents();
+            clock.step(100);
+            first = view.stepRow(0)->rowOpacity();
+            last = view.stepRow(2)->rowOpacity();
+            between.quit();
+        });
         view.show();
-        QTRY_VERIFY(view.stepRow(0)->rowOpacity() > 0.0);
-        QCOMPARE(view.stepRow(2)->rowOpacity(), 0.0);
-        QTRY_COMPARE_WITH_TIMEOUT(view.stepRow(2)->rowOpacity(), 0.5, 3000);
+        between.exec();
+        QVERIFY(first > 0.0);
+        QCOMPARE(last, 0.0);
+        // Past the last row's delay, it arrives as well.
+        testsupport::waitPastTimers(300);
+        for (int i = 0; i < 100; ++i) {
+            QCoreApplication::sendPostedEvents();
+            clock.step(16);
+        }
+        QCOMPARE(view.stepRow(2)->rowOpacity(), 0.5);
         Motion::setEnabled(false);
     }
 

@@ -34,7 +34,6 @@ private:
 
 namespace {
 
-constexpr int quitTimeoutMs = 2000;
 const QVariantMap returningUser{{QStringLiteral("orvale.hasSeenOnboarding"), true},
                                 {QStringLiteral("listeningMode"), QStringLiteral("classic")}};
 
@@ -90,7 +89,7 @@ void WindowJourneyTest::typeIntoScript(const QString& text)
 void WindowJourneyTest::quitThroughDiscard()
 {
     APP_VERIFY(m_app, discardUnsavedChanges());
-    APP_VERIFY(m_app, waitForCleanExit(quitTimeoutMs));
+    APP_VERIFY(m_app, waitForCleanExit());
 }
 
 void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()

@@ -1,0 +1,116 @@
+#include "orvale/core/DocumentCaps.h"
+
+#include <QLocale>
+
+namespace {
+
+// The bytes one UTF-16 unit takes in compact JSON as Qt writes it (a surrogate pair counts
+// its four bytes on its high half). U+FEFF is written escaped.
+qint64 unitBytes(QStringView text, qsizetype at)
+{
+    const char16_t u = text.at(at).unicode();
+    if (u < 0x80) {
+        switch (u) {
+        case u'"':
+        case u'\\':
+        case u'\b':
+        case u'\f':
+        case u'\n':
+        case u'\r':
+        case u'\t':
+            return 2;
+        default:
+            return u < 0x20 ? 6 : 1;
+        }
+    }
+    if (u < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(u))
+        return at + 1 < text.size() && QChar::isLowSurrogate(text.at(at + 1).unicode()) ? 4 : 6;
+    if (QChar::isLowSurrogate(u))
+        return at > 0 && QChar::isHighSurrogate(text.at(at - 1).unicode()) ? 0 : 6;
+    if (u == 0xFEFF)
+        return 6;
+    return 3;
+}
+
+} // namespace
+
+qint64 DocumentCaps::pageBytes(QStringView page)
+{
+    qint64 bytes = 2;
+    for (qsizetype i = 0; i < page.size(); ++i)
+        bytes += unitBytes(page, i);
+    return bytes;
+}
+
+qint64 DocumentCaps::documentBytes(const QStringList& pages)
+{
+    return bytesBesidePage(pages, -1);
+}
+
+qint64 DocumentCaps::bytesBesidePage(const QStringList& pages, qsizetype page)
+{
+    // The brackets and a comma between two pages.
+    qint64 bytes = 2 + std::max<qint64>(pages.size() - 1, 0);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i != page)
+            bytes += pageBytes(pages.at(i));
+    }
+    return bytes;
+}
+
+qint64 DocumentCaps::longestParagraph(QStringView text)
+{
+    qint64 longest = 0;
+    qint64 run = 0;
+    for (const QChar c : text) {
+        run = (c == u'\n' || c == QChar::ParagraphSeparator) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+std::optional<DocumentCaps::Cap> DocumentCaps::passedBy(QStringView page, qint64 bytesBeside)
+{
+    if (longestParagraph(page) > maxParagraphCharacters)
+        return Cap::paragraphLength;
+    if (bytesBeside + pageBytes(page) > maxDocumentBytes)
+        return Cap::documentSize;
+    return std::nullopt;
+}
+
+std::optional<DocumentCaps::Cap> DocumentCaps::passedBy(const QStringList& pages)
+{
+    for (const QString& page : pages) {
+        if (longestParagraph(page) > maxParagraphCharacters)
+            return Cap::paragraphLength;
+    }
+    if (documentBytes(pages) > maxDocumentBytes)
+        return Cap::documentSize;
+    return std::nullopt;
+}
+
+std::optional<DocumentCaps::Cap> DocumentCaps::passedByEdit(QStringView before, QStringView after,
+                                                            qint64 bytesBeside)
+{
+    const qint64 longest = longestParagraph(after);
+    if (longest > maxParagraphCharacters && longest > longestParagraph(before))
+        return Cap::paragraphLength;
+    const qint64 bytes = pageBytes(after);
+    if (bytesBeside + bytes > maxDocumentBytes && bytes > pageBytes(before))
+        return Cap::documentSize;
+    return std::nullopt;
+}
+
+QString DocumentCaps::describe(Cap cap)
+{
+    switch (cap) {
+    case Cap::documentSize:
+        return QStringLiteral("a document can't be larger than %1 MB.").arg(maxDocumentBytes / (1024 * 1024));
+    case Cap::paragraphLength:
+        break;
+    }
+    return QStringLiteral("a paragraph can't be longer than %1 characters.")
+        .arg(QLocale(QLocale::English).toString(maxParagraphCharacters));
+}
