@@ -8,6 +8,7 @@
 #include "orvale/core/NotchSettings.h"
 #include "orvale/core/ReadLink.h"
 #include "orvale/core/TextRules.h"
+#include "orvale/platform/panels/SheetAnchor.h"
 #include "orvale/platform/panels/WindowCloseRequests.h"
 #include "orvale/remote/BrowserServer.h"
 
@@ -217,10 +218,14 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
     // The type first: the window's own teardown sends events while it is no longer a QMainWindow, and
     // reading the pointer then is a downcast of a half-destroyed object.
     if (event->type() == QEvent::ChildPolished && m_mainWindow && watched == m_mainWindow) {
-        // While a sheet is up the window's shortcuts reach only the sheet, so it carries them.
+        // While a sheet is up the window's shortcuts reach only the sheet, so it carries them; and
+        // it stays centred on the window, with the keyboard, whatever the window manager does.
         auto* dialog = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child());
-        if (dialog && dialog->windowModality() == Qt::WindowModal && !Prompts::isQuestion(*dialog))
-            dialog->addActions({action(Command::save), action(Command::quit)});
+        if (dialog && dialog->windowModality() == Qt::WindowModal) {
+            if (!Prompts::isQuestion(*dialog))
+                dialog->addActions({action(Command::save), action(Command::quit)});
+            SheetAnchor::attach(dialog);
+        }
     }
     const bool closeOrShow = event->type() == QEvent::Close || event->type() == QEvent::Show;
     if (closeOrShow && watched == m_mainWindow) {

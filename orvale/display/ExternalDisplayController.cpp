@@ -67,6 +67,7 @@ void ExternalDisplayController::show(SpeechRecognizer* recognizer, const QString
     panel->setGeometry(screen->frame.toRect());
     panel->setContent(OverlayViews::makeExternalDisplayView(m_overlayContent, *recognizer, settings, axis));
     panel->setGeometry(screen->frame.toRect());
+    panel->keepAboveOthers();
     panel->bringToFront();
     m_panel = panel;
     ++m_generation;

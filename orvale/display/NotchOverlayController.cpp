@@ -8,6 +8,7 @@
 #include "orvale/platform/panels/PanelWindow.h"
 #include "orvale/platform/panels/ScreenSource.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegion>
 
@@ -74,6 +75,10 @@ void NotchOverlayController::show(const QString& text, bool hasNextPage, std::fu
     startPolling();
     setContentText(text, hasNextPage);
 
+    // Only a reading begun in orvale's own window (Start) brings the keyboard along: the main
+    // window that had it hides. One begun from outside (a link, Read Clipboard, another program on
+    // the bus) leaves it with the program that has it, the slides; a click on the plate takes it.
+    const bool hadKeyboard = QGuiApplication::applicationState() == Qt::ApplicationActive;
     NotchSettings& settings = this->settings();
     const ScreenSource& source = screenSource();
     const QList<ScreenInfo> screens = source.screens();
@@ -119,9 +124,10 @@ void NotchOverlayController::show(const QString& text, bool hasNextPage, std::fu
     }
     if (following && !m_stopButtonPanel)
         showStopButtonPanel(screen);
-    // Esc is answered from the moment the prompter shows: the main window that had the keyboard
-    // is hidden now. Nothing is grabbed, so other programs keep their Esc once clicked.
-    if (PanelWindow* keyboard = following ? m_stopButtonPanel.data() : m_panel.data())
+    // Esc is then answered from the moment the prompter shows. Nothing is grabbed, so other
+    // programs keep their Esc once clicked.
+    PanelWindow* keyboard = following ? m_stopButtonPanel.data() : m_panel.data();
+    if (keyboard && hadKeyboard)
         keyboard->takeKeyboard();
 
     if (settings.listeningMode() != ListeningMode::classic)
@@ -172,6 +178,7 @@ void NotchOverlayController::showPinned(const ScreenInfo& screen)
                                                    textHeight, PanelGeometry::maxExtraHeight, tracker,
                                                    panel->isTranslucent()));
     tracker->setPanel(panel);
+    panel->keepAboveOthers();
     panel->bringToFront();
     setPanel(panel);
 
@@ -191,6 +198,7 @@ void NotchOverlayController::showFloating(const ScreenInfo& screen)
     panel->setGeometry(PanelGeometry::floatingFrame(screen, settings.notchWidth(), textHeight).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, false,
                                                      panel->isTranslucent()));
+    panel->keepAboveOthers();
     panel->bringToFront();
     setPanel(panel);
     installEscMonitor();
@@ -205,6 +213,7 @@ void NotchOverlayController::showFloatingFollowingCursor()
         PanelGeometry::followingFrame(pointer, settings.notchWidth(), settings.textAreaHeight()).toRect());
     panel->setContent(OverlayViews::makeFloatingView(m_overlayContent, *m_speechRecognizer, settings, true,
                                                      panel->isTranslucent()));
+    panel->keepAboveOthers();
     panel->bringToFront();
     setPanel(panel);
     startCursorTracking();
@@ -218,6 +227,7 @@ void NotchOverlayController::showFullscreen(const ScreenInfo& screen)
     panel->setContent(OverlayViews::makeExternalDisplayView(m_overlayContent, *m_speechRecognizer, settings(),
                                                             std::nullopt));
     panel->setGeometry(screen.frame.toRect());
+    panel->keepAboveOthers();
     panel->bringToFront();
     setPanel(panel);
     installEscMonitor();
@@ -239,6 +249,7 @@ void NotchOverlayController::showStopButtonPanel(const ScreenInfo& screen)
     // Without a compositor the disc is cut from the window itself.
     if (!panel->isTranslucent())
         panel->setMask(QRegion(panel->rect(), QRegion::Ellipse));
+    panel->keepAboveOthers();
     panel->bringToFront();
     m_stopButtonPanel = panel;
 }

@@ -51,8 +51,13 @@ void applySelectedMicrophone(QObject* owner, const std::function<void(bool)>& se
                              const QString& selectedMicUID, AudioCapture& capture,
                              const AudioBackend& devices, Scheduler& scheduler)
 {
-    if (selectedMicUID.isEmpty() || !AudioInputDevice::deviceID(selectedMicUID, devices))
+    if (selectedMicUID.isEmpty())
         return;
+    if (!AudioInputDevice::deviceID(selectedMicUID, devices)) {
+        // Unplugged: the default serves meanwhile, and the chosen one plugged back is a change.
+        capture.awaitInputDevice(selectedMicUID);
+        return;
+    }
     setSuppressConfigChange(true);
     capture.setInputDevice(selectedMicUID);
     QPointer<QObject> weakOwner(owner);

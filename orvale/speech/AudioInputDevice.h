@@ -32,7 +32,8 @@ struct AudioInputDevice {
 size_t qHash(const AudioInputDevice& device, size_t seed = 0);
 
 // Points a freshly made capture at the microphone that selectedMicUID names. When it switches,
-// the owner ignores configuration changes for the next second.
+// the owner ignores configuration changes for the next second; when that microphone is not
+// attached, the capture keeps the default and waits for it.
 void applySelectedMicrophone(QObject* owner, const std::function<void(bool)>& setSuppressConfigChange,
                              const QString& selectedMicUID, AudioCapture& capture,
                              const AudioBackend& devices, Scheduler& scheduler);

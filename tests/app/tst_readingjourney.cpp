@@ -3,13 +3,16 @@
 // capture once the prompter is gone. And a microphone unplugged long enough for the reading to
 // give up is listened to again once it is plugged back in; a reader who reads on through 25 s of
 // a lost microphone is found again and the page ends; so is a reader who pauses listening with
-// the microphone button, reads on and resumes it; so is a reader whose sound server restarts.
+// the microphone button, reads on and resumes it; so is a reader whose sound server restarts. A
+// chosen microphone unplugged mid-reading gives way to the default, and is read from again once
+// it is plugged back in.
 #include "support/AppDriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -70,6 +73,8 @@ private slots:
     void readerFoundAgainAfterTheMicrophoneIsBack();
     void readerFoundAgainAfterPausingWithTheMicrophoneButton();
     void readingGoesOnAfterTheSoundServerRestarts();
+    // Last: it restarts the program with a microphone chosen.
+    void chosenMicrophoneBackIsReadFromAgain();
 
 private:
     // The private server with the test's microphone, in the same runtime folder every time.
@@ -93,6 +98,8 @@ private:
         return m_app.run(program, arguments);
     }
     QStringList captureStreams();
+    // The names of the sources the program records from.
+    QStringList capturedSources();
     std::optional<WindowGeometry> overlayWindow();
     // Clicks the bottom bar's microphone button until listening is as wanted.
     bool clickMicrophoneUntil(bool listening);
@@ -237,6 +244,20 @@ QStringList ReadingJourneyTest::captureStreams()
     return run(QStringLiteral("pactl"),
                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList ReadingJourneyTest::capturedSources()
+{
+    QMap<QString, QString> names;
+    const QStringList sources = run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                              QStringLiteral("sources")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : sources)
+        names.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1, 1));
+    QStringList captured;
+    for (const QString& line : captureStreams())
+        captured.append(names.value(line.section(QLatin1Char('\t'), 1, 1)));
+    return captured;
 }
 
 std::optional<WindowGeometry> ReadingJourneyTest::overlayWindow()
@@ -486,6 +507,59 @@ void ReadingJourneyTest::readingGoesOnAfterTheSoundServerRestarts()
     QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 60000);
     QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);
     m_speaking = false;
+}
+
+// The reader chose the test's microphone; the desk's own is the default. Unplugged 8 s into the
+// reading, the chosen microphone gives way to the default; plugged back in 8 s later while the
+// reader reads on, the reading listens to it again, finds the reader and the page ends.
+void ReadingJourneyTest::chosenMicrophoneBackIsReadFromAgain()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+        QSKIP("espeak-ng and sox render the reading");
+    const QString desk =
+        run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                                      QStringLiteral("source_name=deskmic")});
+    QVERIFY(!desk.isEmpty());
+    run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("deskmic")});
+    m_app.stop();
+    m_app.seedSettings({{QStringLiteral("selectedMicUID"), QStringLiteral("orvalemic")}});
+    const QString document = m_app.homeFile(QStringLiteral("talk.orvale"));
+    {
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonArray{longPage}).toJson(QJsonDocument::Compact));
+    }
+    APP_VERIFY(m_app, start({document}));
+    APP_VERIFY(m_app, waitForMainWindow());
+    // The untouched welcome script is an unsaved change: opening the document asks first.
+    APP_VERIFY(m_app, discardUnsavedChanges());
+    openLongReading();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(overlayWindow().has_value(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(capturedSources(), QStringList{QStringLiteral("orvalemic")}, 5000);
+    m_speaking = true;
+    QVERIFY(QTest::qWaitFor([this] { return readingSeconds() >= 8; }, 20000));
+
+    const QString module = pipeSourceModule();
+    QVERIFY(!module.isEmpty());
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    QTRY_COMPARE_WITH_TIMEOUT(capturedSources(), QStringList{QStringLiteral("deskmic")}, 5000);
+    QVERIFY(probe().value(QStringLiteral("listening")).toBool());
+    QVERIFY(QTest::qWaitFor([this] { return readingSeconds() >= 16; }, 20000));
+
+    run(QStringLiteral("pactl"),
+        {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"), pipeSourceArguments(m_fifo)});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fifo), 5000);
+    m_reopen = true;
+    QTRY_COMPARE_WITH_TIMEOUT(capturedSources(), QStringList{QStringLiteral("orvalemic")}, 5000);
+    QVERIFY(overlayWindow().has_value());
+    // The page done, the prompter closes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlayWindow().has_value(), 60000);
+    QVERIFY(readingSeconds() * 16000 >= double(m_speech.size()) - 16000 * 4);
+    m_speaking = false;
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), desk});
 }
 
 QTEST_MAIN(ReadingJourneyTest)

@@ -84,7 +84,10 @@ void AudioInputDevicesTest::switchToSelectedDevice()
     auto capture = backend->createCapture();
     applySelectedMicrophone(&owner, owner.setter(), selected, *capture, *backend, clock);
     QCOMPARE(owner.suppress, switches);
-    QCOMPARE(static_cast<FileAudioCapture&>(*capture).selectedInputDevice(), switches ? selected : QString());
+    const auto& file = static_cast<FileAudioCapture&>(*capture);
+    QCOMPARE(file.selectedInputDevice(), switches ? selected : QString());
+    // A chosen microphone that is not attached is waited for.
+    QCOMPARE(file.awaitedInputDevice(), !switches ? selected : QString());
     clock.advance(1.0);
     QVERIFY(!owner.suppress);
 }

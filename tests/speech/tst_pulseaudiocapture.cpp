@@ -291,13 +291,22 @@ void PulseAudioCaptureTest::tracksPageFromSelectedMicrophone()
     TestSettings store;
     store.setSelectedMicUID(QStringLiteral("orvalemic"));
     auto recognizer = makeRecognizer(store);
+    // The waveform moves while the reader speaks; by the time a busy machine has decoded the
+    // reading, its newest levels may be the quiet after it.
+    double loudest = 0;
+    connect(recognizer.get(), &SpeechRecognizer::audioLevelsChanged, this,
+            [&]() { loudest = std::max(loudest, recognizer->audioLevels().back()); });
     recognizer->start(page);
     QTRY_VERIFY_WITH_TIMEOUT(recognizer->isListening(), 10000);
+    // The reader begins at once, while the decoder of the first reading may still be loading.
     mic.say(reading);
     const qint64 total = graphemeCount(recognizer->sourceText());
     QTRY_COMPARE_WITH_TIMEOUT(recognizer->recognizedCharCount(), total, 20000);
-    QVERIFY(std::any_of(recognizer->audioLevels().begin(), recognizer->audioLevels().end(),
-                        [](double level) { return level > 0.0; }));
+    QVERIFY(loudest > 0.0);
+    // Heard from the first words on: none of the reader's words was lost (the decoder may still
+    // revise a short first word into the next).
+    QVERIFY2(recognizer->lastSpokenText().contains(QStringLiteral("lighthouse keeper climbed")),
+             qPrintable(recognizer->lastSpokenText()));
     recognizer->stop();
 }
 

@@ -33,6 +33,9 @@ private slots:
     void failureIsAConfigurationChange();
     void defaultMovingMattersOnlyWhenFollowed_data();
     void defaultMovingMattersOnlyWhenFollowed();
+    void chosenSourceBackIsAConfigurationChange_data();
+    void chosenSourceBackIsAConfigurationChange();
+    void monitorsAreNotMicrophones();
     void noServerMeansNoInput();
     void captureAfterRestartHearsTheNewServer();
 
@@ -287,6 +290,84 @@ void PulseCaptureTest::defaultMovingMattersOnlyWhenFollowed()
     QCOMPARE(changed.size(), changes);
     QCOMPARE(capture.isRunning(), changes == 0);
     capture.stop();
+}
+
+void PulseCaptureTest::chosenSourceBackIsAConfigurationChange_data()
+{
+    QTest::addColumn<QString>("awaited");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("the chosen source comes back")
+        << QStringLiteral("headset") << QStringLiteral("headset") << 1;
+    QTest::newRow("another source comes") << QStringLiteral("headset") << QStringLiteral("webcam") << 0;
+    QTest::newRow("none chosen") << QString() << QStringLiteral("headset") << 0;
+}
+
+// The chosen source unplugged, the default serves in its place until it is plugged back in.
+void PulseCaptureTest::chosenSourceBackIsAConfigurationChange()
+{
+    QFETCH(QString, awaited);
+    QFETCH(QString, added);
+    QFETCH(int, changes);
+    PulseAudioCapture capture;
+    capture.awaitInputDevice(awaited);
+    QCOMPARE(capture.inputFormat().sampleRate, 44100.0);
+    TapRecord record;
+    capture.installTap(1024, std::nullopt, record.tap());
+    QVERIFY(capture.prepareAndStart());
+    QTRY_VERIFY_WITH_TIMEOUT(record.count() >= 3, 5000);
+    QSignalSpy changed(&capture, &AudioCapture::configurationChanged);
+    QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                   QStringLiteral("source_name=") + added}));
+    if (changes > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), changes, 5000);
+    else
+        QTest::qWait(1000);
+    QCOMPARE(changed.size(), changes);
+    QCOMPARE(capture.isRunning(), changes == 0);
+    capture.stop();
+    // The server's own sources again for the cases after this one.
+    m_server.stop();
+}
+
+// An output's monitor is no microphone to offer, but a default source that is one is listened to.
+void PulseCaptureTest::monitorsAreNotMicrophones()
+{
+    QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                   QStringLiteral("sink_name=speakers")}));
+    // Added after the sink's monitor, so a list that holds it has seen the monitor.
+    QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                   QStringLiteral("source_name=headset")}));
+    PulseAudioBackend backend;
+    QStringList uids;
+    auto listed = [&]() {
+        uids.clear();
+        for (const AudioInputInfo& input : backend.inputDevices())
+            uids.append(input.uid);
+        return uids.contains(QStringLiteral("headset"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), 5000);
+    QCOMPARE(uids, (QStringList{QStringLiteral("room"), QStringLiteral("tone"), QStringLiteral("headset")}));
+
+    // Something playing keeps the output running in short blocks, as on a desktop; an idle null
+    // sink renders two seconds at a time, which would read as a stalled source.
+    SpawnedProcess player;
+    QVERIFY(player.start(QStringLiteral("pacat"),
+                         {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                          QStringLiteral("--latency-msec=20"), QStringLiteral("--device=speakers"),
+                          QStringLiteral("/dev/zero")},
+                         m_environment, true));
+    QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("speakers.monitor")}));
+    PulseAudioCapture capture;
+    QVERIFY(capture.inputFormat().sampleRate > 0);
+    TapRecord record;
+    capture.installTap(1024, std::nullopt, record.tap());
+    // Until the player's short blocks reach the monitor, a start may stall and stop itself.
+    QTRY_VERIFY_WITH_TIMEOUT((capture.isRunning() || capture.prepareAndStart()) && record.count() >= 3,
+                             10000);
+    capture.stop();
+    player.stop();
+    m_server.stop();
 }
 
 void PulseCaptureTest::noServerMeansNoInput()

@@ -5,6 +5,7 @@
 #include "orvale/core/TextRules.h"
 #include "orvale/platform/audio/FileAudioCapture.h"
 #include "orvale/platform/audio/WavFile.h"
+#include "orvale/platform/speech/DecoderBacklog.h"
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 #include "orvale/speech/ManualScheduler.h"
 #include "orvale/speech/SpeechRecognizer.h"
@@ -22,7 +23,8 @@ private slots:
     void numbersAreHeardAsPeopleSayThem_data();
     void numbersAreHeardAsPeopleSayThem();
     void cancelledTaskAndIdleTaskStaySilent();
-    void backlogReportsRecoverableError();
+    void audioThatWaitedForTheDecoderIsDecoded();
+    void staleBacklogReportsRecoverableError();
 
 private:
     std::shared_ptr<WavAudio> render(const QString& text, int leadingSilenceMs = 0);
@@ -148,14 +150,51 @@ void SpeechEndToEndTest::cancelledTaskAndIdleTaskStaySilent()
     QCOMPARE(reports.load(), 0);
 }
 
-void SpeechEndToEndTest::backlogReportsRecoverableError()
+// The reader starts at once while the decoder is still loading or building the page's language:
+// the words that waited are decoded, not dropped.
+void SpeechEndToEndTest::audioThatWaitedForTheDecoderIsDecoded()
+{
+    const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
+    // More than the decoder lets a backlog grow to once it runs: a quiet room, then the words.
+    auto audio = render(page, int(DecoderBacklog::limitSeconds * 1000));
+    QVERIFY(audio);
+    QVERIFY(audio->duration() > DecoderBacklog::limitSeconds);
+    PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
+    auto engine = backend.create(QStringLiteral("en_US"));
+    QVERIFY(engine);
+    auto request = engine->makeRequest();
+    request->setShouldReportPartialResults(true);
+    request->setContextText(page);
+    QCOMPARE(audio->channelCount, 1);
+    const float* channels[] = {audio->samples.data()};
+    request->append(AudioBuffer{channels, 1, int(audio->samples.size()), audio->sampleRate});
+    std::mutex mutex;
+    QString heard;
+    QList<RecognitionErrorCode> codes;
+    auto task =
+        engine->startTask(request, [&](std::optional<QString> text, std::optional<RecognitionError> error) {
+            std::lock_guard lock(mutex);
+            if (text)
+                heard = *text;
+            if (error)
+                codes.append(error->code);
+        });
+    QVERIFY(backend.waitUntilIdle(20000));
+    std::lock_guard lock(mutex);
+    QCOMPARE(codes, QList<RecognitionErrorCode>{});
+    QVERIFY2(heard.startsWith(QStringLiteral("the lighthouse keeper")), qPrintable(heard));
+}
+
+// More than a minute of audio waiting no longer says where the reader is: it is dropped, once,
+// with the error that restarts recognition at once.
+void SpeechEndToEndTest::staleBacklogReportsRecoverableError()
 {
     PocketSphinxBackend backend(QStringLiteral("end-to-end test"));
     auto engine = backend.create(QStringLiteral("en_US"));
     auto request = engine->makeRequest();
     request->setShouldReportPartialResults(true);
     request->setContextText(QStringLiteral("one two three"));
-    std::vector<float> quiet(16000 * 4, 0.0f);
+    std::vector<float> quiet(size_t(16000 * (DecoderBacklog::staleSeconds + 1)), 0.0f);
     const float* channels[] = {quiet.data()};
     request->append(AudioBuffer{channels, 1, int(quiet.size()), 16000});
     std::mutex mutex;

@@ -125,7 +125,7 @@ bool AppDriver::startOwnDesktop()
     return true;
 }
 
-bool AppDriver::useTestDesktop()
+bool AppDriver::useTestDesktop(const QString& windowManager)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("no X server (run the tests under xvfb-run)"));
@@ -134,6 +134,13 @@ bool AppDriver::useTestDesktop()
     if (!QFileInfo(m_binary).isExecutable())
         return fail(m_binary + QStringLiteral(" is not built"));
     m_display = qEnvironmentVariable("DISPLAY");
+    return useWindowManager(windowManager);
+}
+
+bool AppDriver::useWindowManager(const QString& windowManager)
+{
+    m_windowManager.stop();
+    m_windowManager.setProgram(windowManager);
     if (!m_windowManager.start(environment()))
         return fail(m_windowManager.error());
     return true;

@@ -30,8 +30,11 @@ public:
 
     // An X server, a window manager and a session bus of the driver's own.
     bool startOwnDesktop();
-    // The X server and session bus the test runs under, with openbox started on it.
-    bool useTestDesktop();
+    // The X server and session bus the test runs under, with openbox (or the window manager
+    // named: "xfwm4") started on it.
+    bool useTestDesktop(const QString& windowManager = QStringLiteral("openbox"));
+    // Ends the running window manager and starts the one named on the same display.
+    bool useWindowManager(const QString& windowManager);
     // Whether the tools a journey needs are installed; names the first missing one.
     static bool toolsInstalled(const QStringList& tools, QString* missing);
 

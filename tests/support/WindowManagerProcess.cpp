@@ -34,26 +34,32 @@ bool WindowManagerProcess::start(const QProcessEnvironment& environment, int tim
     }
     m_process.setProcessEnvironment(own);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(m_said.filePath(QStringLiteral("openbox.err")));
-    m_process.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
+    m_process.setStandardErrorFile(m_said.filePath(QStringLiteral("manager.err")));
+    // Without a session manager to register with.
+    const QStringList arguments = m_program == QLatin1String("xfwm4")
+                                      ? QStringList{QStringLiteral("--sm-client-disable")}
+                                      : QStringList{};
+    m_process.start(QStandardPaths::findExecutable(m_program), arguments);
     if (!m_process.waitForStarted())
         return false;
     const bool announced = QTest::qWaitFor(
         [this] { return m_process.state() != QProcess::Running || managesScreen(); }, timeoutMs);
     if (m_process.state() != QProcess::Running) {
         QString said;
-        for (const QString& name : {QStringLiteral("openbox.err"), QStringLiteral("openbox/openbox.log")}) {
+        for (const QString& name : {QStringLiteral("manager.err"), QStringLiteral("openbox/openbox.log")}) {
             QFile file(m_said.filePath(name));
             if (file.open(QIODevice::ReadOnly))
                 said += QString::fromLocal8Bit(file.readAll()).trimmed() + QLatin1Char(' ');
         }
-        m_error = QStringLiteral("openbox ended before it took over the screen (exit code %1): %2")
+        m_error = QStringLiteral("%1 ended before it took over the screen (exit code %2): %3")
+                      .arg(m_program)
                       .arg(m_process.exitCode())
                       .arg(said.trimmed());
         return false;
     }
     if (!announced) {
-        m_error = QStringLiteral("openbox did not take over the screen within %1 ms").arg(timeoutMs);
+        m_error =
+            QStringLiteral("%1 did not take over the screen within %2 ms").arg(m_program).arg(timeoutMs);
         return false;
     }
     return true;

@@ -4,12 +4,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-// openbox on the test's X server, ready once it manages the screen. A window the program maps
+// A window manager (openbox unless told another) on the test's X server, ready once it manages
+// the screen. A window the program maps
 // while the manager is still taking over the screen is never managed and stays unmapped, so a
 // journey starts the program only after start() returned true.
 //
 // An X server resets when its last client leaves, and a client connecting just then is turned
-// away: openbox then ends with "Failed to open the display". So a client of its own holds the
+// away: the manager then ends with "Failed to open the display". So a client of its own holds the
 // server from before openbox connects until it has stopped.
 class WindowManagerProcess {
 public:
@@ -18,8 +19,11 @@ public:
     WindowManagerProcess(const WindowManagerProcess&) = delete;
     WindowManagerProcess& operator=(const WindowManagerProcess&) = delete;
 
-    // On the display the environment names. False when openbox could not start or did not take
-    // over the screen in time.
+    // The manager the next start() runs: "openbox" or "xfwm4".
+    void setProgram(const QString& program) { m_program = program; }
+    QString program() const { return m_program; }
+    // On the display the environment names. False when the manager could not start or did not
+    // take over the screen in time.
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                int timeoutMs = 20000);
     void stop();
@@ -34,8 +38,9 @@ private:
     // True once the holding client is connected.
     bool holdServer(int timeoutMs);
 
+    QString m_program = QStringLiteral("openbox");
     QProcessEnvironment m_environment;
-    // openbox's own words on why it ended go into the error.
+    // The manager's own words on why it ended go into the error.
     QTemporaryDir m_said;
     QProcess m_holder;
     QProcess m_process;

@@ -39,6 +39,9 @@ public:
     // Points the capture at the input with this UID before it starts; an unknown UID keeps the
     // system default.
     virtual void setInputDevice(const QString& uid) = 0;
+    // The chosen input is not attached: the capture keeps the system default, and while it runs
+    // on it, the chosen input's coming back is a configuration change.
+    virtual void awaitInputDevice(const QString& uid) { Q_UNUSED(uid); }
     // Rate 0 and no channels when there is no usable input.
     virtual AudioFormat inputFormat() const = 0;
     virtual std::optional<AudioFormat> monoFormat(const AudioFormat& of) const

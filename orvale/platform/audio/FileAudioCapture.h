@@ -26,6 +26,8 @@ public:
 
     void setInputDevice(const QString& uid) override { m_selectedUid = uid; }
     QString selectedInputDevice() const { return m_selectedUid; }
+    void awaitInputDevice(const QString& uid) override { m_awaitedUid = uid; }
+    QString awaitedInputDevice() const { return m_awaitedUid; }
     AudioFormat inputFormat() const override;
     void installTap(int frames, std::optional<AudioFormat> format, AudioTap tap) override;
     void removeTap() override;
@@ -56,6 +58,7 @@ private:
     FileAudioPacing m_pacing;
     double m_speed;
     QString m_selectedUid;
+    QString m_awaitedUid;
     FileAudioEnd m_end = FileAudioEnd::silence;
     int m_failStarts = 0;
     bool m_noInput = false;

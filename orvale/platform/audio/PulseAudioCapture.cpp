@@ -51,7 +51,7 @@ struct ServerAnswer {
 // How long the one-off listing waits for a server that does not answer.
 constexpr int listingTimeoutMs = 2000;
 
-// The server's sources, asked once on a connection of its own; none when no server answers.
+// The server's microphones, asked once on a connection of its own; none when no server answers.
 QVector<AudioInputInfo> listSourcesOnce()
 {
     struct Loop {
@@ -94,7 +94,7 @@ QVector<AudioInputInfo> listSourcesOnce()
                 l->done = true;
                 return;
             }
-            if (info->name)
+            if (PulseAudioWatcher::isMicrophone(*info))
                 l->sources.append({QString::fromUtf8(info->name),
                                    QString::fromUtf8(info->description ? info->description : info->name)});
         },
@@ -181,7 +181,9 @@ bool PulseAudioCapture::connectLocked() const
             onEvent(c, int(type), index, s);
         },
         const_cast<PulseAudioCapture*>(this));
-    PulseOperation(pa_context_subscribe(m_context.get(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+    PulseOperation(pa_context_subscribe(
+        m_context.get(), pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE),
+        nullptr, nullptr));
     return true;
 }
 
@@ -244,6 +246,13 @@ void PulseAudioCapture::setInputDevice(const QString& uid)
     m_uid = uid;
 }
 
+// The chosen source is taken when it is back by the time the capture starts; otherwise the default
+// stands in until it comes.
+void PulseAudioCapture::awaitInputDevice(const QString& uid)
+{
+    m_uid = uid;
+}
+
 AudioFormat PulseAudioCapture::inputFormat() const
 {
     PulseLoopLock lock(m_loop.get());
@@ -285,6 +294,7 @@ bool PulseAudioCapture::prepareAndStart()
     m_sampleRate = source->sampleRate;
     m_followsDefault = source->isDefault;
     m_defaultAtStart = m_followsDefault ? source->name : QByteArray();
+    m_awaitedSource = m_followsDefault ? m_uid.toUtf8() : QByteArray();
     m_pending.clear();
     m_tapChanged = true;
     m_failurePosted = false;
@@ -379,13 +389,26 @@ void PulseAudioCapture::onStreamState(pa_stream* stream, void* self)
         capture->failLocked();
 }
 
-void PulseAudioCapture::onEvent(pa_context* context, int type, uint32_t, void* self)
+void PulseAudioCapture::onEvent(pa_context* context, int type, uint32_t index, void* self)
 {
     auto* capture = static_cast<PulseAudioCapture*>(self);
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER || !capture->m_stream ||
-        !capture->m_followsDefault)
+    if (!capture->m_stream || !capture->m_followsDefault)
         return;
-    PulseOperation(pa_context_get_server_info(context, &PulseAudioCapture::onServerInfo, self));
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+        PulseOperation(pa_context_get_server_info(context, &PulseAudioCapture::onServerInfo, self));
+    else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE &&
+             (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW &&
+             !capture->m_awaitedSource.isEmpty())
+        PulseOperation(
+            pa_context_get_source_info_by_index(context, index, &PulseAudioCapture::onAddedSource, self));
+}
+
+void PulseAudioCapture::onAddedSource(pa_context*, const pa_source_info* info, int eol, void* self)
+{
+    auto* capture = static_cast<PulseAudioCapture*>(self);
+    if (eol == 0 && info && info->name && capture->m_stream && capture->m_awaitedSource == info->name)
+        capture->failLocked();
 }
 
 void PulseAudioCapture::onServerInfo(pa_context*, const pa_server_info* info, void* self)

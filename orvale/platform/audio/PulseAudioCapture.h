@@ -21,8 +21,8 @@ struct pa_server_info;
 // libpulse. Each capture has its own connection and its own libpulse thread, on which the tap
 // runs; a capture made after the server restarted talks to the new server. It stops itself and
 // reports a configuration change when its stream fails, the server goes away, its source goes
-// away, the server's default source moves while it follows the default, or no audio has arrived
-// for a second.
+// away, the server's default source moves while it follows the default, the chosen source comes
+// back while it serves on the default in its place, or no audio has arrived for a second.
 class PulseAudioCapture : public AudioCapture {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ public:
     ~PulseAudioCapture() override;
 
     void setInputDevice(const QString& uid) override;
+    void awaitInputDevice(const QString& uid) override;
     AudioFormat inputFormat() const override;
     void installTap(int frames, std::optional<AudioFormat> format, AudioTap tap) override;
     void removeTap() override;
@@ -70,6 +71,7 @@ private:
     static void onRead(pa_stream* stream, size_t bytes, void* self);
     static void onEvent(pa_context* context, int type, uint32_t index, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    static void onAddedSource(pa_context* context, const pa_source_info* info, int eol, void* self);
     void failLocked();
 
     void checkStalled();
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<pa_stream, StreamFree> m_stream;
     QByteArray m_defaultAtStart;
     bool m_followsDefault = true;
+    // The chosen source, while the default stands in for it.
+    QByteArray m_awaitedSource;
     quint64 m_generation = 0;
     bool m_failurePosted = false;
     int m_tapFrames = 1024;

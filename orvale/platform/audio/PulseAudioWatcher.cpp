@@ -184,7 +184,7 @@ void PulseAudioWatcher::onSourceInfo(pa_context*, const pa_source_info* info, in
 {
     auto* watcher = static_cast<PulseAudioWatcher*>(self);
     if (eol == 0 && info) {
-        if (info->name)
+        if (isMicrophone(*info))
             watcher->m_collecting.append(
                 {QString::fromUtf8(info->name),
                  QString::fromUtf8(info->description ? info->description : info->name)});
@@ -202,6 +202,11 @@ void PulseAudioWatcher::onSourceInfo(pa_context*, const pa_source_info* info, in
     watcher->m_answered.notify_all();
     if (listChanged)
         watcher->publish();
+}
+
+bool PulseAudioWatcher::isMicrophone(const pa_source_info& info)
+{
+    return info.name && info.monitor_of_sink == PA_INVALID_INDEX;
 }
 
 void PulseAudioWatcher::publish()

@@ -16,8 +16,8 @@ struct pa_context;
 struct pa_server_info;
 struct pa_source_info;
 
-// Asks the sound server (PulseAudio, or PipeWire's pulse server) which sources exist and which is
-// the default, and follows both as they change. Qt's own device list does not follow them here.
+// Asks the sound server (PulseAudio, or PipeWire's pulse server) which microphones exist and which
+// source is the default, and follows both as they change. Qt's own device list does not follow them here.
 // Lives on the main thread; the server is answered on libpulse's own thread. A watcher that loses
 // the server (a restart) connects again as soon as it is back.
 class PulseAudioWatcher : public QObject {
@@ -37,6 +37,10 @@ public:
 
     // What the server said last; waits a little for its first answer.
     Snapshot snapshot();
+
+    // Whether the server's source is a microphone to offer: a monitor of an output, which
+    // PulseAudio and PipeWire both mark, is not.
+    static bool isMicrophone(const pa_source_info& info);
 
 signals:
     // Sources were added or removed, or the default source changed (main thread).

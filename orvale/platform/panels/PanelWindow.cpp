@@ -1,5 +1,6 @@
 #include "orvale/platform/panels/PanelWindow.h"
 
+#include "orvale/platform/panels/StackingGuard.h"
 #include "orvale/platform/panels/X11Compositor.h"
 
 #include <QGuiApplication>
@@ -45,7 +46,10 @@ PanelWindow::PanelWindow(PanelKind kind, QWidget* parent) : QWidget(parent, Qt::
     }
 }
 
-PanelWindow::~PanelWindow() = default;
+PanelWindow::~PanelWindow()
+{
+    StackingGuard::instance().release(this);
+}
 
 void PanelWindow::setContent(QWidget* view)
 {
@@ -77,6 +81,11 @@ void PanelWindow::bringToFront()
     raise();
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
+}
+
+void PanelWindow::keepAboveOthers()
+{
+    StackingGuard::instance().keep(this);
 }
 
 void PanelWindow::takeKeyboard()

@@ -26,6 +26,9 @@ public:
 
     // Show and raise without taking focus.
     void bringToFront();
+    // From then on raised again whenever another program's window comes above it (a reading's
+    // panels: the prompter stays above every window, full-screen ones included).
+    void keepAboveOthers();
     // The keyboard goes to this panel, now or as soon as it is mapped (the pointer-following
     // panel, which takes no input, refuses it).
     void takeKeyboard();

@@ -1,5 +1,6 @@
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 
+#include "orvale/platform/speech/DecoderBacklog.h"
 #include "orvale/platform/speech/PageLanguageModel.h"
 #include "orvale/platform/speech/PronunciationLexicon.h"
 #include "orvale/platform/speech/Resampler.h"
@@ -22,8 +23,6 @@
 #include <thread>
 
 namespace {
-
-constexpr double backlogLimitSeconds = 3.0;
 
 // An anonymous in-memory file that the decoder can open by path: nothing of the page reaches
 // the disk.
@@ -56,6 +55,15 @@ public:
 private:
     int m_fd = -1;
 };
+
+double secondsOf(const std::deque<RecognitionRequest::Chunk>& chunks)
+{
+    double seconds = 0;
+    for (const auto& chunk : chunks)
+        if (chunk.sampleRate > 0)
+            seconds += double(chunk.samples.size()) / chunk.sampleRate;
+    return seconds;
+}
 
 QString cleanTranscription(const char* hyp)
 {
@@ -180,6 +188,7 @@ private:
         QString lastReport;
         bool inSpeech = false;
         double utteranceSeconds = 0;
+        DecoderBacklog backlog = {};
     };
     enum class Wait { audio, ended, cancelled, fellBehind, quit };
 
@@ -391,11 +400,9 @@ private:
         for (;;) {
             if (run.task.cancelled)
                 return Wait::cancelled;
-            if (run.request.queuedSeconds() > backlogLimitSeconds)
-                return Wait::fellBehind;
             chunks = run.request.takeChunks();
             if (!chunks.empty())
-                return Wait::audio;
+                return run.backlog.fellBehind(secondsOf(chunks)) ? Wait::fellBehind : Wait::audio;
             if (run.request.ended())
                 return Wait::ended;
             std::unique_lock lock(m_mutex);

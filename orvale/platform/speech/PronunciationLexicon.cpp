@@ -7,7 +7,11 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -40,23 +44,50 @@ std::mutex& synthMutex()
 bool PronunciationLexicon::load(const QString& dictionaryPath)
 {
     QFile file(dictionaryPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     m_entries.clear();
-    m_entries.reserve(140000);
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        const qsizetype space = line.indexOf(' ');
-        if (space <= 0)
-            continue;
-        QString word = QString::fromUtf8(line.left(space));
-        const QString phones = QString::fromUtf8(line.mid(space + 1)).simplified();
-        const qsizetype paren = word.indexOf('(');
-        if (paren > 0)
-            word.truncate(paren);
-        m_entries[word].append(phones);
+    if (!file.open(QIODevice::ReadOnly) || file.size() >= std::numeric_limits<quint32>::max())
+        return false;
+    m_text = file.readAll();
+    const char* text = m_text.constData();
+    const auto size = quint32(m_text.size());
+    for (quint32 line = 0; line < size;) {
+        const auto* newline = static_cast<const char*>(std::memchr(text + line, '\n', size - line));
+        const quint32 end = newline ? quint32(newline - text) : size;
+        const auto* space = static_cast<const char*>(std::memchr(text + line, ' ', end - line));
+        if (space && space > text + line) {
+            Entry entry{.word = line, .wordLength = quint32(space - text) - line};
+            // An alternative pronunciation is listed as word(2).
+            if (const auto* paren = static_cast<const char*>(std::memchr(text + line, '(', entry.wordLength));
+                paren && paren > text + line)
+                entry.wordLength = quint32(paren - text) - line;
+            entry.phones = quint32(space - text) + 1;
+            entry.phonesLength = end - entry.phones;
+            m_entries.push_back(entry);
+        }
+        line = end + 1;
     }
-    return !m_entries.isEmpty();
+    // Stable: a word's main pronunciation comes first in the file and stays first.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [this](const Entry& a, const Entry& b) { return wordOf(a) < wordOf(b); });
+    return !m_entries.empty();
+}
+
+std::string_view PronunciationLexicon::wordOf(const Entry& entry) const
+{
+    return {m_text.constData() + entry.word, entry.wordLength};
+}
+
+QStringList PronunciationLexicon::lookup(const QString& word) const
+{
+    const QByteArray key = word.toUtf8();
+    const std::string_view wanted(key.constData(), size_t(key.size()));
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
+                               [this](const Entry& e, std::string_view w) { return wordOf(e) < w; });
+    QStringList phones;
+    for (; it != m_entries.end() && wordOf(*it) == wanted; ++it)
+        phones.append(
+            QString::fromUtf8(m_text.constData() + it->phones, qsizetype(it->phonesLength)).simplified());
+    return phones;
 }
 
 QStringList PronunciationLexicon::pronounce(const QString& token) const
