@@ -129,17 +129,19 @@ void TestSettingsView::resetWritesTheSettingsFileOnce()
     f.settings.setScrollSpeed(6.5);
     auto sheet = f.sheet();
     f.backend->writes.clear();
-    // Every store of the file replaces it by a rename; the file system tells each one.
+    // Every store of the file replaces it by a rename; the file system tells each one. (The
+    // temporary files' creations come between, or the kernel would fold equal events into one.)
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(f.dir.path()).constData(), IN_MOVED_TO) >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(f.dir.path()).constData(),
+                                IN_MOVED_TO | IN_CREATE) >= 0);
     sheet->resetAllSettings();
     int stores = 0;
     alignas(inotify_event) char buffer[64 * 1024];
     for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
         for (char* at = buffer; at < buffer + n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0 && qstrcmp(event->name, "settings.ini") == 0)
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && qstrcmp(event->name, "settings.ini") == 0)
                 ++stores;
             at += sizeof(inotify_event) + event->len;
         }
