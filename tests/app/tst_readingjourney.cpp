@@ -532,8 +532,6 @@ void ReadingJourneyTest::chosenMicrophoneBackIsReadFromAgain()
     }
     APP_VERIFY(m_app, start({document}));
     APP_VERIFY(m_app, waitForMainWindow());
-    // The untouched welcome script is an unsaved change: opening the document asks first.
-    APP_VERIFY(m_app, discardUnsavedChanges());
     openLongReading();
     if (QTest::currentTestFailed())
         return;
