@@ -544,11 +544,13 @@ SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype 
 
 // A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
 // "cake. On the" ahead) lines the newest words up at the next place the repeated word leads to.
-// When the anchor's first word is one of the two words just read, the reader is still here.
+// When the anchor's first word is one of the two words just read, the reader is still here; an
+// anchor that begins at the very next page word ("in the world. The second") is the reading going on.
 bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords,
                                            qint64 here) const
 {
-    if (anchor.start < here || anchor.spokenIndex >= spokenWords.size())
+    if (anchor.start < here || anchor.spokenIndex >= spokenWords.size() ||
+        m_task.firstEndingAfter(anchor.start) == m_task.firstEndingAfter(here))
         return false;
     const QStringList said = clustersOf(matchKey(spokenWords[anchor.spokenIndex]));
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;

@@ -52,6 +52,7 @@ private slots:
     void sentenceLeftOutIsNotMarked_data();
     void sentenceLeftOutIsNotMarked();
     void shortLastSentenceFinishesThePage();
+    void sentenceAfterOneEndingLikeItBeginsIsFollowed();
     void phraseStandingTwiceTakesThePlaceItsWordsFit_data();
     void phraseStandingTwiceTakesThePlaceItsWordsFit();
     void stallingStartTakesTheNearestPlace_data();
@@ -1002,6 +1003,27 @@ void SpeechMatcherTest::shortLastSentenceFinishesThePage()
         matcher.processSpokenText(state, spoken.join(' '));
     }
     QCOMPARE(state.recognizedCharCount, graphemeCount(text));
+}
+
+// "In the world. The second is": the position waits before "The" until the words after it are heard;
+// that "the" was among the words just read does not make those words a phrase further on.
+void SpeechMatcherTest::sentenceAfterOneEndingLikeItBeginsIsFollowed()
+{
+    const QString text = page(QStringLiteral(
+        "The first is freedom of speech and expression everywhere in the world. The second is freedom of "
+        "every person to worship in his own way everywhere in the world."));
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    // The decoder hears "world" as "will".
+    for (const QString& w :
+         QStringLiteral("the first is freedom of speech and expression everywhere in the will "
+                        "the second is")
+             .split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("second is")) + 9);
 }
 
 void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit_data()
