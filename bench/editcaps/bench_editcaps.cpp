@@ -6,6 +6,10 @@
 #include "orvale/app/ScriptModel.h"
 #include "orvale/core/DocumentCaps.h"
 #include "orvale/core/NotchSettings.h"
+#include "orvale/display/ExternalDisplayController.h"
+#include "orvale/display/NotchOverlayController.h"
+#include "orvale/remote/BrowserServer.h"
+#include "orvale/remote/DirectorServer.h"
 #include "orvale/window/ContentView.h"
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/HighlightingTextEditor.h"
@@ -35,12 +39,12 @@ QString words(qint64 characters)
     return text;
 }
 
-// Paragraphs of `length` characters filling `characters`.
-QString paragraphs(qint64 characters, qint64 length)
+// Paragraphs of `length` letters taking up to `bytes` in the file, where a line break takes two.
+QString paragraphs(qint64 bytes, qint64 length)
 {
     QString text;
     const QString one = words(length) + QLatin1Char('\n');
-    while (text.size() + one.size() <= characters)
+    for (qint64 taken = 2; taken + length + 2 <= bytes; taken += length + 2)
         text += one;
     return text;
 }
@@ -53,8 +57,7 @@ struct Keystrokes {
 
 // Shows the pages, the one at `index` in the editor, and types into the middle of it: the
 // keys are typed and taken back in turn, so the page stays where it began.
-Keystrokes type(ContentView& window, ScriptModel& script, const QStringList& pages, qint64 index,
-                int keys)
+Keystrokes type(ContentView& window, ScriptModel& script, const QStringList& pages, qint64 index, int keys)
 {
     script.setPages(pages);
     script.setCurrentPageIndex(index);
@@ -66,6 +69,11 @@ Keystrokes type(ContentView& window, ScriptModel& script, const QStringList& pag
     editor->setTextCursor(cursor);
     QCoreApplication::processEvents();
     const QString page = script.pageText(index);
+    // A few keys first, so that the fonts and the layout are warm.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(editor, i % 2 ? Qt::Key_Backspace : Qt::Key_X);
+        QCoreApplication::processEvents();
+    }
     std::vector<double> times;
     for (int i = 0; i < keys; ++i) {
         QElapsedTimer timer;
@@ -91,15 +99,27 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const int keys = app.arguments().contains(QStringLiteral("--quick")) ? 10 : 40;
     QTemporaryDir dir;
-    NotchSettings settings(std::make_unique<QSettingsBackend>(dir.filePath(QStringLiteral("settings.ini"))));
-    QuilloraService service(settings, QuilloraService::Parts{});
-    ContentView window(service, settings);
-    window.resize(1000, 700);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
+    // Two windows of their own, one holding the caps as the program does and one with no check,
+    // typed into in turn so that both meet the machine alike.
+    struct Window {
+        explicit Window(const QString& path)
+            : settings(std::make_unique<QSettingsBackend>(path)), service(settings, QuilloraService::Parts{}),
+              view(service, settings)
+        {
+            view.resize(1000, 700);
+            view.show();
+            (void)QTest::qWaitForWindowExposed(&view);
+        }
+        NotchSettings settings;
+        QuilloraService service;
+        ContentView view;
+    };
+    Window held(dir.filePath(QStringLiteral("held.ini")));
+    Window unchecked(dir.filePath(QStringLiteral("unchecked.ini")));
+    unchecked.view.editorPane()->editor()->setEditCheck({});
 
     const qint64 paragraphCap = DocumentCaps::maxParagraphCharacters;
-    // Every character here is one byte in the file; each page takes its quotes and a comma.
+    // Room for a few keys under the size cap.
     const qint64 sizeCap = DocumentCaps::maxDocumentBytes - 1000;
     struct Case {
         const char* name;
@@ -108,25 +128,32 @@ int main(int argc, char* argv[])
     };
     std::vector<Case> cases;
     cases.push_back({"one paragraph near the paragraph cap", {words(paragraphCap - 100)}, 0});
-    cases.push_back(
-        {"page near the size cap, paragraphs of 600 characters", {paragraphs(sizeCap, 600)}, 0});
+    cases.push_back({"page near the size cap, paragraphs of 600 characters", {paragraphs(sizeCap, 600)}, 0});
     cases.push_back({"page near the size cap, paragraphs near the paragraph cap",
                      {paragraphs(sizeCap, paragraphCap - 100)},
                      0});
     QStringList manyPages;
-    for (qint64 bytes = 0; bytes + 2003 <= sizeCap; bytes += 2003)
-        manyPages.append(paragraphs(2000, 600));
+    // Each page takes its quotes and a comma.
+    const QString smallPage = paragraphs(2000, 600);
+    for (qint64 bytes = 2; bytes + 2000 + 1 <= sizeCap; bytes += 2000 + 1)
+        manyPages.append(smallPage);
     cases.push_back({"document near the size cap, 2 KB pages, typing on the middle one", manyPages,
                      manyPages.size() / 2});
 
-    // The window's own check first, then none at all.
-    std::vector<Keystrokes> held;
-    for (const Case& c : cases)
-        held.push_back(type(window, service.script(), c.pages, c.index, keys));
-    window.editorPane()->editor()->setEditCheck({});
-    std::vector<Keystrokes> unchecked;
-    for (const Case& c : cases)
-        unchecked.push_back(type(window, service.script(), c.pages, c.index, keys));
+    std::vector<Keystrokes> withCaps(cases.size());
+    std::vector<Keystrokes> without(cases.size());
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const Keystrokes a = type(held.view, held.service.script(), c.pages, c.index, keys);
+            const Keystrokes b = type(unchecked.view, unchecked.service.script(), c.pages, c.index, keys);
+            // The better of the two rounds: the machine is shared.
+            if (round == 0 || a.medianMs < withCaps[i].medianMs)
+                withCaps[i] = a;
+            if (round == 0 || b.medianMs < without[i].medianMs)
+                without[i] = b;
+        }
+    }
 
     std::printf("keystroke in the middle of a page near a cap, median (max) of %d keys, in ms\n", keys);
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -134,8 +161,9 @@ int main(int argc, char* argv[])
         std::printf("%s (%lld pages, %lld characters on the page):\n", c.name, qint64(c.pages.size()),
                     qint64(c.pages.at(c.index).size()));
         std::printf("  caps held %7.2f (%7.2f)   no check %7.2f (%7.2f)   the check %+7.2f%s\n",
-                    held[i].medianMs, held[i].maxMs, unchecked[i].medianMs, unchecked[i].maxMs,
-                    held[i].medianMs - unchecked[i].medianMs, held[i].refused ? "  (keys refused!)" : "");
+                    withCaps[i].medianMs, withCaps[i].maxMs, without[i].medianMs, without[i].maxMs,
+                    withCaps[i].medianMs - without[i].medianMs,
+                    withCaps[i].refused ? "  (keys refused!)" : "");
     }
     return 0;
 }

@@ -28,8 +28,11 @@ void PageEditCaps::pageChanged(qint64 index)
     if (index < 0 || index >= m_pageBytes.size())
         return;
     // The text the edit just let through is counted already; any other is counted when asked.
-    const bool known = expected && expected->index == index &&
-                       expected->length == m_script.pages().at(index).size() && m_pageBytes.at(index) >= 0;
+    const QString& page = m_script.pages().at(index);
+    const bool known =
+        expected && expected->index == index && expected->length == page.size() &&
+        QStringView(page).sliced(expected->at, expected->inserted.size()) == expected->inserted &&
+        m_pageBytes.at(index) >= 0;
     m_pageBytes[index] = known ? expected->bytes : -1;
 }
 
@@ -64,7 +67,9 @@ std::optional<QString> PageEditCaps::refusal(qint64 index, const DocumentCaps::E
                           (edit.before.data() == page.constData() || edit.before == QStringView(page));
     if (!samePage)
         return std::nullopt;
-    m_expected = Expected{index, edit.before.size() - edit.removed + edit.inserted.size(),
-                          m_pageBytes.at(index) + judgement.bytesGrown};
+    const qsizetype at = std::clamp<qsizetype>(edit.at, 0, edit.before.size());
+    const qsizetype removed = std::clamp<qsizetype>(edit.removed, 0, edit.before.size() - at);
+    m_expected = Expected{index, edit.before.size() - removed + edit.inserted.size(), at,
+                          edit.inserted.toString(), m_pageBytes.at(index) + judgement.bytesGrown};
     return std::nullopt;
 }

@@ -35,6 +35,8 @@ private:
     struct Expected {
         qint64 index = -1;
         qsizetype length = 0;
+        qsizetype at = 0;
+        QString inserted;
         qint64 bytes = 0;
     };
     std::optional<Expected> m_expected;

@@ -138,7 +138,8 @@ std::optional<DocumentCaps::Cap> DocumentCaps::passedByEdit(QStringView before, 
     qsizetype tail = 0;
     while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
         ++tail;
-    const Edit edit{before, head, before.size() - head - tail, after.sliced(head, after.size() - head - tail)};
+    const Edit edit{before, head, before.size() - head - tail,
+                    after.sliced(head, after.size() - head - tail)};
     return judgeEdit(edit, bytesBeside + pageBytes(before)).passed;
 }
 

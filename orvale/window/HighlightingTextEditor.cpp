@@ -575,7 +575,8 @@ void HighlightingTextEditor::insertFromMimeData(const QMimeData* source)
     QTextCursor cursor = textCursor();
     if (m_editCheck) {
         const qsizetype start = cursor.selectionStart();
-        if (std::optional<QString> reason = m_editCheck({m_lastText, start, cursor.selectionEnd() - start, *text})) {
+        if (std::optional<QString> reason =
+                m_editCheck({m_lastText, start, cursor.selectionEnd() - start, *text})) {
             emit editRefused(*reason);
             return;
         }

@@ -41,7 +41,8 @@ struct CappedEditor {
     {
         widget.resize(400, 300);
         widget.setEditCheck([](const DocumentCaps::Edit& edit) -> std::optional<QString> {
-            const qint64 bytes = DocumentCaps::bytesBesidePage({QString()}, 0) + DocumentCaps::pageBytes(edit.before);
+            const qint64 bytes =
+                DocumentCaps::bytesBesidePage({QString()}, 0) + DocumentCaps::pageBytes(edit.before);
             const std::optional<DocumentCaps::Cap> cap = DocumentCaps::judgeEdit(edit, bytes).passed;
             if (!cap)
                 return std::nullopt;
