@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterService& updater,
                    Factories factories, QObject* parent)
     : QObject(parent),
@@ -42,15 +44,15 @@ AppShell::AppShell(QuilloraService& service, SettingsBackend& defaults, UpdaterS
     m_requestRetry.setInterval(100);
     connect(&m_requestRetry, &QTimer::timeout, this, &AppShell::runRequests);
     // Told on the next turn: a write can come from inside a control's event.
-    m_defaults.setStoreFailureHandler([this](const QString& description) {
+    m_defaults.setNoticeHandler([this](const SettingsBackend::Notice& notice) {
         QMetaObject::invokeMethod(
-            this, [this, description] { tellSettingsNotStored(description); }, Qt::QueuedConnection);
+            this, [this, notice] { tellSettingsNotice(notice); }, Qt::QueuedConnection);
     });
 }
 
 AppShell::~AppShell()
 {
-    m_defaults.setStoreFailureHandler({});
+    m_defaults.setNoticeHandler({});
     delete m_mainWindow;
 }
 
@@ -89,14 +91,20 @@ void AppShell::launch(const LaunchArguments& arguments)
     showMainWindowsWhenIdle();
 }
 
-void AppShell::tellSettingsNotStored(const QString& description)
+void AppShell::tellSettingsNotice(const SettingsBackend::Notice& notice)
 {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent && m_mainWindow && m_mainWindow->isVisible())
         parent = m_mainWindow;
+    if (notice.kind == SettingsBackend::Notice::Kind::setAside) {
+        m_service.documents().prompts().alert(parent, Prompts::AlertStyle::informational,
+                                              QStringLiteral("The settings file was too large"),
+                                              notice.description);
+        return;
+    }
     m_service.documents().prompts().alert(
         parent, Prompts::AlertStyle::warning, QStringLiteral("Settings can't be saved"),
-        QStringLiteral("Changes to settings last only until orvale quits.\n\n") + description);
+        QStringLiteral("Changes to settings last only until orvale quits.\n\n") + notice.description);
 }
 
 void AppShell::createMainWindow()
@@ -214,7 +222,8 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
         // it stays centred on the window, with the keyboard, whatever the window manager does.
         auto* dialog = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child());
         if (dialog && dialog->windowModality() == Qt::WindowModal) {
-            dialog->addActions({action(Command::save), action(Command::quit)});
+            if (!Prompts::isQuestion(*dialog))
+                dialog->addActions({action(Command::save), action(Command::quit)});
             SheetAnchor::attach(dialog);
         }
     }
@@ -233,13 +242,18 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
             m_appeared = true;
             // The sheet is centred over the window once the window manager has placed it.
             if (!readStoredFlag(m_defaults, QString::fromLatin1(onboardingKey)) &&
-                m_mainWindow->windowHandle())
+                m_mainWindow->windowHandle()) {
+                m_onboardingWaits = true;
                 m_mainWindow->windowHandle()->installEventFilter(this);
+            }
         }
     } else if (event->type() == QEvent::Expose && m_mainWindow && watched == m_mainWindow->windowHandle() &&
                m_mainWindow->windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &AppShell::presentOnboarding, Qt::QueuedConnection);
+        if (std::exchange(m_onboardingWaits, false))
+            QMetaObject::invokeMethod(this, &AppShell::presentOnboarding, Qt::QueuedConnection);
+        for (std::function<void()>& work : std::exchange(m_waitingForScreen, {}))
+            queueRequest(std::move(work));
     }
     return QObject::eventFilter(watched, event);
 }
@@ -292,7 +306,8 @@ QList<QDialog*> AppShell::sheets() const
     QList<QDialog*> found;
     for (QWidget* window : mainWindows()) {
         for (QDialog* dialog : window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal &&
+                !Prompts::isQuestion(*dialog))
                 found.append(dialog);
         }
     }
@@ -324,21 +339,18 @@ bool AppShell::requestQuit()
 
 void AppShell::openURLs(const QList<QUrl>& urls, const QString& activationToken)
 {
-    for (const QUrl& url : urls) {
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QUrl& url = urls[i];
         if (LaunchArguments::isFile(url)) {
-            const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-            const QFileInfo file(path);
-            if (file.suffix().compare(QLatin1String("orvale"), Qt::CaseInsensitive) != 0) {
-                m_service.documents().prompts().alert(
-                    alertParent(), Prompts::AlertStyle::warning, QStringLiteral("Failed to open file"),
-                    QStringLiteral("\u201c%1\u201d is not an orvale document.").arg(file.fileName()));
-                continue;
-            }
-            // A document from outside replaces the pages only after the same question as Open.
-            if (!m_service.documents().confirmUnsavedChanges(alertParent()))
-                continue;
-            m_service.documents().openFile(QUrl::fromLocalFile(path), alertParent());
+            // The document, and any question or alert about it, go on the main window once the
+            // window manager has placed it.
             bringMainWindowsForward(activationToken);
+            if (!mainWindowOnScreen()) {
+                whenMainWindowOnScreen(
+                    [this, rest = urls.mid(i), activationToken] { openURLs(rest, activationToken); });
+                return;
+            }
+            openFileFromOutside(url);
             continue;
         }
         // A link that reads nothing leaves the windows as they are.
@@ -352,11 +364,53 @@ void AppShell::openURLs(const QList<QUrl>& urls, const QString& activationToken)
     showMainWindowsWhenIdle();
 }
 
+void AppShell::openFileFromOutside(const QUrl& url)
+{
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QFileInfo file(path);
+    const bool document = file.suffix().compare(QLatin1String("orvale"), Qt::CaseInsensitive) == 0;
+    const bool presentation = file.suffix().compare(QLatin1String("pptx"), Qt::CaseInsensitive) == 0;
+    if (!document && !presentation) {
+        m_service.documents().prompts().alert(
+            m_mainWindow, Prompts::AlertStyle::warning, QStringLiteral("Failed to open file"),
+            QStringLiteral("\u201c%1\u201d is not an orvale document.").arg(file.fileName()));
+        return;
+    }
+    // Replacing the pages asks first, as Open does; the welcome script as shown is no work of
+    // the user's and goes unasked.
+    if (!m_service.script().holdsUntouchedWelcome() &&
+        !m_service.documents().confirmUnsavedChanges(m_mainWindow)) {
+        // Kept out of the way of a reading, as the reading left it.
+        if (m_service.isReading())
+            hideMainWindows();
+        return;
+    }
+    if (document)
+        m_service.documents().openFile(QUrl::fromLocalFile(path), m_mainWindow);
+    else
+        m_service.documents().importPresentation(QUrl::fromLocalFile(path), m_mainWindow);
+}
+
+bool AppShell::mainWindowOnScreen() const
+{
+    return m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->windowHandle() &&
+           m_mainWindow->windowHandle()->isExposed();
+}
+
+void AppShell::whenMainWindowOnScreen(std::function<void()> work)
+{
+    if (!m_mainWindow || !m_mainWindow->windowHandle())
+        return;
+    m_waitingForScreen.push_back(std::move(work));
+    m_mainWindow->windowHandle()->installEventFilter(this);
+}
+
 void AppShell::bringMainWindowsForward(const QString& activationToken)
 {
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     for (QWidget* window : mainWindows()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->activateWindow();
@@ -468,10 +522,12 @@ void AppShell::queueRequest(std::function<void()> request)
 
 bool AppShell::questionOnScreen()
 {
-    // Questions and alerts run their own loop (application modal); sheets do not.
+    // Questions and alerts run their own loop (over their window, or application modal); sheets
+    // do not.
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->isVisible() && window->windowModality() == Qt::ApplicationModal;
+        return window->isVisible() &&
+               (window->windowModality() == Qt::ApplicationModal || Prompts::isQuestion(*window));
     });
 }
 

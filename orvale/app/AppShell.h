@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvale/app/LaunchArguments.h"
+#include "orvale/core/SettingsBackend.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -11,11 +12,11 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QWidget;
 class QuilloraService;
-class SettingsBackend;
 class UpdaterService;
 
 // The application's own part of the desktop: the launch, the main window's rules and
@@ -83,8 +84,14 @@ private:
     void configureWindows();
     void startServers();
     void presentOnboarding();
-    void tellSettingsNotStored(const QString& description);
+    void tellSettingsNotice(const SettingsBackend::Notice& notice);
     void bringMainWindowsForward(const QString& activationToken);
+    // A file given from outside: a document opens, a presentation is imported as Open does.
+    void openFileFromOutside(const QUrl& url);
+    // The main window is shown and the window manager has put it on the screen.
+    bool mainWindowOnScreen() const;
+    // Queues `work` as a request once the main window is on the screen.
+    void whenMainWindowOnScreen(std::function<void()> work);
     // The windows come back when nothing else is on screen: the program never runs with no
     // window and no prompter. Checked on the next turn, after any pending hide.
     void showMainWindowsWhenIdle();
@@ -108,6 +115,8 @@ private:
     QPointer<QDialog> m_onboarding;
     QList<QPointer<QWidget>> m_mainWindows;
     bool m_appeared = false;
+    bool m_onboardingWaits = false;
+    std::vector<std::function<void()>> m_waitingForScreen;
     bool m_quitting = false;
     bool m_runningRequests = false;
     std::deque<std::function<void()>> m_requests;

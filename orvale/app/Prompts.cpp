@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVariant>
 
 namespace {
 
@@ -28,7 +29,27 @@ public:
     }
 };
 
+constexpr const char* questionProperty = "orvaleQuestion";
+
+// Over its window, as the sheets are; apart only when there is no window to belong to.
+void belongTo(QWidget& dialog, QWidget* parent)
+{
+    Prompts::markAsQuestion(dialog);
+    if (parent)
+        dialog.setWindowModality(Qt::WindowModal);
+}
+
 } // namespace
+
+void Prompts::markAsQuestion(QWidget& dialog)
+{
+    dialog.setProperty(questionProperty, true);
+}
+
+bool Prompts::isQuestion(const QWidget& window)
+{
+    return window.property(questionProperty).toBool();
+}
 
 void DialogPrompts::alert(QWidget* parent, AlertStyle style, const QString& message,
                           const QString& informativeText)
@@ -38,6 +59,7 @@ void DialogPrompts::alert(QWidget* parent, AlertStyle style, const QString& mess
     // Descriptions come from files and the system: never markup.
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informativeText);
+    belongTo(box, parent);
     box.exec();
 }
 
@@ -52,6 +74,7 @@ Prompts::UnsavedAnswer DialogPrompts::askUnsavedChanges(QWidget* parent)
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
+    belongTo(box, parent);
     box.exec();
     if (box.clickedButton() == save)
         return UnsavedAnswer::save;
@@ -69,16 +92,22 @@ std::optional<QString> DialogPrompts::askSaveLocation(QWidget* parent, const QSt
     dialog.setNameFilter(QStringLiteral("orvale document (*.orvale)"));
     dialog.setDefaultSuffix(QStringLiteral("orvale"));
     dialog.selectFile(proposedName);
+    belongTo(dialog, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     // A desktop's own dialog asked about the name as typed, not about the completed one.
     const QString named = DocumentManager::withDocumentExtension(chosen);
-    if (named != chosen && QFileInfo::exists(named) &&
-        QMessageBox::question(parent, QString(),
-                              QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                  .arg(QFileInfo(named).fileName())) != QMessageBox::Yes)
-        return std::nullopt;
+    if (named != chosen && QFileInfo::exists(named)) {
+        QMessageBox box(
+            QMessageBox::Question, QString(),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(named).fileName()),
+            QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        belongTo(box, parent);
+        if (box.exec() != QMessageBox::Yes)
+            return std::nullopt;
+    }
     return named;
 }
 
@@ -88,6 +117,7 @@ std::optional<QString> DialogPrompts::askOpenLocation(QWidget* parent, const QSt
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Documents and presentations (*.orvale *.key *.pptx *.KEY *.PPTX)"));
+    belongTo(dialog, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

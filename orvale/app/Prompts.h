@@ -14,6 +14,10 @@ public:
 
     virtual ~Prompts() = default;
 
+    // A question or alert runs a loop of its own over the window it belongs to; sheets do not.
+    static void markAsQuestion(QWidget& dialog);
+    static bool isQuestion(const QWidget& window);
+
     // A modal alert with one default button.
     virtual void alert(QWidget* parent, AlertStyle style, const QString& message,
                        const QString& informativeText) = 0;
@@ -26,7 +30,7 @@ public:
     virtual std::optional<QString> askOpenLocation(QWidget* parent, const QString& folder) = 0;
 };
 
-// Prompts on QMessageBox and QFileDialog.
+// Prompts on QMessageBox and QFileDialog, window-modal on the window handed in.
 class DialogPrompts final : public Prompts {
 public:
     void alert(QWidget* parent, AlertStyle style, const QString& message,

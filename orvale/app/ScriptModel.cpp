@@ -117,6 +117,13 @@ bool ScriptModel::showWelcome(const QString& text)
         return false;
     // Only the pages: the saved state stays one empty page, so the welcome script is
     // asked about like any other text before it is replaced.
+    m_welcome = text;
     setPages({text});
     return true;
+}
+
+bool ScriptModel::holdsUntouchedWelcome() const
+{
+    return !m_welcome.isEmpty() && m_pages == QStringList{m_welcome} &&
+           m_savedPages == QStringList{QString()} && m_currentFileURL.isEmpty();
 }

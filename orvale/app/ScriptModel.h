@@ -52,6 +52,9 @@ public:
     // The welcome script of a fresh start. It counts as an unsaved change (the saved pages
     // stay one empty page); only a fresh script (one empty page, no file) takes it.
     bool showWelcome(const QString& text);
+    // The pages are the welcome script as shown, unedited: a document from outside replaces
+    // it unasked (Close and Quit still ask about it).
+    bool holdsUntouchedWelcome() const;
 
 signals:
     // The whole list was replaced.
@@ -72,4 +75,5 @@ private:
     QSet<qint64> m_readPages;
     QUrl m_currentFileURL;
     QStringList m_savedPages{QString()};
+    QString m_welcome;
 };

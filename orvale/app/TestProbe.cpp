@@ -3,6 +3,9 @@
 #include "orvale/app/AppShell.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/display/NotchOverlayController.h"
+#include "orvale/display/overlay/NotchOverlayView.h"
+#include "orvale/display/views/ElapsedTimeView.h"
+#include "orvale/display/views/LevelMetrics.h"
 #include "orvale/display/views/SpeechScrollView.h"
 #include "orvale/remote/DirectorServer.h"
 #include "orvale/speech/SpeechRecognizer.h"
@@ -27,6 +30,11 @@ qulonglong exposedWindowId(const QWidget* widget)
 {
     const QWindow* window = widget ? widget->windowHandle() : nullptr;
     return window && window->isExposed() ? qulonglong(window->winId()) : 0;
+}
+
+QString screenRect(const QRect& rect)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 QString screenPoint(const QWidget* widget)
@@ -122,6 +130,16 @@ void TestProbe::addSheets(QVariantMap& state) const
     }
     const QDialog* onboarding = m_shell ? m_shell->onboardingSheet() : nullptr;
     state.insert(QStringLiteral("onboardingVisible"), onboarding && onboarding->isVisible());
+    // The settings sheet's live preview: where its miniature is drawn on the screen.
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowTitle() != QLatin1String("Overlay Preview"))
+            continue;
+        for (const QWidget* child : top->findChildren<QWidget*>()) {
+            if (qstrcmp(child->metaObject()->className(), "NotchPreviewContent") == 0)
+                state.insert(QStringLiteral("previewArea"),
+                             screenRect(child->property("drawnArea").toRect()));
+        }
+    }
     if (onboarding) {
         for (const QWidget* child : onboarding->findChildren<QWidget*>()) {
             if (qstrcmp(child->metaObject()->className(), "OnboardingView") == 0)
@@ -184,5 +202,18 @@ void TestProbe::addPrompter(QVariantMap& state) const
                                                             .arg(frame.y())
                                                             .arg(frame.width())
                                                             .arg(frame.height()));
+        // The pinned prompter's plate, the digits of its clock and its text, on the screen.
+        if (const auto* view = panel->findChild<NotchOverlayView*>()) {
+            const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+            state.insert(QStringLiteral("overlayPlateGeometry"),
+                         screenRect(view->plateRect().translated(origin).toAlignedRect()));
+            const QRectF clock = ElapsedTimeView::drawnRect(
+                view->clockRect(), LevelMetrics::formatElapsed(view->elapsedSeconds()), 11);
+            state.insert(QStringLiteral("overlayClockGeometry"),
+                         screenRect(clock.translated(origin).toAlignedRect()));
+            if (const auto* text = view->findChild<SpeechScrollView*>())
+                state.insert(QStringLiteral("overlayTextGeometry"),
+                             screenRect(QRect(text->mapToGlobal(QPoint(0, 0)), text->size())));
+        }
     }
 }

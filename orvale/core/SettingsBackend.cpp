@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
-enum class FileState { missing, regular, unusable };
+enum class FileState { missing, regular, tooLarge, unusable };
 
 // Opened without blocking, so a FIFO or a device in the file's place cannot hold up the start.
 FileState inspect(const QString& path)
@@ -26,10 +28,11 @@ FileState inspect(const QString& path)
     if (fd < 0)
         return errno == ENOENT ? FileState::missing : FileState::unusable;
     struct stat info {};
-    const bool regular =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= QSettingsBackend::maxFileBytes;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return regular ? FileState::regular : FileState::unusable;
+    if (!regular)
+        return FileState::unusable;
+    return info.st_size <= QSettingsBackend::maxFileBytes ? FileState::regular : FileState::tooLarge;
 }
 
 bool isPlainKeyCharacter(QChar c)
@@ -143,6 +146,9 @@ QSettingsBackend::QSettingsBackend(const QString& iniPath) : m_path(iniPath)
     case FileState::unusable:
         m_refusal = QStringLiteral("%1 isn't a regular file that can be read.").arg(m_path);
         break;
+    case FileState::tooLarge:
+        m_tooLarge = true;
+        break;
     case FileState::regular: {
         const QSettings file(m_path, QSettings::IniFormat);
         for (const QString& key : file.allKeys())
@@ -165,31 +171,82 @@ std::optional<QVariant> QSettingsBackend::read(const QString& key) const
 void QSettingsBackend::write(const QString& key, const QVariant& value)
 {
     m_values.insert(key, value);
+    if (m_batchDepth > 0) {
+        m_batchWritten = true;
+        return;
+    }
+    store();
+}
+
+void QSettingsBackend::beginBatch()
+{
+    ++m_batchDepth;
+}
+
+void QSettingsBackend::endBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0 || !m_batchWritten)
+        return;
+    m_batchWritten = false;
+    store();
+}
+
+void QSettingsBackend::store()
+{
+    const auto notStored = [this](const QString& description) {
+        tell({.kind = Notice::Kind::notStored, .description = description});
+    };
     if (!m_refusal.isEmpty()) {
-        storeFailed(m_refusal);
+        notStored(m_refusal);
         return;
     }
     // Written at once: there is no save step, and quitting needs no flush.
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-        storeFailed(QStringLiteral("The folder of %1 can't be created.").arg(m_path));
+        notStored(QStringLiteral("The folder of %1 can't be created.").arg(m_path));
         return;
     }
-    if (const std::optional<QString> failure = AtomicFileWriter::write(m_path, iniFile(m_values)))
-        storeFailed(*failure);
-}
-
-void QSettingsBackend::setStoreFailureHandler(std::function<void(const QString& description)> handler)
-{
-    m_onFailure = std::move(handler);
-    if (m_failure)
-        storeFailed(*m_failure);
-}
-
-void QSettingsBackend::storeFailed(const QString& description)
-{
-    m_failure = description;
-    if (m_failureTold || !m_onFailure)
+    if (m_tooLarge && !setAsideTooLargeFile())
         return;
-    m_failureTold = true;
-    m_onFailure(description);
+    if (const std::optional<QString> failure = AtomicFileWriter::write(m_path, iniFile(m_values)))
+        notStored(*failure);
+}
+
+bool QSettingsBackend::setAsideTooLargeFile()
+{
+    // Replaces an older copy kept aside: only the newest unreadable file is kept.
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(setAsidePath()).constData()) != 0 &&
+        errno != ENOENT) {
+        m_refusal =
+            QStringLiteral("%1 is larger than %2 MB and can't be kept aside as %3: %4")
+                .arg(m_path)
+                .arg(maxFileBytes / (1024 * 1024))
+                .arg(QFileInfo(setAsidePath()).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        tell({.kind = Notice::Kind::notStored, .description = m_refusal});
+        return false;
+    }
+    m_tooLarge = false;
+    tell({.kind = Notice::Kind::setAside,
+          .description = QStringLiteral("%1 is larger than %2 MB, too large to be settings, so it was not "
+                                        "read. It is kept as %3, and the settings are stored anew.")
+                             .arg(m_path)
+                             .arg(maxFileBytes / (1024 * 1024))
+                             .arg(QFileInfo(setAsidePath()).fileName())});
+    return true;
+}
+
+void QSettingsBackend::setNoticeHandler(std::function<void(const Notice& notice)> handler)
+{
+    m_onNotice = std::move(handler);
+    for (const Notice& notice : m_notices)
+        tell(notice);
+}
+
+void QSettingsBackend::tell(const Notice& notice)
+{
+    if (!m_notices.contains(notice.kind))
+        m_notices.insert(notice.kind, notice);
+    if (m_told.contains(notice.kind) || !m_onNotice)
+        return;
+    m_told.append(notice.kind);
+    m_onNotice(notice);
 }

@@ -199,6 +199,7 @@ void NotchPreviewContent::syncScrollView()
     m_scroll->setSmoothWordProgress(m_previewWordProgress);
     m_scroll->setHighlightedCharCount(smooth ? 5 * qint64(sampleWords().size()) : highlightedCount);
     m_scroll->setListening(smooth);
+    keepReadingWordInPlace();
     // The text's edge fade blends into the backdrop when the backdrop is opaque.
     const bool glass = s.overlayMode() == OverlayMode::floating
                            ? s.floatingGlassEffect()
@@ -224,12 +225,38 @@ void NotchPreviewContent::syncClock()
     m_clock->show();
 }
 
+double NotchPreviewContent::topBand() const
+{
+    return topBandAt(m_offsetPhase);
+}
+
+double NotchPreviewContent::topBandAt(double offsetPhase) const
+{
+    // Each look's band holds the clock, as the prompter's does.
+    return ElapsedTimeView::bandHeight(m_menuBarHeight) * (1 - offsetPhase) +
+           ElapsedTimeView::bandHeight(floatingTopBand) * offsetPhase;
+}
+
+QRectF NotchPreviewContent::shapeAt(const QSizeF& textSize, double offsetPhase) const
+{
+    return QRectF((width() - textSize.width()) / 2, offsetPhase * floatingDrop, textSize.width(),
+                  topBandAt(offsetPhase) + textSize.height());
+}
+
 QRectF NotchPreviewContent::shapeRect() const
 {
-    const double top = m_menuBarHeight * (1 - m_offsetPhase) + floatingTopBand * m_offsetPhase;
-    const double total = top + m_shownSize.height();
-    return QRectF((width() - m_shownSize.width()) / 2, m_offsetPhase * floatingDrop, m_shownSize.width(),
-                  total);
+    return shapeAt(m_shownSize, m_offsetPhase);
+}
+
+QRectF NotchPreviewContent::restingShapeRect() const
+{
+    return shapeAt(QSizeF(m_settings.notchWidth(), m_settings.textAreaHeight()),
+                   m_settings.overlayMode() == OverlayMode::floating ? 1 : 0);
+}
+
+QRect NotchPreviewContent::drawnArea() const
+{
+    return shapeRect().translated(mapToGlobal(QPoint(0, 0))).toAlignedRect();
 }
 
 QPainterPath NotchPreviewContent::notchOutline() const
@@ -258,12 +285,11 @@ void NotchPreviewContent::relayout()
     m_scroll->setGeometry(text.toAlignedRect());
     if (m_clock) {
         const QSize hint = m_clock->sizeHint();
-        // Without a band as high as the clock it sits at the top of the text, still seen.
-        const bool inBand = top >= hint.height();
-        const QRectF band(column.right() - clockTrailing - hint.width(), column.top() + (inBand ? 0 : top),
-                          hint.width(), inBand ? top : hint.height());
-        m_clock->setGeometry(band.toAlignedRect());
+        m_clock->setGeometry(QRectF(column.right() - clockTrailing - hint.width(), column.top(), hint.width(),
+                                    std::max(top, double(hint.height())))
+                                 .toAlignedRect());
     }
+    keepReadingWordInPlace();
     if (!m_translucent && window() != this && window()) {
         // Only the looks that show: the notch's flares lie outside the floating outline and
         // the floating corners outside the notch's inset sides.
@@ -276,6 +302,14 @@ void NotchPreviewContent::relayout()
         window()->setMask(QRegion(both.translated(offset).toFillPolygon().toPolygon()));
     }
     update();
+}
+
+void NotchPreviewContent::keepReadingWordInPlace()
+{
+    // The still text of word tracking keeps its reading word at the centre whatever the font,
+    // size or frame; the timed modes place their word on every tick.
+    if (!timed(m_settings.listeningMode()))
+        m_scroll->placeAtReadingPosition();
 }
 
 void NotchPreviewContent::setCornerPhase(double phase)

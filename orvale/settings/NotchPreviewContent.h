@@ -18,6 +18,8 @@ class SpeechScrollView;
 // listening modes text that scrolls by itself. Everything it draws comes from the settings.
 class NotchPreviewContent : public QWidget {
     Q_OBJECT
+    // Where the miniature is drawn on the screen now.
+    Q_PROPERTY(QRect drawnArea READ drawnArea)
 public:
     // `translucent`: the panel really shows what lies behind it; without that the content
     // clips its window to the shape.
@@ -40,6 +42,9 @@ public:
     ElapsedTimeView* clockView() const { return m_clock; }
     // Where the miniature is drawn in the content's coordinates.
     QRectF shapeRect() const;
+    // Where it is drawn once its animations have settled on the current settings.
+    QRectF restingShapeRect() const;
+    QRect drawnArea() const;
     QPainterPath notchOutline() const;
     QPainterPath floatingOutline() const;
 
@@ -56,6 +61,11 @@ private:
     void syncScrollView();
     void syncClock();
     void relayout();
+    // The band above the text, which holds the clock.
+    double topBand() const;
+    double topBandAt(double offsetPhase) const;
+    QRectF shapeAt(const QSizeF& textSize, double offsetPhase) const;
+    void keepReadingWordInPlace();
     void setCornerPhase(double phase);
     void setOffsetPhase(double phase);
 

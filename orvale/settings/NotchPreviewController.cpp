@@ -29,6 +29,8 @@ NotchPreviewController::NotchPreviewController(ScreenSource& screens, QObject* p
     connect(&m_glide, &QPropertyAnimation::finished, this, [this] {
         if (m_trackAfterGlide)
             startCursorTimer();
+        else if (m_areaChanged)
+            m_areaChanged();
     });
 }
 
@@ -59,7 +61,19 @@ void NotchPreviewController::show(NotchSettings& settings)
                              int(std::lround(screen.frame.top())), panelWidth, height));
     m_glide.setTargetObject(panel);
     m_panel = panel;
+    // The window manager may still move the panel once it is up.
+    panel->installEventFilter(this);
+    m_hostingView->installEventFilter(this);
     panel->bringToFront();
+}
+
+bool NotchPreviewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_areaChanged && (watched == m_panel.data() || watched == m_hostingView.data()) &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+        m_areaChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 void NotchPreviewController::dismiss()
@@ -86,6 +100,18 @@ void NotchPreviewController::orderOut()
         m_panel->move(m_glide.endValue().toPoint());
     if (m_panel)
         m_panel->hide();
+}
+
+std::optional<QRect> NotchPreviewController::drawnArea(const NotchSettings&) const
+{
+    // A glide home ends at the panel's place; a glide out leaves it.
+    if (!m_panel || !m_hostingView || !m_panel->isVisible() || isFollowing())
+        return std::nullopt;
+    const QPoint origin =
+        m_glide.state() == QAbstractAnimation::Running ? m_glide.endValue().toPoint() : m_panel->pos();
+    return m_hostingView->restingShapeRect()
+        .translated(QPointF(origin + m_hostingView->mapTo(m_panel.data(), QPoint(0, 0))))
+        .toAlignedRect();
 }
 
 QPoint NotchPreviewController::followTarget(const QPointF& pointer) const

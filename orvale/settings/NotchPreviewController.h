@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 #include "orvale/platform/panels/PanelWindow.h"
@@ -30,6 +31,8 @@ public:
     void startFollowingCursor(NotchSettings& settings) override;
     void stopFollowingCursor() override;
     bool isFollowing() const override { return m_originalFrame.has_value(); }
+    std::optional<QRect> drawnArea(const NotchSettings& settings) const override;
+    void setAreaChangedHandler(std::function<void()> handler) override { m_areaChanged = std::move(handler); }
 
     PanelWindow* panel() const { return m_panel; }
     NotchPreviewContent* hostingView() const { return m_hostingView; }
@@ -41,6 +44,9 @@ public:
     static constexpr int panelWidth = 500;
     // Text area at its largest plus room for the floating look's drop.
     static constexpr int panelExtraHeight = 400 + 40;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startCursorTimer();
@@ -55,4 +61,5 @@ private:
     QPointer<NotchSettings> m_trackingSettings;
     QPropertyAnimation m_glide;
     bool m_trackAfterGlide = false;
+    std::function<void()> m_areaChanged;
 };

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
 class NotchSettings;
 
 // What the settings sheet asks of its live overlay preview; NotchPreviewController is the
@@ -18,4 +23,9 @@ public:
     virtual void stopFollowingCursor() = 0;
     // Holds the frame to return to, that is: follows the pointer.
     virtual bool isFollowing() const = 0;
+    // Where the miniature is drawn on the screen once it has settled, while the panel is up
+    // and stays in its place (not while it follows the pointer); nothing otherwise.
+    virtual std::optional<QRect> drawnArea(const NotchSettings& settings) const = 0;
+    // Called whenever the panel or its miniature has moved, changed size or come up.
+    virtual void setAreaChangedHandler(std::function<void()> handler) = 0;
 };

@@ -15,6 +15,7 @@
 #include "orvale/settings/RemotePage.h"
 #include "orvale/settings/SettingsRows.h"
 #include "orvale/settings/SettingsTabButton.h"
+#include "orvale/settings/SheetPlacement.h"
 #include "orvale/settings/TeleprompterPage.h"
 
 #include <QApplication>
@@ -24,10 +25,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -71,6 +74,8 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
     setMaximumHeight(std::max(280, size.height()));
     resize(500, std::max(280, size.height()));
     m_preview = m_sources.makePreview();
+    if (m_preview)
+        m_preview->setAreaChangedHandler([this] { keepClearOfPreviewSoon(); });
     QPalette accented = palette();
     accented.setColor(QPalette::Highlight, appAccentColor());
     setPalette(accented);
@@ -101,8 +106,10 @@ SettingsView::SettingsView(NotchSettings& settings, QuilloraService& service, co
 
 SettingsView::~SettingsView()
 {
-    if (m_preview)
+    if (m_preview) {
+        m_preview->setAreaChangedHandler({});
         m_preview->dismiss();
+    }
 }
 
 QWidget* SettingsView::buildSidebar()
@@ -239,6 +246,8 @@ void SettingsView::resetAllSettings()
     for (int k = 0; k < NotchSettings::keyCount; ++k)
         order.append(Key(k));
     order.move(order.indexOf(Key::fullscreenScreenID), order.indexOf(Key::followCursorWhenUndocked) + 1);
+    // One reset is one write of the settings file, not one per setting.
+    const SettingsWriteBatch batch(m_settings.backend());
     // The controls on screen ease over to the defaults together.
     AnimatedChange::run(resetMs, Easing::easeInOut(), [&] {
         for (Key key : order) {
@@ -270,9 +279,10 @@ void SettingsView::applicationStateChanged(Qt::ApplicationState state)
     m_applicationActive = state == Qt::ApplicationActive;
     if (!m_preview || !isVisible())
         return;
-    if (state == Qt::ApplicationActive)
+    if (state == Qt::ApplicationActive) {
         showPreviewOnAppear();
-    else
+        keepClearOfPreviewSoon();
+    } else
         m_preview->orderOut();
 }
 
@@ -304,6 +314,57 @@ void SettingsView::settingChanged(int key)
     default:
         break;
     }
+    switch (NotchSettings::Key(key)) {
+    case NotchSettings::Key::notchWidth:
+    case NotchSettings::Key::textAreaHeight:
+    case NotchSettings::Key::overlayMode:
+    case NotchSettings::Key::followCursorWhenUndocked:
+    case NotchSettings::Key::showElapsedTime:
+        keepClearOfPreviewSoon();
+        break;
+    default:
+        break;
+    }
+}
+
+void SettingsView::keepClearOfPreviewSoon()
+{
+    // After the preview's own reaction to the same change.
+    QMetaObject::invokeMethod(this, &SettingsView::keepClearOfPreview, Qt::QueuedConnection);
+}
+
+void SettingsView::keepClearOfPreview()
+{
+    if (!m_preview || !isVisible() || !screen())
+        return;
+    const std::optional<QRect> covered = m_preview->drawnArea(m_settings);
+    if (!covered)
+        return;
+    const QRect frame = frameGeometry();
+    const std::optional<SheetPlacement::Move> step = SheetPlacement::clearOf(
+        {.frame = frame, .frameExtraHeight = frame.height() - height(), .minimumHeight = minimumHeight()},
+        *covered, screen()->availableGeometry());
+    if (!step)
+        return;
+    // The window goes with its sheet, and back when the sheet closes.
+    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
+        if (!m_windowHome)
+            m_windowHome = window->pos();
+        window->move(window->pos() + step->by);
+    }
+    if (step->height)
+        resize(width(), *step->height);
+    move(pos() + step->by);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Placed once the window manager has framed the sheet, so that its frame is known.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        keepClearOfPreviewSoon();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SettingsView::showEvent(QShowEvent* event)
@@ -311,6 +372,9 @@ void SettingsView::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     keepReturnForDone();
     showPreviewOnAppear();
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
+    keepClearOfPreviewSoon();
 }
 
 void SettingsView::hideEvent(QHideEvent* event)
@@ -318,4 +382,10 @@ void SettingsView::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     if (m_preview)
         m_preview->dismiss();
+    // Hidden with its window (for a reading), the sheet comes back with it where it was.
+    if (!isHidden())
+        return;
+    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr; window && m_windowHome)
+        window->move(*m_windowHome);
+    m_windowHome.reset();
 }

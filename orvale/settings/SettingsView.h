@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMap>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NotchSettings;
 class PreviewControl;
@@ -48,7 +50,12 @@ public:
     void showPreviewOnAppear();
     void applicationStateChanged(Qt::ApplicationState state);
 
+    // While the preview covers the sheet, the sheet and its window move below it (see
+    // SheetPlacement); they go back when the sheet closes.
+    void keepClearOfPreview();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -65,6 +72,7 @@ private:
     void addPage(SettingsTab tab, QWidget* page, Wrap wrap, std::function<void()> refresh);
     void keepReturnForDone();
     void settingChanged(int key);
+    void keepClearOfPreviewSoon();
 
     NotchSettings& m_settings;
     QuilloraService& m_service;
@@ -77,4 +85,5 @@ private:
     QPushButton* m_reset = nullptr;
     QPushButton* m_done = nullptr;
     bool m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    std::optional<QPoint> m_windowHome;
 };

@@ -83,6 +83,14 @@ protected:
         painter.fillPath(capsule, Style::primaryAt(pal, isDown()                       ? 0.14
                                                         : (underMouse() || hasFocus()) ? 0.11
                                                                                        : 0.08));
+        if (hasFocus()) {
+            // The desktop's focus colour, as on the sheet's other button.
+            QPainterPath ring;
+            const QRectF inner = box.adjusted(1, 1, -1, -1);
+            ring.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+            painter.setPen(QPen(pal.color(QPalette::Highlight), 2));
+            painter.drawPath(ring);
+        }
         const QColor color = Style::primary(pal);
         SymbolIcon::paint(painter, QStringLiteral("chevron.left.forwardslash.chevron.right"),
                           QRectF(14, (height() - 13) / 2.0, 13, 13), color);

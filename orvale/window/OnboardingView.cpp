@@ -32,7 +32,9 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, std::function<voi
          tr("Your script moves as you talk, right under the top edge of your screen.")},
     };
 
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard at first, for Return, but Tab goes only between the two buttons,
+    // which show where it is; the view itself has no mark to show.
+    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(false);
 
     auto* content = new QWidget(this);

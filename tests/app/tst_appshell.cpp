@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "NotesFixtures.h"
 #include "ServiceFixtures.h"
 
 #include "orvale/app/AppLauncher.h"
@@ -107,6 +108,9 @@ private slots:
     void reopenBringsTheWindowBack();
     void externalDocumentAsksFirst_data();
     void externalDocumentAsksFirst();
+    void untouchedWelcomeIsReplacedUnasked_data();
+    void untouchedWelcomeIsReplacedUnasked();
+    void untouchedWelcomeStillAsksAtQuit();
     void filesFromOutsideAreNeverLinks_data();
     void filesFromOutsideAreNeverLinks();
     void windowComesBackWhenNothingElseIsShown_data();
@@ -361,10 +365,75 @@ void AppShellTest::externalDocumentAsksFirst()
         f.service.service->script().setPages({QStringLiteral("typed")});
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer(answer);
     f.shell->openURLs({QUrl::fromLocalFile(path)});
-    QCOMPARE(f.service.service->script().pages(),
-             QStringList{opened ? QStringLiteral("from the file manager") : QStringLiteral("typed")});
-    QCOMPARE(f.shell->mainWindow()->isVisible(), opened);
+    // The question, when there is one, is asked on the main window once it is on the screen.
+    if (changed)
+        QTRY_VERIFY(f.service.prompts->asked.contains(QStringLiteral("unsaved")));
+    QTRY_COMPARE(f.service.service->script().pages(),
+                 QStringList{opened ? QStringLiteral("from the file manager") : QStringLiteral("typed")});
+    QVERIFY(f.shell->mainWindow()->isVisible());
     QVERIFY(!f.service.service->launchedExternally());
+}
+
+void AppShellTest::untouchedWelcomeIsReplacedUnasked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a document over the welcome script") << QStringLiteral("Q3.final.orvale") << false << true;
+    QTest::newRow("a presentation over the welcome script") << QStringLiteral("deck.pptx") << false << true;
+    QTest::newRow("a document over the edited welcome, cancelled")
+        << QStringLiteral("Q3.final.orvale") << true << false;
+    QTest::newRow("a presentation over the edited welcome, cancelled")
+        << QStringLiteral("deck.pptx") << true << false;
+}
+
+void AppShellTest::untouchedWelcomeIsReplacedUnasked()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, edited);
+    QFETCH(bool, opened);
+    ShellFixture f;
+    f.shell->launch({});
+    ScriptModel& script = f.service.service->script();
+    QVERIFY(script.showWelcome(QStringLiteral("Welcome to orvale!")));
+    if (edited)
+        script.setPageText(0, QStringLiteral("Welcome to orvale! And my own words."));
+    const QString path = f.service.dir.filePath(name);
+    if (name.endsWith(QLatin1String(".pptx"))) {
+        ZipWriter zip = presentationSkeleton();
+        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                    notesSlideXml(paragraph(QStringLiteral("from the file manager"))));
+        QVERIFY(zip.writeTo(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[\"from the file manager\"]");
+    }
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
+    f.shell->openURLs({QUrl::fromLocalFile(path)});
+    if (opened) {
+        QTRY_COMPARE(script.pages(), QStringList{QStringLiteral("from the file manager")});
+        QVERIFY(!f.service.prompts->asked.contains(QStringLiteral("unsaved")));
+        QVERIFY(!script.hasUnsavedChanges());
+    } else {
+        QTRY_VERIFY(f.service.prompts->asked.contains(QStringLiteral("unsaved")));
+        QTest::qWait(100);
+        QCOMPARE(script.pages(), QStringList{QStringLiteral("Welcome to orvale! And my own words.")});
+    }
+    QVERIFY(f.service.prompts->alerts.isEmpty());
+    QVERIFY(f.shell->mainWindow()->isVisible());
+}
+
+void AppShellTest::untouchedWelcomeStillAsksAtQuit()
+{
+    ShellFixture f;
+    f.shell->launch({});
+    QVERIFY(f.service.service->script().showWelcome(QStringLiteral("Welcome to orvale!")));
+    QVERIFY(f.service.service->script().holdsUntouchedWelcome());
+    f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::cancel;
+    QVERIFY(!f.shell->requestQuit());
+    QCOMPARE(f.service.prompts->asked, QStringList{QStringLiteral("unsaved")});
+    QCOMPARE(f.quits, 0);
 }
 
 void AppShellTest::filesFromOutsideAreNeverLinks_data()
@@ -376,7 +445,8 @@ void AppShellTest::filesFromOutsideAreNeverLinks_data()
     QTest::newRow("document in capitals") << QStringLiteral("TALK.ORVALE") << false << true;
     QTest::newRow("document in mixed case") << QStringLiteral("talk.Orvale") << true << true;
     QTest::newRow("a text file") << QStringLiteral("notes.txt") << false << false;
-    QTest::newRow("a presentation") << QStringLiteral("deck.pptx") << true << false;
+    QTest::newRow("a presentation") << QStringLiteral("deck.pptx") << true << true;
+    QTest::newRow("a presentation in capitals") << QStringLiteral("DECK.PPTX") << false << true;
 }
 
 void AppShellTest::filesFromOutsideAreNeverLinks()
@@ -387,18 +457,27 @@ void AppShellTest::filesFromOutsideAreNeverLinks()
     ShellFixture f;
     f.shell->launch({});
     const QString path = f.service.dir.filePath(name);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[\"from the file manager\"]");
-    file.close();
+    if (name.endsWith(QLatin1String(".pptx"), Qt::CaseInsensitive)) {
+        // Imported as Open does.
+        ZipWriter zip = presentationSkeleton();
+        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                    notesSlideXml(paragraph(QStringLiteral("from the file manager"))));
+        QVERIFY(zip.writeTo(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[\"from the file manager\"]");
+    }
     const QStringList before = f.service.service->script().pages();
     const QUrl url = asFileUrl ? QUrl(QStringLiteral("file://") + path) : QUrl::fromLocalFile(path);
     f.service.prompts->unsavedAnswer = Prompts::UnsavedAnswer::discard;
     f.shell->openURLs({url});
-    QCOMPARE(f.service.service->script().pages(),
-             opened ? QStringList{QStringLiteral("from the file manager")} : before);
+    if (opened)
+        QTRY_COMPARE(f.service.service->script().pages(),
+                     QStringList{QStringLiteral("from the file manager")});
     if (!opened) {
-        QCOMPARE(f.service.prompts->alerts.size(), 1);
+        QTRY_COMPARE(f.service.prompts->alerts.size(), 1);
+        QCOMPARE(f.service.service->script().pages(), before);
         QVERIFY2(f.service.prompts->alerts[0].informativeText.contains(name),
                  qPrintable(f.service.prompts->alerts[0].informativeText));
     }

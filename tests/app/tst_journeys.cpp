@@ -1,3 +1,4 @@
+#include "NotesFixtures.h"
 #include "support/AppDriver.h"
 #include "support/FreePorts.h"
 #include "support/StateWaits.h"
@@ -27,6 +28,8 @@ private slots:
     void saveAsCompletesTheDocumentExtension();
     void filesFromOutside_data();
     void filesFromOutside();
+    void firstStartWithADocumentOpensIt();
+    void openOverTheUntouchedWelcomeScript();
     void windowComesBackAfterALinkReading();
     void emptyLinkAndEmptyClipboardKeepTheWindow_data();
     void emptyLinkAndEmptyClipboardKeepTheWindow();
@@ -39,6 +42,10 @@ private:
     QString activeWindowName();
     void leaveOnboarding();
     QStringList pages() { return m_app.probe(QStringLiteral("pages")).toStringList(); }
+    // A document, or for ".pptx" a presentation, whose one page reads "from the file manager".
+    void writeOutsideFile(const QString& name);
+    // No question or alert comes up within the time.
+    bool noQuestionFor(int ms);
     bool questionHas(const QString& button)
     {
         return m_app.probe(QStringLiteral("modalButtons")).toMap().contains(button);
@@ -46,6 +53,35 @@ private:
 
     AppDriver m_app;
 };
+
+void JourneysTest::writeOutsideFile(const QString& name)
+{
+    const QString path = m_app.homeFile(name);
+    if (name.endsWith(QLatin1String(".pptx"), Qt::CaseInsensitive)) {
+        ZipWriter zip = presentationSkeleton();
+        zip.addFile(QStringLiteral("ppt/notesSlides/notesSlide1.xml"),
+                    notesSlideXml(paragraph(QStringLiteral("from the file manager"))));
+        QVERIFY(zip.writeTo(path));
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[\"from the file manager\"]");
+}
+
+bool JourneysTest::noQuestionFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        const QVariantMap state = m_app.probe();
+        if (!state.value(QStringLiteral("modalText")).toString().isEmpty() ||
+            state.value(QStringLiteral("activeWindowClass")).toString() == QLatin1String("QMessageBox"))
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
 
 void JourneysTest::initTestCase()
 {
@@ -217,25 +253,23 @@ void JourneysTest::filesFromOutside_data()
     QTest::addColumn<bool>("isDocument");
     QTest::newRow("a document in capitals") << QStringLiteral("TALK.ORVALE") << true;
     QTest::newRow("a text file") << QStringLiteral("notes.txt") << false;
-    QTest::newRow("a presentation") << QStringLiteral("deck.pptx") << false;
+    QTest::newRow("a presentation") << QStringLiteral("deck.pptx") << true;
 }
 
 void JourneysTest::filesFromOutside()
 {
     QFETCH(QString, name);
     QFETCH(bool, isDocument);
-    QFile file(m_app.homeFile(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[\"from the file manager\"]");
-    file.close();
+    writeOutsideFile(name);
     m_app.seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true}});
     // Given on the command line at first start, as "Open With" does.
     startApp({name});
     if (isDocument) {
-        // The untouched welcome script is asked about first.
-        APP_VERIFY(m_app, clickModalButton(QStringLiteral("Discard")));
+        // It takes the untouched welcome script's place without a question; a presentation
+        // is imported as Open does.
         QTRY_COMPARE_WITH_TIMEOUT(m_app.probe().value(QStringLiteral("pages")).toStringList(),
                                   QStringList{QStringLiteral("from the file manager")}, 10000);
+        QVERIFY(noQuestionFor(1000));
     } else {
         APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("QMessageBox")));
         const QString said = m_app.probe().value(QStringLiteral("modalInformativeText")).toString();
@@ -252,6 +286,60 @@ void JourneysTest::filesFromOutside()
     QVERIFY(m_app.probe().value(QStringLiteral("mainWindowVisible")).toBool());
     QVERIFY(!m_app.probe().value(QStringLiteral("launchedExternally")).toBool());
     QVERIFY(m_app.probe().value(QStringLiteral("overlayWords")).toStringList().isEmpty());
+}
+
+void JourneysTest::firstStartWithADocumentOpensIt()
+{
+    // A first start, as a file manager's double-click makes it: the walkthrough is still to come.
+    writeOutsideFile(QStringLiteral("Q3.final.orvale"));
+    startApp({m_app.homeFile(QStringLiteral("Q3.final.orvale"))});
+    QTRY_COMPARE_WITH_TIMEOUT(pages(), QStringList{QStringLiteral("from the file manager")}, 10000);
+    QVERIFY(!m_app.probe(QStringLiteral("unsaved")).toBool());
+    QVERIFY(noQuestionFor(1500));
+    // The walkthrough comes over the document, and leaves it open.
+    leaveOnboarding();
+    QCOMPARE(pages(), QStringList{QStringLiteral("from the file manager")});
+    QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    APP_VERIFY(m_app, waitForCleanExit());
+}
+
+void JourneysTest::openOverTheUntouchedWelcomeScript()
+{
+    m_app.seedSettings({{QStringLiteral("orvale.hasSeenOnboarding"), true}});
+    startApp();
+    QTRY_VERIFY_WITH_TIMEOUT(pages().value(0).startsWith(QStringLiteral("Welcome")), 10000);
+    // The file manager hands the document to the running program through D-Bus Open.
+    writeOutsideFile(QStringLiteral("Q3.final.orvale"));
+    APP_VERIFY(m_app, launchAgain({m_app.homeFile(QStringLiteral("Q3.final.orvale"))}));
+    QTRY_COMPARE_WITH_TIMEOUT(pages(), QStringList{QStringLiteral("from the file manager")}, 10000);
+    QVERIFY(noQuestionFor(1500));
+    APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("ContentView")));
+
+    // Edited, the script is asked about, on the main window: the question is its sheet.
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.probe(QStringLiteral("focusClass")).toString(),
+                              QStringLiteral("HighlightingTextEditor"), 10000);
+    QVERIFY(m_app.type(QStringLiteral("Mine ")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.probe(QStringLiteral("unsaved")).toBool(), 10000);
+    writeOutsideFile(QStringLiteral("other.orvale"));
+    APP_VERIFY(m_app, launchAgain({m_app.homeFile(QStringLiteral("other.orvale"))}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_app.probe(QStringLiteral("modalButtons")).toMap().contains(QStringLiteral("Cancel")), 10000);
+    const QRect window = m_app.windowGeometry(m_app.windowId(QStringLiteral("mainWindowId")));
+    const QStringList at = m_app.probe(QStringLiteral("modalButtons"))
+                               .toMap()
+                               .value(QStringLiteral("Cancel"))
+                               .toString()
+                               .split(QLatin1Char(','));
+    QCOMPARE(at.size(), 2);
+    QVERIFY2(window.contains(QPoint(at[0].toInt(), at[1].toInt())),
+             qPrintable(QStringLiteral("Cancel at %1 is not over the window at %2,%3 %4x%5")
+                            .arg(at.join(QLatin1Char(',')))
+                            .arg(window.x())
+                            .arg(window.y())
+                            .arg(window.width())
+                            .arg(window.height())));
+    APP_VERIFY(m_app, clickModalButton(QStringLiteral("Cancel")));
+    QTRY_VERIFY_WITH_TIMEOUT(pages().value(0).startsWith(QStringLiteral("Mine ")), 10000);
 }
 
 void JourneysTest::windowComesBackAfterALinkReading()

@@ -22,6 +22,8 @@ private slots:
     void escRightAfterStartClosesThePrompter_data();
     void escRightAfterStartClosesThePrompter();
     void pickerThenEscKeepsTheReadingWordInView();
+    void clockIsSeenWholeInThePinnedPrompter_data();
+    void clockIsSeenWholeInThePinnedPrompter();
     void directorReadingHasNoPageButtonAndKeepsThePlaceOnAnEdit();
 
 private:
@@ -114,8 +116,7 @@ void PrompterJourneyTest::startApp(const QStringList& pages)
     }
     APP_VERIFY(m_app, start({document}));
     APP_VERIFY(m_app, waitForMainWindow());
-    // The untouched welcome script is an unsaved change: opening the document asks first.
-    APP_VERIFY(m_app, discardUnsavedChanges());
+    // The document takes the place of the untouched welcome script without a question.
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(), pages, 10000);
 }
 
@@ -252,6 +253,55 @@ void PrompterJourneyTest::pickerThenEscKeepsTheReadingWordInView()
     screenshot(QStringLiteral("prompter-after-picker"));
 }
 
+void PrompterJourneyTest::clockIsSeenWholeInThePinnedPrompter_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("classic") << QStringLiteral("classic");
+    QTest::newRow("word tracking") << QStringLiteral("wordTracking");
+}
+
+void PrompterJourneyTest::clockIsSeenWholeInThePinnedPrompter()
+{
+    QFETCH(QString, mode);
+    // Transparency off, as it starts; no panel at the top of this screen.
+    writeSettings(QStringLiteral("listeningMode=%1\nscrollSpeed=0.5\noverlayMode=pinned\n").arg(mode));
+    startApp({QStringLiteral("The keeper climbed the stairs every night and lit the lamp.")});
+    clickMainButton(QStringLiteral("Start Reading"));
+    std::optional<Panel> panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = pinnedPanel()).has_value(), 10000);
+    const auto rect = [this](const char* key) {
+        const QStringList parts = probe().value(QString::fromLatin1(key)).toString().split(QLatin1Char(','));
+        return parts.size() == 4
+                   ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+                   : QRect();
+    };
+    // Once the plate has grown out of the notch and the text has faded in.
+    QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("overlayTextVisible")).toBool() &&
+                                 rect("overlayPlateGeometry").width() == panel->width,
+                             10000);
+    const QRect screen(0, 0, 1280, 800);
+    const QRect clock = rect("overlayClockGeometry");
+    const QRect plate = rect("overlayPlateGeometry");
+    const QRect text = rect("overlayTextGeometry");
+    const QString seen = QStringLiteral("clock %1,%2 %3x%4, plate %5,%6 %7x%8, text from %9")
+                             .arg(clock.x())
+                             .arg(clock.y())
+                             .arg(clock.width())
+                             .arg(clock.height())
+                             .arg(plate.x())
+                             .arg(plate.y())
+                             .arg(plate.width())
+                             .arg(plate.height())
+                             .arg(text.y());
+    QVERIFY2(!clock.isEmpty(), qPrintable(seen));
+    QVERIFY2(screen.contains(clock), qPrintable(seen));
+    QVERIFY2(plate.contains(clock), qPrintable(seen));
+    // The text, drawn opaque over the plate, lies below it.
+    QVERIFY2(!clock.intersects(text), qPrintable(seen));
+    screenshot(QStringLiteral("prompter-clock-") + mode);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+}
+
 void PrompterJourneyTest::directorReadingHasNoPageButtonAndKeepsThePlaceOnAnEdit()
 {
     const int port = remotetest::freePortPair();
@@ -296,7 +346,11 @@ void PrompterJourneyTest::directorReadingHasNoPageButtonAndKeepsThePlaceOnAnEdit
 
     // Scrolled far down by hand while not listening, a tap on a word there moves the place to it.
     const QString textX = QString::number(panel->x + 60);
-    const QString textY = QString::number(panel->y + (panel->height - 40) / 2);
+    // The middle of the text, on a line (the top band above the text holds the clock).
+    const QStringList textArea =
+        probe().value(QStringLiteral("overlayTextGeometry")).toString().split(QLatin1Char(','));
+    QCOMPARE(textArea.size(), 4);
+    const QString textY = QString::number(textArea[1].toInt() + textArea[3].toInt() / 2);
     QVERIFY(xdotool({QStringLiteral("mousemove"), textX, textY, QStringLiteral("click"),
                      QStringLiteral("--repeat"), QStringLiteral("300"), QStringLiteral("--delay"),
                      QStringLiteral("5"), QStringLiteral("5")}));

@@ -155,8 +155,7 @@ void ReadingJourneyTest::initTestCase()
     }
     APP_VERIFY(m_app, start({document}));
     APP_VERIFY(m_app, waitForMainWindow());
-    // The untouched welcome script is an unsaved change: opening the document asks first.
-    APP_VERIFY(m_app, discardUnsavedChanges());
+    // The document takes the place of the untouched welcome script without a question.
     QTRY_COMPARE_WITH_TIMEOUT(probe().value(QStringLiteral("pages")).toStringList(),
                               (QStringList{firstPage, secondPage}), 10000);
 }
@@ -533,8 +532,6 @@ void ReadingJourneyTest::chosenMicrophoneBackIsReadFromAgain()
     }
     APP_VERIFY(m_app, start({document}));
     APP_VERIFY(m_app, waitForMainWindow());
-    // The untouched welcome script is an unsaved change: opening the document asks first.
-    APP_VERIFY(m_app, discardUnsavedChanges());
     openLongReading();
     if (QTest::currentTestFailed())
         return;

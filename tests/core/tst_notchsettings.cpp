@@ -36,6 +36,7 @@ private slots:
     void onlyARegularFileIsRead_data();
     void onlyARegularFileIsRead();
     void writeThatDoesNotFitIsToldOnce();
+    void fileTooLargeIsKeptAsideAndStoredAnew();
 
 private:
     std::unique_ptr<NotchSettings> open();
@@ -308,7 +309,6 @@ void NotchSettingsTest::onlyARegularFileIsRead_data()
     QTest::newRow("named pipe") << QStringLiteral("fifo");
     QTest::newRow("folder") << QStringLiteral("folder");
     QTest::newRow("link to a named pipe") << QStringLiteral("link");
-    QTest::newRow("larger than any settings") << QStringLiteral("large");
 }
 
 void NotchSettingsTest::onlyARegularFileIsRead()
@@ -324,9 +324,6 @@ void NotchSettingsTest::onlyARegularFileIsRead()
         const QString pipe = m_dir->filePath(QStringLiteral("pipe"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QVERIFY(QFile::link(pipe, m_path));
-    } else {
-        writeIni("notchWidth=500");
-        QVERIFY(QFile(m_path).resize(QSettingsBackend::maxFileBytes + 1));
     }
     const QFileInfo before(m_path);
     // Reading must not wait for a writer; should it wait, one is let in so the test can end.
@@ -343,7 +340,10 @@ void NotchSettingsTest::onlyARegularFileIsRead()
     // A change holds for the run; the thing in the file's place is left as it is.
     settings->setNotchWidth(410);
     QStringList told;
-    settings->backend().setStoreFailureHandler([&](const QString& description) { told.append(description); });
+    settings->backend().setNoticeHandler([&](const SettingsBackend::Notice& notice) {
+        QCOMPARE(notice.kind, SettingsBackend::Notice::Kind::notStored);
+        told.append(notice.description);
+    });
     settings->setNotchWidth(420);
     QCOMPARE(settings->notchWidth(), 420.0);
     QCOMPARE(told.size(), 1);
@@ -364,7 +364,10 @@ void NotchSettingsTest::writeThatDoesNotFitIsToldOnce()
     }();
     auto settings = open();
     QStringList told;
-    settings->backend().setStoreFailureHandler([&](const QString& description) { told.append(description); });
+    settings->backend().setNoticeHandler([&](const SettingsBackend::Notice& notice) {
+        QCOMPARE(notice.kind, SettingsBackend::Notice::Kind::notStored);
+        told.append(notice.description);
+    });
     {
         FileSizeLimit full(0);
         QVERIFY(full.active());
@@ -388,6 +391,39 @@ void NotchSettingsTest::writeThatDoesNotFitIsToldOnce()
     QCOMPARE(settings->fontColorPreset(), FontColorPreset::yellow);
     QCOMPARE(settings->scrollSpeed(), 4.5);
     QCOMPARE(settings->cueBrightness(), CueBrightness::bright);
+}
+
+void NotchSettingsTest::fileTooLargeIsKeptAsideAndStoredAnew()
+{
+    writeIni("notchWidth=500");
+    QVERIFY(QFile(m_path).resize(QSettingsBackend::maxFileBytes + 1));
+    auto settings = open();
+    // Not read: larger than any settings.
+    QCOMPARE(settings->notchWidth(), 340.0);
+    QList<SettingsBackend::Notice> told;
+    settings->backend().setNoticeHandler([&](const SettingsBackend::Notice& notice) { told.append(notice); });
+    QVERIFY(told.isEmpty());
+
+    settings->setNotchWidth(410);
+    settings->backend().write(QStringLiteral("orvale.hasSeenOnboarding"), true);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].kind, SettingsBackend::Notice::Kind::setAside);
+    QVERIFY2(told[0].description.contains(QStringLiteral("larger than 1 MB")),
+             qPrintable(told[0].description));
+    QVERIFY2(told[0].description.contains(QStringLiteral("orvale.conf.bak")),
+             qPrintable(told[0].description));
+    // The old file is kept whole beside the new one.
+    QCOMPARE(QFileInfo(m_path + QStringLiteral(".bak")).size(), QSettingsBackend::maxFileBytes + 1);
+    QVERIFY(QFileInfo(m_path).size() < 4096);
+
+    // The next start remembers.
+    settings.reset();
+    settings = open();
+    QCOMPARE(settings->notchWidth(), 410.0);
+    QVERIFY(readStoredFlag(settings->backend(), QStringLiteral("orvale.hasSeenOnboarding")));
+    settings->backend().setNoticeHandler([&](const SettingsBackend::Notice& notice) { told.append(notice); });
+    settings->setNotchWidth(420);
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(NotchSettingsTest)

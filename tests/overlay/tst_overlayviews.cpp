@@ -6,9 +6,12 @@
 #include "orvale/display/overlay/FloatingOverlayView.h"
 #include "orvale/display/overlay/NotchOverlayView.h"
 #include "orvale/display/overlay/OverlayControls.h"
+#include "orvale/display/views/ElapsedTimeView.h"
 #include "orvale/display/views/PromptProgressDriver.h"
+#include "orvale/display/views/SpeechScrollView.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -178,7 +181,8 @@ private slots:
         QTest::addColumn<double>("clockTop");
         QTest::addColumn<double>("clockHeight");
         QTest::newRow("under a panel") << 30.0 << 0.0 << 30.0;
-        QTest::newRow("no panel") << 0.0 << 0.0 << NotchOverlayView::clockBandMinimum;
+        QTest::newRow("no panel") << 0.0 << 0.0 << ElapsedTimeView::bandMinimum;
+        QTest::newRow("a panel lower than the clock") << 6.0 << 0.0 << ElapsedTimeView::bandMinimum;
     }
 
     void elapsedTimeIsSeenWithOrWithoutATopBand()
@@ -197,13 +201,30 @@ private slots:
         const QRectF clock = view->clockRect();
         QCOMPARE(clock.top(), clockTop);
         QCOMPARE(clock.height(), clockHeight);
-        // The digits: light pixels on the black plate, in the right half of the clock's place.
+        // The text lies below the clock, never over it.
+        const auto* text = view->findChild<SpeechScrollView*>();
+        QVERIFY(text && text->isVisible());
+        QVERIFY(!QRectF(text->geometry()).intersects(clock));
+        // The digits are seen whole: as many light pixels on the plate as the clock draws alone.
+        const auto lightPixels = [&clock](const QImage& image) {
+            int light = 0;
+            for (int y = int(clock.top()); y < int(clock.bottom()); ++y)
+                for (int x = int(clock.center().x()); x < int(clock.right()); ++x)
+                    light += qGray(image.pixel(x, y)) > 60;
+            return light;
+        };
         const QImage shot = view->grab().toImage();
-        int light = 0;
-        for (int y = int(clock.top()); y < int(clock.bottom()); ++y)
-            for (int x = int(clock.center().x()); x < int(clock.right()); ++x)
-                light += qGray(shot.pixel(x, y)) > 60;
-        QVERIFY2(light > 10, qPrintable(QString::number(light)));
+        QImage alone(shot.size(), QImage::Format_RGB32);
+        alone.fill(Qt::black);
+        {
+            QPainter painter(&alone);
+            ElapsedTimeView::paint(painter, clock, QStringLiteral("00:00"), 11);
+        }
+        const int expected = lightPixels(alone);
+        QVERIFY(expected > 10);
+        // (Another second drawn has a few pixels less.)
+        QVERIFY2(lightPixels(shot) >= expected * 7 / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(lightPixels(shot)).arg(expected)));
     }
 
     void aCloseRightAfterOpeningKeepsTheContentHidden()

@@ -55,6 +55,8 @@ private slots:
     void openSettings();
     void failedServerShowsWhyAndNoAddress_data();
     void failedServerShowsWhyAndNoAddress();
+    void failureIsShownWhole_data();
+    void failureIsShownWhole();
 };
 
 void TestDirectorPanel::addressFollowsThePort()
@@ -154,6 +156,48 @@ void TestDirectorPanel::failedServerShowsWhyAndNoAddress()
     QVERIFY(!f.panel->failureLabel()->isVisible());
     QVERIFY(f.panel->addressLabel()->isVisible());
     QVERIFY(f.panel->qrLabel()->isVisible());
+    f.settings.setDirectorModeEnabled(false);
+}
+
+void TestDirectorPanel::failureIsShownWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("the window at its narrowest") << 360;
+    QTest::newRow("a wide window") << 900;
+}
+
+void TestDirectorPanel::failureIsShownWhole()
+{
+    QFETCH(int, width);
+    Fixture f;
+    f.panel->resize(width, 500);
+    const int port = freePortPair();
+    f.settings.setDirectorServerPort(quint16(port));
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, quint16(port)));
+    f.settings.setDirectorModeEnabled(true);
+    QLabel* failure = f.panel->failureLabel();
+    QVERIFY(failure->isVisible());
+    // Once the layout has placed it.
+    QTRY_VERIFY(failure->width() > 100);
+    // Every line of the text has room, and the label lies inside the panel.
+    QVERIFY2(failure->height() >= failure->heightForWidth(failure->width()),
+             qPrintable(QStringLiteral("%1 high, %2 needed at %3 wide")
+                            .arg(failure->height())
+                            .arg(failure->heightForWidth(failure->width()))
+                            .arg(failure->width())));
+    QTRY_VERIFY2(f.panel->rect().contains(failure->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(failure->x())
+                                .arg(failure->y())
+                                .arg(failure->width())
+                                .arg(failure->height())
+                                .arg(f.panel->width())
+                                .arg(f.panel->height())));
+    const QFontMetrics metrics(failure->font());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, failure->width(), 10000),
+                                              Qt::TextWordWrap | Qt::AlignCenter, failure->text());
+    QVERIFY(needed.width() <= failure->width());
     f.settings.setDirectorModeEnabled(false);
 }
 

@@ -30,9 +30,11 @@ public:
         writes.append(key);
         m_inner.write(key, value);
     }
-    void setStoreFailureHandler(std::function<void(const QString&)> handler) override
+    void beginBatch() override { m_inner.beginBatch(); }
+    void endBatch() override { m_inner.endBatch(); }
+    void setNoticeHandler(std::function<void(const Notice&)> handler) override
     {
-        m_inner.setStoreFailureHandler(std::move(handler));
+        m_inner.setNoticeHandler(std::move(handler));
     }
     QStringList writes;
 
@@ -84,9 +86,13 @@ public:
         following = false;
     }
     bool isFollowing() const override { return following; }
+    std::optional<QRect> drawnArea(const NotchSettings&) const override { return area; }
+    void setAreaChangedHandler(std::function<void()> handler) override { areaChanged = std::move(handler); }
 
     QStringList calls;
     bool following = false;
+    std::optional<QRect> area;
+    std::function<void()> areaChanged;
 };
 
 using testsupport::freePortPair;

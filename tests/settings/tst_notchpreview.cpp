@@ -36,6 +36,8 @@ private slots:
     void listeningModeRestartsTheScroll();
     void scrollViewFollowsTheSettings();
     void wordTrackingShowsTheCurrentWordCentred();
+    void readingWordKeepsItsPlaceAtEverySize_data();
+    void readingWordKeepsItsPlaceAtEverySize();
     void panelAtTheTopOfTheMainScreen();
     void noMainScreenShowsNothing();
     void followingThePointer();
@@ -137,6 +139,58 @@ void TestNotchPreview::wordTrackingShowsTheCurrentWordCentred()
     };
     QVERIFY(view->scrollModel().wordIndexForCharCount() > 0);
     QTRY_VERIFY2(qAbs(drawnAt() - view->height() / 2.0) < 1, qPrintable(QString::number(drawnAt())));
+}
+
+void TestNotchPreview::readingWordKeepsItsPlaceAtEverySize_data()
+{
+    QTest::addColumn<double>("topBar");
+    QTest::addColumn<FontSizePreset>("size");
+    QTest::addColumn<FontFamilyPreset>("family");
+    for (const double topBar : {0.0, 37.0}) {
+        for (const FontSizePreset size :
+             {FontSizePreset::xs, FontSizePreset::sm, FontSizePreset::lg, FontSizePreset::xl}) {
+            for (const FontFamilyPreset family : {FontFamilyPreset::sans, FontFamilyPreset::serif,
+                                                  FontFamilyPreset::mono, FontFamilyPreset::dyslexia}) {
+                const QString name =
+                    QStringLiteral("%1 %2, top bar %3").arg(optionName(size), optionName(family)).arg(topBar);
+                QTest::newRow(qPrintable(name)) << topBar << size << family;
+            }
+        }
+    }
+}
+
+void TestNotchPreview::readingWordKeepsItsPlaceAtEverySize()
+{
+    QFETCH(double, topBar);
+    QFETCH(FontSizePreset, size);
+    QFETCH(FontFamilyPreset, family);
+    PreviewFixture f;
+    NotchPreviewContent content(f.settings, topBar, true);
+    content.resize(500, 477);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    const SpeechScrollView* view = content.scrollView();
+    QTRY_VERIFY(view->isVisible() && view->height() > 0);
+    const auto drawnAt = [view] {
+        const WordBox box = view->layout().wordBox(view->scrollModel().wordIndexForCharCount());
+        return box.y + box.height / 2 + view->shownOffset();
+    };
+    QTRY_VERIFY(qAbs(drawnAt() - view->height() / 2.0) < 1);
+
+    // Chosen on the Appearance page while the preview is up.
+    f.settings.setFontSizePreset(size);
+    f.settings.setFontFamilyPreset(family);
+    QTRY_VERIFY2(qAbs(drawnAt() - view->height() / 2.0) < 1,
+                 qPrintable(QStringLiteral("drawn at %1 of %2").arg(drawnAt()).arg(view->height())));
+    // The reading word is whole, clear of the faded edges.
+    const WordBox box = view->layout().wordBox(view->scrollModel().wordIndexForCharCount());
+    const double top = box.y + view->shownOffset();
+    QVERIFY(top >= 0.05 * view->height());
+    QVERIFY(top + box.height <= 0.95 * view->height());
+    // The clock sits above the first line, not over it.
+    const ElapsedTimeView* clock = content.clockView();
+    QVERIFY(clock && clock->isVisible());
+    QVERIFY(!clock->geometry().intersects(view->geometry()));
 }
 
 void TestNotchPreview::panelAtTheTopOfTheMainScreen()

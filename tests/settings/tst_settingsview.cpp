@@ -5,16 +5,21 @@
 #include "orvale/settings/GuidancePage.h"
 #include "orvale/settings/ServerControls.h"
 #include "orvale/settings/SettingsTabButton.h"
+#include "orvale/settings/SheetPlacement.h"
 #include "orvale/settings/TeleprompterPage.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace settingstest;
 
@@ -24,6 +29,7 @@ private slots:
     void tabsAndTheirNames();
     void resetWritesEveryDefault();
     void resetStopsBothServers();
+    void resetWritesTheSettingsFileOnce();
     void cancelledResetChangesNothing();
     void resetDuringDirectorSessionKeepsTheDefaultMode();
     void previewHooks_data();
@@ -38,6 +44,9 @@ private slots:
     void everyFocusableControlShowsItsFocus();
     void resetQuestionShowsItsTitleWhole();
     void closingDismissesThePreview();
+    void sheetGoesBelowThePreview_data();
+    void sheetGoesBelowThePreview();
+    void sheetMovesWhenThePreviewSettlesLater();
 };
 
 void TestSettingsView::tabsAndTheirNames()
@@ -111,6 +120,39 @@ void TestSettingsView::resetWritesEveryDefault()
     QCOMPARE(changes.count(), NotchSettings::keyCount - 2);
     QCOMPARE(s.speechLocale(), NotchSettings::currentLocaleIdentifier());
     QVERIFY(s.hideFromScreenShare());
+}
+
+void TestSettingsView::resetWritesTheSettingsFileOnce()
+{
+    Fixture f;
+    f.settings.setNotchWidth(480);
+    f.settings.setScrollSpeed(6.5);
+    auto sheet = f.sheet();
+    f.backend->writes.clear();
+    // Every store of the file replaces it by a rename; the file system tells each one. (The
+    // temporary files' creations come between, or the kernel would fold equal events into one.)
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(f.dir.path()).constData(),
+                                IN_MOVED_TO | IN_CREATE) >= 0);
+    sheet->resetAllSettings();
+    int stores = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && qstrcmp(event->name, "settings.ini") == 0)
+                ++stores;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    QCOMPARE(stores, 1);
+    QCOMPARE(f.backend->writes.size(), NotchSettings::keyCount);
+    // What was stored is every default.
+    QSettingsBackend stored(f.dir.filePath(QStringLiteral("settings.ini")));
+    QCOMPARE(stored.read(QStringLiteral("notchWidth")), QVariant(QStringLiteral("340")));
+    QCOMPARE(stored.read(QStringLiteral("directorServerPort")), QVariant(QStringLiteral("7575")));
 }
 
 void TestSettingsView::resetStopsBothServers()
@@ -451,6 +493,69 @@ void TestSettingsView::closingDismissesThePreview()
     QTest::keyClick(second.get(), Qt::Key_Escape);
     QVERIFY(!second->isVisible());
     QCOMPARE(f.preview->calls.last(), QStringLiteral("dismiss"));
+}
+
+void TestSettingsView::sheetGoesBelowThePreview_data()
+{
+    QTest::addColumn<QRect>("sheet");
+    QTest::addColumn<QRect>("covered");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<int>("height");
+    const QRect large(0, 0, 1920, 1080);
+    const QRect scaled(0, 0, 960, 540);
+    QTest::newRow("clear of it already")
+        << QRect(710, 300, 500, 525) << QRect(790, 0, 340, 150) << large << false << 0 << 500;
+    QTest::newRow("beside it") << QRect(1300, 20, 500, 525) << QRect(790, 0, 340, 150) << large << false << 0
+                               << 500;
+    QTest::newRow("room below") << QRect(710, 100, 500, 525) << QRect(790, 0, 340, 150) << large << true << 58
+                                << 500;
+    QTest::newRow("room below for a taller preview")
+        << QRect(710, 100, 500, 525) << QRect(710, 0, 500, 400) << large << true << 308 << 500;
+    QTest::newRow("room for a lower sheet")
+        << QRect(230, 20, 500, 525) << QRect(310, 0, 340, 150) << scaled << true << 138 << 357;
+    QTest::newRow("no room: the least sheet at the bottom")
+        << QRect(230, 20, 500, 525) << QRect(230, 0, 500, 400) << scaled << true << 215 << 280;
+}
+
+void TestSettingsView::sheetGoesBelowThePreview()
+{
+    QFETCH(QRect, sheet);
+    QFETCH(QRect, covered);
+    QFETCH(QRect, screen);
+    QFETCH(bool, moves);
+    QFETCH(int, by);
+    QFETCH(int, height);
+    const std::optional<SheetPlacement::Move> step = SheetPlacement::clearOf(
+        {.frame = sheet, .frameExtraHeight = 25, .minimumHeight = 280}, covered, screen);
+    QCOMPARE(step.has_value(), moves);
+    if (!step)
+        return;
+    QCOMPARE(step->by, QPoint(0, by));
+    QCOMPARE(step->height.value_or(sheet.height() - 25), height);
+    const QRect placed(sheet.topLeft() + step->by, QSize(sheet.width(), height + 25));
+    QVERIFY(screen.contains(placed));
+    if (height > 280)
+        QVERIFY(!placed.intersects(covered));
+}
+
+void TestSettingsView::sheetMovesWhenThePreviewSettlesLater()
+{
+    Fixture f;
+    std::unique_ptr<SettingsView> view = f.sheet();
+    view->move(100, 40);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(50);
+    QCOMPARE(view->pos(), QPoint(100, 40));
+    // The panel is up before the window manager has put it in its place, over the sheet.
+    const QRect covered(view->frameGeometry().left(), 0, 340, view->frameGeometry().top() + 60);
+    f.preview->area = covered;
+    QVERIFY(f.preview->areaChanged);
+    f.preview->areaChanged();
+    QTRY_VERIFY(!view->frameGeometry().intersects(covered));
+    QVERIFY(view->screen()->availableGeometry().contains(view->frameGeometry()));
 }
 
 QTEST_MAIN(TestSettingsView)

@@ -41,6 +41,38 @@ private slots:
         QCOMPARE(sheet.versionLabel()->text(), text);
     }
 
+    // Whatever Tab reaches marks itself in the desktop's focus colour: the link and OK.
+    void everyTabStopShowsAFocusRing()
+    {
+        QMainWindow window;
+        window.resize(600, 500);
+        window.show();
+        AboutView sheet(&window);
+        sheet.open();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        const QColor ring = sheet.palette().color(QPalette::Highlight);
+        QStringList shown;
+        for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>()) {
+            if (!(button->focusPolicy() & Qt::TabFocus) || !button->isVisible())
+                continue;
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(button->hasFocus());
+            const QImage shot = button->grab().toImage();
+            int marked = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    marked += qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) +
+                                  qAbs(c.blue() - ring.blue()) <
+                              60;
+                }
+            QVERIFY2(marked >= shot.width(),
+                     qPrintable(QStringLiteral("\"%1\" shows no ring").arg(button->text())));
+            shown.append(button->text());
+        }
+        QVERIFY2(shown.contains(QStringLiteral("Website")), qPrintable(shown.join(QStringLiteral(", "))));
+    }
+
     void iconOnlyWhenItExists()
     {
         AboutView withoutIcon(nullptr, QStringLiteral(":/no/such/icon.png"));

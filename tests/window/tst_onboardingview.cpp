@@ -125,6 +125,43 @@ private slots:
         QCOMPARE(skipped, 0);
     }
 
+    // Every stop that Tab reaches marks itself in the desktop's focus colour.
+    void everyTabStopShowsAFocusRing()
+    {
+        QWidget parent;
+        parent.resize(600, 600);
+        parent.show();
+        QDialog sheet(&parent);
+        sheet.setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new OnboardingView({}, {}, &sheet);
+        layout->addWidget(view);
+        sheet.open();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTRY_VERIFY(view->hasFocus());
+        const QColor ring = sheet.palette().color(QPalette::Highlight);
+        QStringList stops;
+        for (int stop = 1; stop <= 4; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            stops.append(QString::fromLatin1(focused->metaObject()->className()));
+            const QImage shot = focused->grab().toImage();
+            int marked = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    marked += qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) +
+                                  qAbs(c.blue() - ring.blue()) <
+                              60;
+                }
+            QVERIFY2(marked >= shot.width(), qPrintable(QStringLiteral("stop %1 (%2) shows no ring")
+                                                            .arg(stop)
+                                                            .arg(stops.join(QStringLiteral(", ")))));
+        }
+    }
+
     void emphasisFollowsTheStep()
     {
         OnboardingView view({}, {});

@@ -107,11 +107,20 @@ void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()
                            QStringLiteral("110")}));
     QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(window).size(), QSize(700, 460), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(windowGeometry(window).topLeft().x() >= 150, 10000);
-    const QRect before = windowGeometry(window);
 
     QVERIFY(m_app.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
     QTRY_VERIFY_WITH_TIMEOUT(settingsSheet() != 0, 10000);
     APP_VERIFY(m_app, waitForActiveWindow(QStringLiteral("SettingsView")));
+    // With its sheet the window steps below the settings' live preview; there both come back.
+    const auto clearOfPreview = [&] {
+        const QStringList area =
+            m_app.probe().value(QStringLiteral("previewArea")).toString().split(QLatin1Char(','));
+        return area.size() == 4 &&
+               !windowGeometry(settingsSheet())
+                    .intersects(QRect(area[0].toInt(), area[1].toInt(), area[2].toInt(), area[3].toInt()));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(clearOfPreview(), 10000);
+    const QRect before = windowGeometry(window);
     const QRect sheetBefore = windowGeometry(settingsSheet());
     QVERIFY2(before.contains(sheetBefore.center()), "the sheet does not sit on its window");
 

@@ -146,16 +146,19 @@ QRectF NotchOverlayView::bodyArea() const
 {
     const Plate p = plate(width(), fullHeight(), m_expansion);
     const double left = (width() - p.width) / 2 + topInset;
-    return QRectF(left, m_menuBarHeight, std::max(0.0, p.width - 2 * topInset),
-                  std::max(0.0, fullHeight() - m_menuBarHeight));
+    const double band = topBandHeight();
+    return QRectF(left, band, std::max(0.0, p.width - 2 * topInset), std::max(0.0, fullHeight() - band));
+}
+
+double NotchOverlayView::topBandHeight() const
+{
+    return ElapsedTimeView::bandHeight(m_menuBarHeight);
 }
 
 QRectF NotchOverlayView::clockRect() const
 {
     const QRectF area = bodyArea();
-    const double height = std::max(m_menuBarHeight, clockBandMinimum);
-    const double top = m_menuBarHeight >= clockBandMinimum ? 0 : area.top();
-    return QRectF(area.left(), top, std::max(0.0, area.width() - 12), height);
+    return QRectF(area.left(), 0, std::max(0.0, area.width() - 12), topBandHeight());
 }
 
 QRectF NotchOverlayView::bottomBarRect() const

@@ -36,12 +36,12 @@ public:
     };
     // The plate at an expansion from 0 (the notch) to 1 (the whole panel width by fullHeight).
     static Plate plate(double panelWidth, double fullHeight, double expansion);
-    // Where the elapsed time is drawn: the top band, or without a band as high as the clock
-    // (no panel at the top of the screen) the top of the text area, where it can be seen.
+    // Where the elapsed time is drawn: at the right of the top band.
     QRectF clockRect() const;
     // The base's sized form stays callable beside it.
     using OverlayViewBase::clockRect;
-    static constexpr double clockBandMinimum = 14;
+    // The band above the text: as high as the desktop's top bar, and never lower than the clock.
+    double topBandHeight() const;
     // The extra height a drag leaves: start + translation, kept within 0 … maximum.
     static double draggedExtraHeight(double startHeight, double translation, double maximum);
 

@@ -75,6 +75,20 @@ QFont ElapsedTimeView::clockFont(double fontSize)
     return font;
 }
 
+double ElapsedTimeView::bandHeight(double topBarHeight, double fontSize)
+{
+    return std::max(topBarHeight, bandMinimum * fontSize / 11);
+}
+
+QRectF ElapsedTimeView::drawnRect(const QRectF& rect, const QString& text, double fontSize,
+                                  Qt::Alignment alignment)
+{
+    // The ink, not the line: a line's box is taller than its digits.
+    const QFontMetricsF metrics(clockFont(fontSize));
+    const QRectF line = metrics.boundingRect(rect, int(alignment) | Qt::TextSingleLine, text);
+    return metrics.tightBoundingRect(text).translated(line.left(), line.top() + metrics.ascent());
+}
+
 void ElapsedTimeView::paint(QPainter& painter, const QRectF& rect, const QString& text, double fontSize,
                             Qt::Alignment alignment)
 {

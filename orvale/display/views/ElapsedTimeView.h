@@ -33,6 +33,16 @@ public:
     static void paint(QPainter& painter, const QRectF& rect, const QString& text, double fontSize,
                       Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter);
     static QFont clockFont(double fontSize);
+    // Where paint() draws the text's glyphs.
+    static QRectF drawnRect(const QRectF& rect, const QString& text, double fontSize,
+                            Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter);
+    // The height of a surface's top band, which holds the clock at its right: the desktop's
+    // top bar where that is as high as the clock, else the clock's own height, so the clock is
+    // never drawn over the text nor cut at the screen's edge. Every view with such a band
+    // takes its height from here.
+    static double bandHeight(double topBarHeight, double fontSize = 11);
+    // The least band that holds the digits of the clock of 11 points.
+    static constexpr double bandMinimum = 14;
 
     QSize sizeHint() const override;
 

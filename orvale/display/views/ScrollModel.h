@@ -66,6 +66,9 @@ public:
     double startOffset() const;
     qint64 wordIndexForCharCount() const;
     void scrollToCurrentWord(double height);
+    // The current word at its anchor at once, wherever its line is now (the layout changed
+    // under a reading position that is not moving).
+    void placeAtCurrentWord();
     double progressAtCenter() const;
     // Limits of the manual offset.
     double upperLimit() const;
@@ -90,8 +93,6 @@ private:
     std::vector<WordPosition> allPositions() const;
     // Where the current word sits at its anchor, from the positions held.
     std::optional<double> currentWordTarget(double height) const;
-    // The current word at its anchor at once, wherever its line is.
-    void placeAtCurrentWord();
     ScrollAnimation scrollAnimation() const;
 
     Callbacks m_callbacks;

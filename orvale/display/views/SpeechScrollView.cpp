@@ -203,6 +203,13 @@ void SpeechScrollView::resetView()
     update();
 }
 
+void SpeechScrollView::placeAtReadingPosition()
+{
+    if (!m_model.isShown())
+        return;
+    m_model.placeAtCurrentWord();
+}
+
 void SpeechScrollView::setInteractive(bool interactive)
 {
     if (interactive == m_interactive)

@@ -65,6 +65,9 @@ public:
 
     // Back to the state of a new view (the owner shows the text again after its done view).
     void resetView();
+    // The reading word at its anchor at once, for a layout changed under a still reading
+    // position (a new font or size). Nothing before the view is first shown.
+    void placeAtReadingPosition();
 
     const ScrollModel& scrollModel() const { return m_model; }
     const WordFlowLayout& layout() const { return m_layout; }

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +32,8 @@ QPushButton* plainButton(QWidget* parent)
         QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; }"));
     return button;
 }
+
+constexpr int failureWidth = 360;
 
 } // namespace
 
@@ -66,7 +69,6 @@ DirectorPanel::DirectorPanel(QuilloraService& service, NotchSettings& settings, 
     m_failure->setFont(Style::font(13));
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignCenter);
-    m_failure->setMaximumWidth(360);
     m_failure->setVisible(false);
     layout->addWidget(m_failure, 0, Qt::AlignHCenter);
 
@@ -173,6 +175,7 @@ void DirectorPanel::refresh()
         else if (!reason.endsWith(QLatin1Char('.')))
             reason += QLatin1Char('.');
         m_failure->setText(QStringLiteral("The director server is not running. ") + reason);
+        fitFailure();
     }
 
     const std::optional<QString> shown = directorAddress();
@@ -193,6 +196,20 @@ void DirectorPanel::copyAddress()
     if (const std::optional<QString> access = directorAccessAddress();
         access && m_facilities.copyToPasteboard)
         m_facilities.copyToPasteboard(*access);
+}
+
+void DirectorPanel::fitFailure()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int width = std::max(1, std::min(failureWidth, this->width() - margins.left() - margins.right()));
+    m_failure->setFixedSize(width, m_failure->heightForWidth(width));
+}
+
+void DirectorPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_failure->isHidden())
+        fitFailure();
 }
 
 void DirectorPanel::showEvent(QShowEvent* event)

@@ -51,9 +51,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // A wrapped text in a centred column gets the width it prefers and the height for another;
+    // the failure takes the column's width, up to its limit, and the height that width needs.
+    void fitFailure();
     void updateStatus();
     bool serverFailed() const;
     void copyAddress();
