@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // The bytes one UTF-16 unit takes in compact JSON as Qt writes it (a surrogate pair counts
@@ -32,6 +34,11 @@ qint64 unitBytes(QStringView text, qsizetype at)
     if (u == 0xFEFF)
         return 6;
     return 3;
+}
+
+bool endsParagraph(QChar c)
+{
+    return c == u'\n' || c == QChar::ParagraphSeparator;
 }
 
 } // namespace
@@ -65,7 +72,7 @@ qint64 DocumentCaps::longestParagraph(QStringView text)
     qint64 longest = 0;
     qint64 run = 0;
     for (const QChar c : text) {
-        run = (c == u'\n' || c == QChar::ParagraphSeparator) ? 0 : run + 1;
+        run = endsParagraph(c) ? 0 : run + 1;
         longest = std::max(longest, run);
     }
     return longest;
@@ -91,16 +98,49 @@ std::optional<DocumentCaps::Cap> DocumentCaps::passedBy(const QStringList& pages
     return std::nullopt;
 }
 
+DocumentCaps::EditJudgement DocumentCaps::judgeEdit(const Edit& edit, qint64 documentBytes)
+{
+    const QStringView before = edit.before;
+    const qsizetype at = std::clamp<qsizetype>(edit.at, 0, before.size());
+    const qsizetype removedEnd = std::clamp<qsizetype>(at + edit.removed, at, before.size());
+    // The paragraphs the edit spans, whole: their ends are line breaks, so the bytes they take
+    // do not depend on what lies beside them.
+    qsizetype from = at;
+    while (from > 0 && !endsParagraph(before.at(from - 1)))
+        --from;
+    qsizetype to = removedEnd;
+    while (to < before.size() && !endsParagraph(before.at(to)))
+        ++to;
+    const QStringView spanned = before.sliced(from, to - from);
+    QString edited;
+    edited.reserve(spanned.size() - (removedEnd - at) + edit.inserted.size());
+    edited.append(before.sliced(from, at - from));
+    edited.append(edit.inserted);
+    edited.append(before.sliced(removedEnd, to - removedEnd));
+
+    EditJudgement judgement;
+    judgement.bytesGrown = pageBytes(edited) - pageBytes(spanned);
+    const qint64 longest = longestParagraph(edited);
+    if (longest > maxParagraphCharacters && longest > longestParagraph(spanned))
+        judgement.passed = Cap::paragraphLength;
+    else if (documentBytes + judgement.bytesGrown > maxDocumentBytes && judgement.bytesGrown > 0)
+        judgement.passed = Cap::documentSize;
+    return judgement;
+}
+
 std::optional<DocumentCaps::Cap> DocumentCaps::passedByEdit(QStringView before, QStringView after,
                                                             qint64 bytesBeside)
 {
-    const qint64 longest = longestParagraph(after);
-    if (longest > maxParagraphCharacters && longest > longestParagraph(before))
-        return Cap::paragraphLength;
-    const qint64 bytes = pageBytes(after);
-    if (bytesBeside + bytes > maxDocumentBytes && bytes > pageBytes(before))
-        return Cap::documentSize;
-    return std::nullopt;
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    const Edit edit{before, head, before.size() - head - tail,
+                    after.sliced(head, after.size() - head - tail)};
+    return judgeEdit(edit, bytesBeside + pageBytes(before)).passed;
 }
 
 QString DocumentCaps::describe(Cap cap)

@@ -30,8 +30,27 @@ struct DocumentCaps {
     // The cap a page passes in a document whose other pages take `bytesBeside`, if any.
     static std::optional<Cap> passedBy(QStringView page, qint64 bytesBeside);
     static std::optional<Cap> passedBy(const QStringList& pages);
-    // The cap an edit of a page from `before` to `after` passes. A page already past a cap
-    // (which no edit made) may still be edited back towards it.
+    // An edit of a page: the units `removed` at `at` of `before` give way to `inserted`.
+    struct Edit {
+        QStringView before;
+        qsizetype at = 0;
+        qsizetype removed = 0;
+        QStringView inserted;
+    };
+    struct EditJudgement {
+        // The cap the edit passes, if any.
+        std::optional<Cap> passed;
+        // What the edit adds to the document's file (less than nothing when it shrinks it).
+        qint64 bytesGrown = 0;
+    };
+    // An edit in a document whose file takes `documentBytes` before it. Only the paragraphs the
+    // edit spans are read, so an edit costs what it touches: a paragraph it leaves past the cap
+    // and longer than the ones it replaced passes it, as does a file it leaves past the size
+    // cap and larger. A page already past a cap (which no edit made) may still be edited back
+    // towards it.
+    static EditJudgement judgeEdit(const Edit& edit, qint64 documentBytes);
+    // The same for a page edited from `before` to `after`, in a document whose other pages take
+    // `bytesBeside`.
     static std::optional<Cap> passedByEdit(QStringView before, QStringView after, qint64 bytesBeside);
 
     // The cap in words: "a paragraph can't be longer than 50,000 characters."

@@ -1,6 +1,7 @@
 #include "orvale/window/ContentView.h"
 
 #include "orvale/app/AnimatedChange.h"
+#include "orvale/app/PageEditCaps.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/ScriptModel.h"
 #include "orvale/app/Style.h"
@@ -59,7 +60,9 @@ ContentView::ContentView(QuilloraService& service, NotchSettings& settings, QWid
     // Never larger than the screen, also with large scale factors.
     resize(Style::fittedSize(QSize(900, 600), this));
     m_dictation = new DictationManager(m_settings, {}, this);
+    m_editCaps = new PageEditCaps(m_service.script(), this);
     m_dictationEditing = new EditorDictation(m_service, *m_dictation, this);
+    m_dictationEditing->setEditCaps(m_editCaps);
     buildToolbar();
     buildContent();
     connectState();
@@ -295,18 +298,11 @@ void ContentView::connectState()
     connect(editor, &HighlightingTextEditor::textEdited, this, &ContentView::setPageText);
     // As a field with a maximum length: an edit that would leave a document Save refuses is
     // not made, so every document the editor holds can be saved and opened again.
-    editor->setEditCheck([this](const QString& before, const QString& after) -> std::optional<QString> {
-        const ScriptModel& script = m_service.script();
-        const qint64 index = script.currentPageIndex();
-        if (index < 0 || index >= script.pageCount())
-            return std::nullopt;
-        const std::optional<DocumentCaps::Cap> cap =
-            DocumentCaps::passedByEdit(before, after, DocumentCaps::bytesBesidePage(script.pages(), index));
-        if (!cap)
-            return std::nullopt;
-        return tr("Not added to page %1: %2").arg(index + 1).arg(DocumentCaps::describe(*cap));
+    editor->setEditCheck([this](const DocumentCaps::Edit& edit) {
+        return m_editCaps->refusal(m_service.script().currentPageIndex(), edit);
     });
     connect(editor, &HighlightingTextEditor::editRefused, m_editNotice, &EditNotice::showMessage);
+    connect(m_dictationEditing, &EditorDictation::editRefused, m_editNotice, &EditNotice::showMessage);
     connect(&m_service, &QuilloraService::textRefused, m_editNotice, &EditNotice::showMessage);
     connect(editor, &HighlightingTextEditor::caretReported, this, [this](qint64 position) {
         m_editorCaretPosition = position;

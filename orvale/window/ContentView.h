@@ -18,6 +18,7 @@ class EditorDictation;
 class EditNotice;
 class EditorPane;
 class NotchSettings;
+class PageEditCaps;
 class PageSidebar;
 class PresentationDrop;
 class QDialog;
@@ -151,6 +152,8 @@ private:
     bool m_isRunning = false;
     DictationManager* m_dictation = nullptr;
     EditorDictation* m_dictationEditing = nullptr;
+    // The caps every edit of a page is held to, the user's and dictation's.
+    PageEditCaps* m_editCaps = nullptr;
     qint64 m_editorCaretPosition = 0;
     bool m_isDroppingPresentation = false;
     std::optional<QString> m_dropError;

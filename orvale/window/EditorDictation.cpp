@@ -1,5 +1,6 @@
 #include "orvale/window/EditorDictation.h"
 
+#include "orvale/app/PageEditCaps.h"
 #include "orvale/app/QuilloraService.h"
 #include "orvale/app/ScriptModel.h"
 #include "orvale/core/TextRules.h"
@@ -61,6 +62,7 @@ void EditorDictation::startDictation()
 {
     m_lastRawSpokenLength = 0;
     m_spokenSkipOffset = 0;
+    m_refusalShown = false;
     beginDictationSegment();
     QPointer<EditorDictation> self(this);
     m_dictation.setOnNewSegment([self] {
@@ -129,14 +131,26 @@ void EditorDictation::applyDictationText(const QString& text)
     if (index < 0 || index >= script.pageCount())
         return;
 
-    QString page = script.pageText(index);
-    const qint64 s = std::min<qint64>(page.size(), m_segmentStart);
-    page.remove(s, std::min<qint64>(page.size() - s, m_segmentLength + (m_segmentTrailingSpace ? 1 : 0)));
+    const QString before = script.pageText(index);
+    const qint64 s = std::min<qint64>(before.size(), m_segmentStart);
+    const qint64 removed =
+        std::min<qint64>(before.size() - s, m_segmentLength + (m_segmentTrailingSpace ? 1 : 0));
     const QString segment = m_segmentNeedsSeparator ? QStringLiteral(" ") + fresh : fresh;
-    const qint64 at = std::min<qint64>(page.size(), m_segmentStart);
     // Words dictated in front of a word keep a space from it; the caret stays before that space.
-    m_segmentTrailingSpace = at < page.size() && !takesNoSpaceBefore(page.at(at));
-    page.insert(at, m_segmentTrailingSpace ? segment + QChar(0x20) : segment);
+    const qint64 following = s + removed;
+    const bool trailingSpace = following < before.size() && !takesNoSpaceBefore(before.at(following));
+    const QString placed = trailingSpace ? segment + QChar(0x20) : segment;
+    if (m_caps) {
+        if (std::optional<QString> reason = m_caps->refusal(index, {before, s, removed, placed})) {
+            // What was dictated so far stays; these words are not added, and it is said once.
+            if (!std::exchange(m_refusalShown, true))
+                emit editRefused(*reason);
+            return;
+        }
+    }
+    QString page = before;
+    page.replace(s, removed, placed);
+    m_segmentTrailingSpace = trailingSpace;
     const qint64 old = m_segmentLength;
     m_segmentLength = segment.size();
     if (m_segmentLength > old)

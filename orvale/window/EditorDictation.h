@@ -9,6 +9,7 @@
 #include <optional>
 
 class DictationManager;
+class PageEditCaps;
 class QuilloraService;
 class ScheduledWork;
 
@@ -45,10 +46,14 @@ public:
     void clearDictationHighlight();
     // Every caret report of the editor, while dictating or not.
     void caretChanged(qint64 position);
+    // The caps dictated words are held to, as typed ones are; without them any words go in.
+    void setEditCaps(PageEditCaps* caps) { m_caps = caps; }
 
 signals:
     // Recording, the highlight or the caret request changed.
     void changed();
+    // Dictated words were not added: they would pass a cap. Said once while dictation goes on.
+    void editRefused(const QString& reason);
 
 private:
     void pagesChangedElsewhere();
@@ -68,4 +73,7 @@ private:
     qint64 m_editorCaretPosition = 0;
     std::unique_ptr<ScheduledWork> m_highlightClearTimer;
     bool m_placing = false;
+    PageEditCaps* m_caps = nullptr;
+    // The words refused since dictation started have been spoken of.
+    bool m_refusalShown = false;
 };

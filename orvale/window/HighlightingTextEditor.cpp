@@ -92,6 +92,16 @@ QString HighlightingTextEditor::documentText() const
     return raw;
 }
 
+QString HighlightingTextEditor::documentText(int from, int to) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    QString raw = cursor.selectedText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
 void HighlightingTextEditor::updateInputs(const QString& text, std::optional<EditorRange> highlightRange,
                                           std::optional<qint64> caretPosition, qint64 editorCaretPosition)
 {
@@ -271,15 +281,44 @@ void HighlightingTextEditor::handleContentsChange(int position, int charsRemoved
         return;
     if (charsAdded + charsRemoved <= 0)
         return;
-    const QString now = documentText();
-    // Restyling also reports a change of content; only a changed text is an edit.
-    if (now == m_lastText)
-        return;
     // Until a refused edit is taken back, nothing past the text last kept is an edit.
     if (m_refusal)
         return;
+    // Only the part the document reports changed is read, so a keystroke costs what it
+    // touches. The document may report more than changed, and counts a last paragraph end
+    // the text does not hold: what it removed follows from the lengths.
+    const qsizetype length = document()->characterCount() - 1;
+    qsizetype at = position;
+    qsizetype added = std::clamp<qsizetype>(charsAdded, 0, std::max<qsizetype>(length - at, 0));
+    qsizetype removed = m_lastText.size() - length + added;
+    QString inserted;
+    if (at < 0 || at > length || removed < 0 || at + removed > m_lastText.size()) {
+        // A report that does not add up: the whole text is compared instead.
+        const QString now = documentText();
+        at = 0;
+        added = now.size();
+        removed = m_lastText.size();
+        inserted = now;
+    } else {
+        inserted = documentText(int(at), int(at + added));
+    }
+    // Restyling also reports a change of content; only a changed text is an edit.
+    const QStringView replaced = QStringView(m_lastText).sliced(at, removed);
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(replaced.size(), inserted.size());
+    while (head < shorter && replaced.at(head) == inserted.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           replaced.at(replaced.size() - 1 - tail) == inserted.at(inserted.size() - 1 - tail))
+        ++tail;
+    if (head == replaced.size() && head == inserted.size())
+        return;
+    at += head;
+    removed -= head + tail;
+    inserted = inserted.sliced(head, inserted.size() - head - tail);
     if (m_editCheck) {
-        if (std::optional<QString> reason = m_editCheck(m_lastText, now)) {
+        if (std::optional<QString> reason = m_editCheck({m_lastText, at, removed, inserted})) {
             // The text control is still inside its edit; it is taken back once that is over.
             m_refusal = std::move(reason);
             m_refusedAt = position;
@@ -291,7 +330,7 @@ void HighlightingTextEditor::handleContentsChange(int position, int charsRemoved
             return;
         }
     }
-    m_lastText = now;
+    m_lastText.replace(at, removed, inserted);
     emit textEdited(m_lastText);
     restyleAfterEdit(position, charsRemoved, charsAdded);
 }
@@ -535,9 +574,9 @@ void HighlightingTextEditor::insertFromMimeData(const QMimeData* source)
         return;
     QTextCursor cursor = textCursor();
     if (m_editCheck) {
-        const QString now = documentText();
-        const QString after = now.left(cursor.selectionStart()) + *text + now.mid(cursor.selectionEnd());
-        if (std::optional<QString> reason = m_editCheck(now, after)) {
+        const qsizetype start = cursor.selectionStart();
+        if (std::optional<QString> reason =
+                m_editCheck({m_lastText, start, cursor.selectionEnd() - start, *text})) {
             emit editRefused(*reason);
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvale/core/DocumentCaps.h"
 #include "orvale/window/EditorRange.h"
 
 #include <QPlainTextEdit>
@@ -44,9 +45,9 @@ public:
     QString text() const { return m_lastText; }
     qint64 textLength() const { return m_lastText.size(); }
 
-    // Asked before an edit by the user is kept, with the page's text before it and as the edit
-    // would leave it: why the edit may not be made, or nothing. Without one every edit is kept.
-    using EditCheck = std::function<std::optional<QString>(const QString& before, const QString& after)>;
+    // Asked before an edit by the user is kept, with the page's text before it and the part the
+    // edit replaces: why the edit may not be made, or nothing. Without one every edit is kept.
+    using EditCheck = std::function<std::optional<QString>(const DocumentCaps::Edit& edit)>;
     void setEditCheck(EditCheck check) { m_editCheck = std::move(check); }
 
     // The text that pasted or dropped data brings into the page: its plain text in the editor's
@@ -83,6 +84,8 @@ protected:
 
 private:
     QString documentText() const;
+    // The text of the document between two positions, in the editor's form.
+    QString documentText(int from, int to) const;
     void handleContentsChange(int position, int charsRemoved, int charsAdded);
     void handleSelectionChange();
     void updateFormats();

@@ -13,6 +13,8 @@ private slots:
     void longestParagraph();
     void edits_data();
     void edits();
+    void editsReadTheParagraphsTheySpan_data();
+    void editsReadTheParagraphsTheySpan();
 };
 
 void DocumentCapsTest::bytesAreTheFilesBytes_data()
@@ -95,6 +97,60 @@ void DocumentCapsTest::edits()
     QFETCH(int, cap);
     const std::optional<DocumentCaps::Cap> passed = DocumentCaps::passedByEdit(before, after, beside);
     QCOMPARE(passed ? int(*passed) : -1, cap);
+}
+
+void DocumentCapsTest::editsReadTheParagraphsTheySpan_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<qint64>("grown");
+    const int cap = int(DocumentCaps::maxParagraphCharacters);
+    const QString atCap(cap, QLatin1Char('a'));
+    const QString half(cap / 2 + 1, QLatin1Char('h'));
+    const int none = -1;
+    const int paragraph = int(DocumentCaps::Cap::paragraphLength);
+    QTest::newRow("typing in the paragraph after one at the cap")
+        << atCap + QStringLiteral("\nb") << cap + 2 << 0 << QStringLiteral("c") << none << qint64(1);
+    QTest::newRow("typing in the paragraph before one at the cap")
+        << QStringLiteral("b\n") + atCap << 1 << 0 << QStringLiteral("c") << none << qint64(1);
+    QTest::newRow("typing at the cap's end")
+        << atCap << cap << 0 << QStringLiteral("c") << paragraph << qint64(1);
+    QTest::newRow("splitting a paragraph at the cap")
+        << atCap << 10 << 0 << QStringLiteral("\n") << none << qint64(2);
+    QTest::newRow("joining two paragraphs past the cap")
+        << half + QLatin1Char('\n') + half << cap / 2 + 1 << 1 << QString() << paragraph << qint64(-2);
+    QTest::newRow("a selection over paragraphs replaced")
+        << QStringLiteral("ab\ncd\nef") << 1 << 6 << QStringLiteral("x") << none << qint64(-7);
+    QTest::newRow("pasting a paragraph past the cap")
+        << QStringLiteral("ab") << 1 << 0 << atCap + QStringLiteral("\nz") << paragraph << qint64(cap + 3);
+    // One paragraph already past the cap lets no other pass it.
+    QTest::newRow("a second paragraph past the cap") << atCap + QStringLiteral("aa\n") + atCap << 2 * cap + 3
+                                                     << 0 << QStringLiteral("b") << paragraph << qint64(1);
+    // A pair's halves count four bytes together and six each alone.
+    QTest::newRow("completing a surrogate pair")
+        << QString(QChar(0xD83D)) << 1 << 0 << QString(QChar(0xDE00)) << none << qint64(-2);
+    QTest::newRow("splitting a surrogate pair")
+        << QStringLiteral("\U0001F600") << 1 << 0 << QStringLiteral("x") << none << qint64(9);
+}
+
+void DocumentCapsTest::editsReadTheParagraphsTheySpan()
+{
+    QFETCH(QString, before);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(int, cap);
+    QFETCH(qint64, grown);
+    const DocumentCaps::EditJudgement judgement =
+        DocumentCaps::judgeEdit({before, at, removed, inserted}, DocumentCaps::pageBytes(before) + 2);
+    QCOMPARE(judgement.passed ? int(*judgement.passed) : -1, cap);
+    // What it grows by is what the page's file grows by.
+    const QString after = before.left(at) + inserted + before.mid(at + removed);
+    QCOMPARE(judgement.bytesGrown, grown);
+    QCOMPARE(judgement.bytesGrown, DocumentCaps::pageBytes(after) - DocumentCaps::pageBytes(before));
 }
 
 QTEST_APPLESS_MAIN(DocumentCapsTest)

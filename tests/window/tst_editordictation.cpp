@@ -1,17 +1,20 @@
 #include "WindowFixture.h"
 #include "speech/FakeSpeechEngine.h"
 
+#include "orvale/core/DocumentCaps.h"
 #include "orvale/platform/audio/FileAudioCapture.h"
 #include "orvale/speech/DictationManager.h"
 #include "orvale/speech/ManualScheduler.h"
 #include "orvale/window/CircleButton.h"
 #include "orvale/window/DictationPill.h"
+#include "orvale/window/EditNotice.h"
 #include "orvale/window/EditorDictation.h"
 #include "orvale/window/EditorPane.h"
 #include "orvale/window/EditorPlaceholder.h"
 #include "orvale/window/HighlightingTextEditor.h"
 #include "orvale/window/Motion.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 // The main window with its real editor and a dictation manager on a fake engine, a file-fed
@@ -72,6 +75,8 @@ private slots:
     void noModelKeepsDictationFromStarting();
     void directorModeStopsDictation();
     void dictationKeepsEveryPagesUndoHistory();
+    void dictationStopsAtTheCaps_data();
+    void dictationStopsAtTheCaps();
 };
 
 void EditorDictationTest::placement_data()
@@ -303,6 +308,57 @@ void EditorDictationTest::dictationKeepsEveryPagesUndoHistory()
     f.settle();
     QTest::keyClick(f.editor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(script.pages(), (QStringList{"first", "second"}));
+}
+
+void EditorDictationTest::dictationStopsAtTheCaps_data()
+{
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("message");
+    // Twelve characters short of the paragraph cap: " hello world" fits, one word more does not.
+    const QString paragraph(int(DocumentCaps::maxParagraphCharacters - 12), QLatin1Char('p'));
+    QTest::newRow("paragraph cap")
+        << QStringList{paragraph} << paragraph + QStringLiteral(" hello world")
+        << QStringLiteral("Not added to page 1: a paragraph can't be longer than 50,000 characters.");
+    // The first page takes all the room but twelve bytes.
+    QString full;
+    qint64 room = DocumentCaps::maxDocumentBytes - DocumentCaps::documentBytes({QString(), QString()}) - 12;
+    for (; room > 1001; room -= 1001)
+        full += QString(999, QLatin1Char('f')) + QLatin1Char('\n');
+    full += QString(int(room), QLatin1Char('f'));
+    QTest::newRow("size cap") << QStringList{full, QString()} << QStringLiteral("hello world")
+                              << QStringLiteral("Not added to page 2: a document can't be larger than 2 MB.");
+}
+
+void EditorDictationTest::dictationStopsAtTheCaps()
+{
+    QFETCH(QStringList, pages);
+    QFETCH(QString, kept);
+    QFETCH(QString, message);
+    DictationWindow f(pages);
+    const qint64 index = pages.size() - 1;
+    f.window->choosePage(index);
+    f.settle();
+    f.placeCaret(pages.last().size());
+    QSignalSpy refused(&f.dictation(), &EditorDictation::editRefused);
+    f.window->toggleDictation();
+    f.settle();
+    f.say(QStringLiteral("hello"));
+    f.say(QStringLiteral("hello world"));
+    QCOMPARE(f.service.script().pageText(index), kept);
+    QCOMPARE(refused.count(), 0);
+    // Past the cap no more words go in, what was dictated stays, and it is said once.
+    f.say(QStringLiteral("hello world again"));
+    f.say(QStringLiteral("hello world again and again"));
+    f.restart();
+    f.say(QStringLiteral("more"));
+    QCOMPARE(f.service.script().pageText(index), kept);
+    QCOMPARE(f.editor()->text(), kept);
+    QCOMPARE(refused.count(), 1);
+    EditNotice* notice = f.window->editNotice();
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->message(), message);
+    QVERIFY(f.window->isRecording());
 }
 
 QTEST_MAIN(EditorDictationTest)

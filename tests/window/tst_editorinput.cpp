@@ -40,9 +40,10 @@ struct CappedEditor {
     CappedEditor()
     {
         widget.resize(400, 300);
-        widget.setEditCheck([](const QString& before, const QString& after) -> std::optional<QString> {
-            const std::optional<DocumentCaps::Cap> cap =
-                DocumentCaps::passedByEdit(before, after, DocumentCaps::bytesBesidePage({QString()}, 0));
+        widget.setEditCheck([](const DocumentCaps::Edit& edit) -> std::optional<QString> {
+            const qint64 bytes =
+                DocumentCaps::bytesBesidePage({QString()}, 0) + DocumentCaps::pageBytes(edit.before);
+            const std::optional<DocumentCaps::Cap> cap = DocumentCaps::judgeEdit(edit, bytes).passed;
             if (!cap)
                 return std::nullopt;
             return DocumentCaps::describe(*cap);

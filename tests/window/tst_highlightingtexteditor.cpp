@@ -268,6 +268,122 @@ private slots:
         QCOMPARE(edits.first().first().toString(), held + u'x');
     }
 
+    void editsKeepTheDocumentsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("typing at the start of the first edit")
+            << QStringLiteral("one\ntwo") << QStringList{QStringLiteral("caret:0"), QStringLiteral("type:x")}
+            << QStringLiteral("xone\ntwo");
+        QTest::newRow("a selection over lines typed over")
+            << QStringLiteral("one\ntwo\nthree")
+            << QStringList{QStringLiteral("select:2-9"), QStringLiteral("type:yz")}
+            << QStringLiteral("onyzhree");
+        QTest::newRow("line breaks typed and deleted")
+            << QStringLiteral("ab")
+            << QStringList{QStringLiteral("caret:1"), QStringLiteral("return"), QStringLiteral("return"),
+                           QStringLiteral("backspace"), QStringLiteral("delete")}
+            << QStringLiteral("a\n");
+        QTest::newRow("everything deleted")
+            << QStringLiteral("one\ntwo")
+            << QStringList{QStringLiteral("select:0-7"), QStringLiteral("delete")} << QString();
+        QTest::newRow("undone and redone over lines")
+            << QStringLiteral("one\ntwo")
+            << QStringList{QStringLiteral("select:1-6"), QStringLiteral("type:X"), QStringLiteral("undo"),
+                           QStringLiteral("redo"), QStringLiteral("undo")}
+            << QStringLiteral("one\ntwo");
+        QTest::newRow("beside kept spaces and separators")
+            << QStringLiteral("a\u00a0b\u2028c")
+            << QStringList{QStringLiteral("caret:3"), QStringLiteral("type:d")}
+            << QStringLiteral("a\u00a0bd\u2028c");
+        QTest::newRow("beside a cue that restyles")
+            << QStringLiteral("[cue] text")
+            << QStringList{QStringLiteral("caret:4"), QStringLiteral("type:s"), QStringLiteral("caret:0"),
+                           QStringLiteral("delete")}
+            << QStringLiteral("cues] text");
+        // One report for changes apart, spanning the text between them.
+        QTest::newRow("changes apart in one step")
+            << QStringLiteral("one two three") << QStringList{QStringLiteral("apart:4-7")}
+            << QStringLiteral("one <two> three");
+        // The document may report more than changed, or a range that does not add up.
+        QTest::newRow("a report of a change that changed nothing")
+            << QStringLiteral("one\ntwo")
+            << QStringList{QStringLiteral("report:1-5-5"), QStringLiteral("type:x")}
+            << QStringLiteral("xone\ntwo");
+        QTest::newRow("a report wider than the change")
+            << QStringLiteral("one\ntwo")
+            << QStringList{QStringLiteral("silent:5-x"), QStringLiteral("report:0-7-9")}
+            << QStringLiteral("one\ntxwo");
+        QTest::newRow("a report that does not add up")
+            << QStringLiteral("one\ntwo")
+            << QStringList{QStringLiteral("silent:1-xy"), QStringLiteral("report:6-0-1")}
+            << QStringLiteral("oxyne\ntwo");
+    }
+
+    void editsKeepTheDocumentsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, held);
+        Editor e;
+        e.set(text);
+        e.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e.widget));
+        QSignalSpy edits(&e.widget, &HighlightingTextEditor::textEdited);
+        const auto documentText = [&] {
+            return e.widget.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        };
+        for (const QString& step : steps) {
+            const QString arg = step.section(u':', 1);
+            QTextCursor c = e.widget.textCursor();
+            if (step.startsWith(QLatin1String("caret:"))) {
+                c.setPosition(arg.toInt());
+                e.widget.setTextCursor(c);
+            } else if (step.startsWith(QLatin1String("select:"))) {
+                c.setPosition(arg.section(u'-', 0, 0).toInt());
+                c.setPosition(arg.section(u'-', 1).toInt(), QTextCursor::KeepAnchor);
+                e.widget.setTextCursor(c);
+            } else if (step.startsWith(QLatin1String("type:"))) {
+                QTest::keyClicks(&e.widget, arg);
+            } else if (step == QLatin1String("return")) {
+                QTest::keyClick(&e.widget, Qt::Key_Return);
+            } else if (step == QLatin1String("backspace")) {
+                QTest::keyClick(&e.widget, Qt::Key_Backspace);
+            } else if (step == QLatin1String("delete")) {
+                QTest::keyClick(&e.widget, Qt::Key_Delete);
+            } else if (step.startsWith(QLatin1String("apart:"))) {
+                c.beginEditBlock();
+                c.setPosition(arg.section(u'-', 1).toInt());
+                c.insertText(QStringLiteral(">"));
+                c.setPosition(arg.section(u'-', 0, 0).toInt());
+                c.insertText(QStringLiteral("<"));
+                c.endEditBlock();
+            } else if (step.startsWith(QLatin1String("silent:"))) {
+                // A change the document does not report; the next step reports it.
+                const QSignalBlocker blocker(e.widget.document());
+                c.setPosition(arg.section(u'-', 0, 0).toInt());
+                c.insertText(arg.section(u'-', 1));
+                continue;
+            } else if (step.startsWith(QLatin1String("report:"))) {
+                const qsizetype before = edits.count();
+                emit e.widget.document()->contentsChange(arg.section(u'-', 0, 0).toInt(),
+                                                         arg.section(u'-', 1, 1).toInt(),
+                                                         arg.section(u'-', 2).toInt());
+                QCOMPARE(edits.count(), before + (e.widget.text() == text ? 0 : 1));
+            } else if (step == QLatin1String("undo")) {
+                e.widget.undo();
+            } else if (step == QLatin1String("redo")) {
+                e.widget.redo();
+            }
+            // What the editor holds and tells is the document's text after every step.
+            QCOMPARE(e.widget.text(), documentText());
+            if (!edits.isEmpty())
+                QCOMPARE(edits.last().first().toString(), e.widget.text());
+        }
+        QCOMPARE(e.widget.text(), held);
+    }
+
     void positionsCountUtf16Units()
     {
         Editor e;
