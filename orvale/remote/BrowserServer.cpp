@@ -12,8 +12,12 @@
 
 BrowserServer::BrowserServer(NotchSettings& settings, QObject* parent)
     : RemoteServer(settings,
-                   {"no-cache", &pageHTML, &NotchSettings::browserServerPort, maxIncomingMessage,
-                    maxUnsentBytes, maxViewers},
+                   {.cacheControl = "no-cache",
+                    .page = &pageHTML,
+                    .port = &NotchSettings::browserServerPort,
+                    .maxIncomingMessage = maxIncomingMessage,
+                    .maxUnsentBytes = maxUnsentBytes,
+                    .maxConnections = maxViewers},
                    parent)
 {
     // Viewers have nothing to say; their messages are dropped.

@@ -23,8 +23,14 @@
 // sends one cannot keep the director out.
 DirectorServer::DirectorServer(NotchSettings& settings, QObject* parent)
     : RemoteServer(settings,
-                   {"no-store", &pageHTML, &NotchSettings::directorServerPort, maxMessageBeforeAuth,
-                    maxUnsentBytes, maxConnections, maxWaiting, maxWaitingPerClient},
+                   {.cacheControl = "no-store",
+                    .page = &pageHTML,
+                    .port = &NotchSettings::directorServerPort,
+                    .maxIncomingMessage = maxMessageBeforeAuth,
+                    .maxUnsentBytes = maxUnsentBytes,
+                    .maxConnections = maxConnections,
+                    .maxWaiting = maxWaiting,
+                    .maxWaitingPerClient = maxWaitingPerClient},
                    parent)
 {
     m_commandTimer.setSingleShot(true);

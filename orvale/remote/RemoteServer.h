@@ -46,8 +46,8 @@ signals:
     void connectionCountChanged();
 
 protected:
-    // What sets one server apart, in this order: how its page is cached, the page, the setting
-    // that names its page port, and its limits (RemoteHub::Options says what each means).
+    // What sets one server apart: how its page is cached, the page, the setting that names its
+    // page port, and its limits (RemoteHub::Options says what each means).
     struct Setup {
         const char* cacheControl = "";
         QByteArray (*page)(int webSocketPort) = nullptr;
