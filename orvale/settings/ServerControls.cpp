@@ -76,7 +76,23 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     m_qr = new QLabel(this);
     m_qr->setFixedSize(qrSide, qrSide);
     layout->addWidget(m_qr, 0, Qt::AlignHCenter);
+    layout->addWidget(buildAddressBox());
 
+    m_notice = SettingsRows::notice(QString(), this);
+    m_noticeText = m_notice->findChild<QLabel*>();
+    layout->addWidget(m_notice);
+
+    m_noteRow = infoRow(m_noteText, m_options.note, this);
+    m_noteRow->setVisible(!m_options.note.isEmpty());
+    layout->addWidget(m_noteRow);
+    layout->addWidget(buildAdvanced());
+
+    connectControls();
+    sync();
+}
+
+QWidget* ServerControls::buildAddressBox()
+{
     m_addressBox = new AddressBox(this);
     auto* addressRow = new QHBoxLayout(m_addressBox);
     addressRow->setContentsMargins(12, 12, 12, 12);
@@ -95,16 +111,11 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     m_copy->setAccessibleName(QStringLiteral("Copy"));
     addressRow->addWidget(m_copy, 0, Qt::AlignVCenter);
     addressRow->addStretch(1);
-    layout->addWidget(m_addressBox);
+    return m_addressBox;
+}
 
-    m_notice = SettingsRows::notice(QString(), this);
-    m_noticeText = m_notice->findChild<QLabel*>();
-    layout->addWidget(m_notice);
-
-    m_noteRow = infoRow(m_noteText, m_options.note, this);
-    m_noteRow->setVisible(!m_options.note.isEmpty());
-    layout->addWidget(m_noteRow);
-
+QWidget* ServerControls::buildAdvanced()
+{
     auto* advanced = new QWidget(this);
     auto* advancedLayout = SettingsRows::stack(0);
     advanced->setLayout(advancedLayout);
@@ -123,6 +134,16 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     auto* content = SettingsRows::stack(10);
     content->setContentsMargins(0, 8, 0, 0);
     m_advancedContent->setLayout(content);
+    content->addLayout(buildPortBlock());
+    m_portsRow = infoRow(m_portsNote, QString(), m_advancedContent);
+    content->addWidget(m_portsRow);
+    m_advancedContent->setVisible(false);
+    advancedLayout->addWidget(m_advancedContent);
+    return advanced;
+}
+
+QLayout* ServerControls::buildPortBlock()
+{
     auto* portBlock = SettingsRows::stack(6);
     portBlock->addWidget(
         SettingsRows::label(QStringLiteral("Port"), 13, QFont::Medium, Tone::secondary, m_advancedContent));
@@ -142,13 +163,11 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
     m_restart->setAutoDefault(false);
     portRow->addWidget(m_restart, 0, Qt::AlignVCenter);
     portBlock->addLayout(portRow);
-    content->addLayout(portBlock);
-    m_portsRow = infoRow(m_portsNote, QString(), m_advancedContent);
-    content->addWidget(m_portsRow);
-    m_advancedContent->setVisible(false);
-    advancedLayout->addWidget(m_advancedContent);
-    layout->addWidget(advanced);
+    return portBlock;
+}
 
+void ServerControls::connectControls()
+{
     connect(m_copy, &QAbstractButton::clicked, this, &ServerControls::copyAddress);
     connect(m_advancedButton, &QToolButton::clicked, this, [this] { setAdvancedOpen(!m_advancedOpen); });
     connect(m_portField, &QLineEdit::textEdited, this, &ServerControls::setPort);
@@ -161,8 +180,6 @@ ServerControls::ServerControls(NotchSettings& settings, Options options, Hooks h
         if (key == m_options.portKey)
             sync();
     });
-
-    sync();
 }
 
 void ServerControls::setHost(const std::optional<QString>& host)

@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -75,6 +76,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps: the address with its copy button, the "Advanced" group and its
+    // port row, and the reactions to them.
+    QWidget* buildAddressBox();
+    QWidget* buildAdvanced();
+    QLayout* buildPortBlock();
+    void connectControls();
     void syncPortField();
     void copyAddress();
 

@@ -105,6 +105,16 @@ qsizetype firstMatchWithin(const QVector<QStringList>& keys, qsizetype from, con
     return -1;
 }
 
+// Whether a page word ends a sentence ("female.", "said?\u201d").
+bool endsSentence(const QString& word)
+{
+    static const QString closing = QStringLiteral("\"')]\u201d\u2019\u00bb");
+    qsizetype i = word.size() - 1;
+    while (i >= 0 && closing.contains(word[i]))
+        --i;
+    return i >= 0 && QStringLiteral(".!?\u2026").contains(word[i]);
+}
+
 } // namespace
 
 QString matchKey(const QString& word)
@@ -534,11 +544,13 @@ SpeechMatcher::Anchor SpeechMatcher::anchorOf(const TailMatch& match, qsizetype 
 
 // A decoder that mishears the words after a repeated word ("cakes for" as "cakes on the", with
 // "cake. On the" ahead) lines the newest words up at the next place the repeated word leads to.
-// When the anchor's first word is one of the two words just read, the reader is still here.
+// When the anchor's first word is one of the two words just read, the reader is still here; an
+// anchor that begins at the very next page word ("in the world. The second") is the reading going on.
 bool SpeechMatcher::beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords,
                                            qint64 here) const
 {
-    if (anchor.start < here || anchor.spokenIndex >= spokenWords.size())
+    if (anchor.start < here || anchor.spokenIndex >= spokenWords.size() ||
+        m_task.firstEndingAfter(anchor.start) == m_task.firstEndingAfter(here))
         return false;
     const QStringList said = clustersOf(matchKey(spokenWords[anchor.spokenIndex]));
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
@@ -804,6 +816,20 @@ qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringLis
     return unheardAfter ? lastHeard : target;
 }
 
+// Pos, or the end of the sentence before when pos ends on a short word that begins the next one: a
+// reader who leaves out what follows a sentence says a "the" or an "it" at the new place, which the
+// page's next sentence may well begin with. The word after it shows which; no word follows the
+// page's last.
+qint64 SpeechMatcher::beforeShortSentenceStart(qint64 pos) const
+{
+    const qsizetype e = m_task.firstEndingAfter(pos - m_task.offset) - 1;
+    if (e < 1 || e == m_task.speakable.size() - 1 ||
+        m_task.keys[m_task.speakable[e]].size() >= rareWordLetters ||
+        !endsSentence(m_task.words[m_task.speakable[e - 1]].text))
+        return pos;
+    return m_task.offset + m_task.speakableEnds[e - 1];
+}
+
 qsizetype SpeechMatcher::wordsPassedUnheard(const Anchor& anchor, qint64 here) const
 {
     const qsizetype next = m_task.firstEndingAfter(here);
@@ -894,7 +920,8 @@ qint64 SpeechMatcher::limitAlignment(qint64 target, qint64 here, const QStringLi
     if ((m_goneBack || m_holding) && target > here)
         target = here;
     if (target > here)
-        target = std::min(target, lastWordHeard(target, here, spokenWords));
+        target = std::max(
+            here, beforeShortSentenceStart(std::min(target, lastWordHeard(target, here, spokenWords))));
     // The page's last words, misheard, would never finish it: once the reader is anchored a word
     // or two before the end, as many words heard since finish the page; so does the last word
     // itself, heard exactly, from a little further back.
@@ -932,7 +959,8 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         if (takesAnchor(ahead, tail, spokenWords, here)) {
             rebase(state, ahead);
             anchoredAt(start + ahead.end, spokenWords.size());
-            return moveTo(state, start + ahead.end, spokenWords.size());
+            return moveTo(state, std::max(here, beforeShortSentenceStart(start + ahead.end)),
+                          spokenWords.size());
         }
     } else if (ahead.end >= 0) {
         linedUpBehind(start + ahead.end, here, spokenWords.size());

@@ -202,6 +202,7 @@ private:
                      qint64 here);
     qint64 takeBack(MatchState& state, const QVector<TailWord>& tail, qsizetype spokenCount);
     qint64 limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const;
+    qint64 beforeShortSentenceStart(qint64 pos) const;
     qint64 lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const;
     // How many page words the anchor passes over unheard: before its first word, and between its words.
     qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;

@@ -49,6 +49,10 @@ private slots:
     void noRunAhead();
     void skippedStretchIsNotMarked_data();
     void skippedStretchIsNotMarked();
+    void sentenceLeftOutIsNotMarked_data();
+    void sentenceLeftOutIsNotMarked();
+    void shortLastSentenceFinishesThePage();
+    void sentenceAfterOneEndingLikeItBeginsIsFollowed();
     void phraseStandingTwiceTakesThePlaceItsWordsFit_data();
     void phraseStandingTwiceTakesThePlaceItsWordsFit();
     void stallingStartTakesTheNearestPlace_data();
@@ -935,6 +939,91 @@ void SpeechMatcherTest::skippedStretchIsNotMarked()
             qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
     }
     QCOMPARE(state.recognizedCharCount, page.indexOf(QStringLiteral("him,")) + 4);
+}
+
+void SpeechMatcherTest::sentenceLeftOutIsNotMarked_data()
+{
+    QTest::addColumn<QStringList>("partials"); // after "almost all of them are"
+    QTest::newRow("the last word heard as the for a moment")
+        << QStringList{"the",
+                       "female",
+                       "female the",
+                       "female the bees",
+                       "female the bees have",
+                       "female the bees have filled",
+                       "female the bees have filled their",
+                       "female the bees have filled their stomachs"};
+    QTest::newRow("the reader's words alone") << QStringList{"female",
+                                                             "female the",
+                                                             "female the bees",
+                                                             "female the bees have",
+                                                             "female the bees have filled",
+                                                             "female the bees have filled their",
+                                                             "female the bees have filled their stomachs"};
+}
+
+// The sentence left out begins with the word the reader's next one does ("The drones" / "The bees"):
+// that word shows nothing as read until the words after it tell the two apart.
+void SpeechMatcherTest::sentenceLeftOutIsNotMarked()
+{
+    QFETCH(QStringList, partials);
+    const QString text = page(QStringLiteral(
+        "In the height of summer a single colony can hold fifty thousand workers, and almost all of "
+        "them are female. The drones do no foraging at all. They wait in the hive for a flight. "
+        "The bees have filled their stomachs with honey and have no home to defend."));
+    const qint64 skipFrom = text.indexOf(QStringLiteral("female.")) + 7;
+    const qint64 skipTo = text.indexOf(QStringLiteral("The bees"));
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    const QString read = QStringLiteral(
+        "in the height of summer a single colony can hold fifty thousand workers and almost all of them are");
+    QStringList spoken;
+    for (const QString& w : read.split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, read + QLatin1Char(' ') + partial);
+        QVERIFY2(
+            state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
+            qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
+    }
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("stomachs")) + 8);
+}
+
+// No word follows the page's last one to show that the reader said it.
+void SpeechMatcherTest::shortLastSentenceFinishesThePage()
+{
+    const QString text = page(QStringLiteral("The kettle is on the stove and the tea is ready. Go."));
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& w : QStringLiteral("the kettle is on the stove and the tea is ready go").split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount, graphemeCount(text));
+}
+
+// "In the world. The second is": the position waits before "The" until the words after it are heard;
+// that "the" was among the words just read does not make those words a phrase further on.
+void SpeechMatcherTest::sentenceAfterOneEndingLikeItBeginsIsFollowed()
+{
+    const QString text = page(QStringLiteral(
+        "The first is freedom of speech and expression everywhere in the world. The second is freedom of "
+        "every person to worship in his own way everywhere in the world."));
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    // The decoder hears "world" as "will".
+    for (const QString& w :
+         QStringLiteral("the first is freedom of speech and expression everywhere in the will "
+                        "the second is")
+             .split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("second is")) + 9);
 }
 
 void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit_data()

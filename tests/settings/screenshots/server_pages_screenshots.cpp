@@ -86,7 +86,7 @@ int main(int argc, char* argv[])
     QTcpServer squatter;
     squatter.listen(QHostAddress::Any, quint16(settings.browserServerPort() + 1));
     if (remote)
-        remote->restartBrowserServer();
+        remote->restartServer();
     grab(sheet, folder, QStringLiteral("remote-failed"));
 
     sheet.selectTab(SettingsTab::director);
