@@ -23,13 +23,11 @@ private slots:
 
 private:
     void startApp(const QString& windowManager, const QString& look);
-    // The stand-in presentation program; its window id once it is on the screen.
-    qulonglong startSlides(bool fullScreen);
+    // Starts the stand-in presentation program and waits until its window is on the screen;
+    // m_slidesWindow and m_slidesTop then name it and the top-level that holds it.
+    void showSlides(bool fullScreen);
     // The root's children, bottom to top, as the X server stacks them.
     QList<qulonglong> stackingOrder();
-    // The child of the root that holds the window (its frame when the manager gave it one).
-    qulonglong topLevelOf(qulonglong window);
-    bool isViewable(qulonglong window);
     // The window that has the X keyboard focus, as its top-level.
     qulonglong keyboardTopLevel();
     // The prompter's window is above the slides.
@@ -38,34 +36,19 @@ private:
     QStringList slidesKeys();
     QVariantMap probe() { return m_app.probe(); }
 
+    qulonglong topLevelOf(qulonglong window) { return m_app.topLevelOf(window); }
+    bool isViewable(qulonglong window) { return m_app.isViewable(window); }
+
     AppDriver m_app;
-    QString m_windowManager;
-    qulonglong m_root = 0;
     QProcess m_slides;
+    qulonglong m_slidesWindow = 0;
+    qulonglong m_slidesTop = 0;
     QByteArray m_slidesSaid;
 };
 
-namespace {
-
-qulonglong hexId(const QString& text)
-{
-    bool ok = false;
-    const qulonglong id = text.toULongLong(&ok, 16);
-    return ok ? id : 0;
-}
-
-} // namespace
-
 void PresenterJourneyTest::initTestCase()
 {
-    QString missing;
-    if (!AppDriver::toolsInstalled({QStringLiteral("xfwm4"), QStringLiteral("openbox"),
-                                    QStringLiteral("xdotool"), QStringLiteral("xprop"),
-                                    QStringLiteral("xwininfo")},
-                                   &missing))
-        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("no X server (run the tests under xvfb-run)");
+    APP_SKIP_IF_MISSING(AppDriver::testDesktopMissing({QStringLiteral("xfwm4"), QStringLiteral("openbox")}));
 }
 
 void PresenterJourneyTest::cleanup()
@@ -75,6 +58,8 @@ void PresenterJourneyTest::cleanup()
         m_slides.waitForFinished();
     }
     m_slidesSaid.clear();
+    m_slidesWindow = 0;
+    m_slidesTop = 0;
     m_app.stop();
 }
 
@@ -85,12 +70,7 @@ void PresenterJourneyTest::cleanupTestCase()
 
 void PresenterJourneyTest::startApp(const QString& windowManager, const QString& look)
 {
-    if (m_windowManager.isEmpty()) {
-        APP_VERIFY(m_app, useTestDesktop(windowManager));
-    } else if (m_windowManager != windowManager) {
-        APP_VERIFY(m_app, useWindowManager(windowManager));
-    }
-    m_windowManager = windowManager;
+    APP_VERIFY(m_app, useTestDesktopWith(windowManager));
     APP_VERIFY(m_app, newHome());
     QFile settings(m_app.settingsFile());
     QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -99,34 +79,28 @@ void PresenterJourneyTest::startApp(const QString& windowManager, const QString&
         ("[General]\norvale.hasSeenOnboarding=true\nlisteningMode=classic\nscrollSpeed=0.5\n" + look)
             .toUtf8());
     settings.close();
-    APP_VERIFY(m_app, start());
-    APP_VERIFY(m_app, waitForMainWindow());
-    static const QRegularExpression rootLine(
-        QStringLiteral("Window id: (0x[0-9a-fA-F]+) \\(the root window\\)"));
-    m_root =
-        hexId(rootLine.match(m_app.run(QStringLiteral("xwininfo"), {QStringLiteral("-root")})).captured(1));
-    QVERIFY(m_root);
+    APP_VERIFY(m_app, launch());
+    QVERIFY(m_app.rootWindow());
 }
 
-qulonglong PresenterJourneyTest::startSlides(bool fullScreen)
+void PresenterJourneyTest::showSlides(bool fullScreen)
 {
     m_slides.setProcessEnvironment(m_app.environment());
     m_slides.setProcessChannelMode(QProcess::SeparateChannels);
     m_slides.start(qEnvironmentVariable("ORVALE_BINARY_DIR") +
                        QStringLiteral("/tests/app/orvale-test-slides"),
                    fullScreen ? QStringList{QStringLiteral("--fullscreen")} : QStringList{});
-    if (!m_slides.waitForStarted())
-        return 0;
+    QVERIFY(m_slides.waitForStarted());
     static const QRegularExpression told(QStringLiteral("window (\\d+)"));
-    qulonglong window = 0;
-    (void)QTest::qWaitFor(
+    QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             m_slidesSaid += m_slides.readAllStandardOutput();
-            window = told.match(QString::fromUtf8(m_slidesSaid)).captured(1).toULongLong();
-            return window != 0;
-        },
+            m_slidesWindow = told.match(QString::fromUtf8(m_slidesSaid)).captured(1).toULongLong();
+            return m_slidesWindow != 0;
+        }(),
         20000);
-    return window;
+    QTRY_VERIFY_WITH_TIMEOUT((m_slidesTop = topLevelOf(m_slidesWindow)) != 0 && isViewable(m_slidesWindow),
+                             20000);
 }
 
 QList<qulonglong> PresenterJourneyTest::stackingOrder()
@@ -138,25 +112,8 @@ QList<qulonglong> PresenterJourneyTest::stackingOrder()
                                           QRegularExpression::MultilineOption);
     QList<qulonglong> order;
     for (auto it = child.globalMatch(tree.section(QStringLiteral("children:"), 1)); it.hasNext();)
-        order.prepend(hexId(it.next().captured(1)));
+        order.prepend(AppDriver::hexId(it.next().captured(1)));
     return order;
-}
-
-qulonglong PresenterJourneyTest::topLevelOf(qulonglong window)
-{
-    for (int depth = 0; window && depth < 8; ++depth) {
-        const qulonglong parent = m_app.frameOf(window);
-        if (parent == m_root)
-            return window;
-        window = parent;
-    }
-    return 0;
-}
-
-bool PresenterJourneyTest::isViewable(qulonglong window)
-{
-    return m_app.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
-        .contains(QLatin1String("Map State: IsViewable"));
 }
 
 qulonglong PresenterJourneyTest::keyboardTopLevel()
@@ -227,10 +184,11 @@ void PresenterJourneyTest::prompterStaysAboveSlidesGoneFullScreen()
     // second the prompter takes back a keyboard that the window manager hands on from the hidden
     // main window.)
     QTest::qWait(1200);
-    const qulonglong slides = startSlides(true);
-    QVERIFY(slides);
-    qulonglong slidesTop = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((slidesTop = topLevelOf(slides)) != 0 && isViewable(slides), 20000);
+    showSlides(true);
+    if (QTest::currentTestFailed())
+        return;
+    const qulonglong slides = m_slidesWindow;
+    const qulonglong slidesTop = m_slidesTop;
     QElapsedTimer sinceMapped;
     sinceMapped.start();
     QVERIFY(QTest::qWaitFor([&] { return prompterAbove(slidesTop); }, 1000));
@@ -286,10 +244,11 @@ void PresenterJourneyTest::linkReadingLeavesTheKeyboardWithTheSlides()
     startApp(windowManager, look);
     if (QTest::currentTestFailed())
         return;
-    const qulonglong slides = startSlides(false);
-    QVERIFY(slides);
-    qulonglong slidesTop = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((slidesTop = topLevelOf(slides)) != 0 && isViewable(slides), 20000);
+    showSlides(false);
+    if (QTest::currentTestFailed())
+        return;
+    const qulonglong slides = m_slidesWindow;
+    const qulonglong slidesTop = m_slidesTop;
     APP_VERIFY(m_app, xdotool({QStringLiteral("windowactivate"), QString::number(slides)}));
     QTRY_COMPARE_WITH_TIMEOUT(keyboardTopLevel(), slidesTop, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(probe().value(QStringLiteral("activeWindowClass")).toString().isEmpty(), 10000);

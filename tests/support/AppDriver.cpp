@@ -90,6 +90,41 @@ bool AppDriver::toolsInstalled(const QStringList& tools, QString* missing)
     return true;
 }
 
+QString AppDriver::ownDesktopMissing()
+{
+    QString missing;
+    if (!toolsInstalled({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xdotool"),
+                         QStringLiteral("xprop"), QStringLiteral("xwininfo"), QStringLiteral("dbus-daemon")},
+                        &missing))
+        return missing + QStringLiteral(" is not installed");
+    return {};
+}
+
+QString AppDriver::testDesktopMissing(const QStringList& windowManagers)
+{
+    QString missing;
+    if (!toolsInstalled(windowManagers + QStringList{QStringLiteral("xdotool"), QStringLiteral("xprop"),
+                                                     QStringLiteral("xwininfo")},
+                        &missing))
+        return missing + QStringLiteral(" is not installed");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X server (run the tests under xvfb-run)");
+    return {};
+}
+
+qulonglong AppDriver::hexId(const QString& text)
+{
+    bool ok = false;
+    const qulonglong id = text.toULongLong(&ok, 16);
+    return ok ? id : 0;
+}
+
+QVariantMap AppDriver::returningUser()
+{
+    return {{QStringLiteral("orvale.hasSeenOnboarding"), true},
+            {QStringLiteral("listeningMode"), QStringLiteral("classic")}};
+}
+
 bool AppDriver::startOwnDesktop()
 {
     if (!QFileInfo(m_binary).isExecutable())
@@ -135,6 +170,17 @@ bool AppDriver::useTestDesktop(const QString& windowManager)
         return fail(m_binary + QStringLiteral(" is not built"));
     m_display = qEnvironmentVariable("DISPLAY");
     return useWindowManager(windowManager);
+}
+
+bool AppDriver::useTestDesktopWith(const QString& windowManager)
+{
+    if (m_testDesktopManager == windowManager)
+        return true;
+    const bool started =
+        m_testDesktopManager.isEmpty() ? useTestDesktop(windowManager) : useWindowManager(windowManager);
+    if (started)
+        m_testDesktopManager = windowManager;
+    return started;
 }
 
 bool AppDriver::useWindowManager(const QString& windowManager)
@@ -249,6 +295,11 @@ bool AppDriver::start(const QStringList& arguments)
     if (!answers)
         return fail(QStringLiteral("the program's probe did not answer"));
     return true;
+}
+
+bool AppDriver::launch(const QStringList& arguments)
+{
+    return start(arguments) && waitForMainWindow();
 }
 
 bool AppDriver::waitForMainWindow(int timeoutMs)
@@ -410,6 +461,36 @@ qulonglong AppDriver::frameOf(qulonglong window)
     bool ok = false;
     const qulonglong frame = parent.match(tree).captured(1).toULongLong(&ok, 16);
     return ok ? frame : 0;
+}
+
+qulonglong AppDriver::rootWindow()
+{
+    // The root stays while the X server does.
+    if (m_root.first == m_display && m_root.second)
+        return m_root.second;
+    static const QRegularExpression rootLine(
+        QStringLiteral("Window id: (0x[0-9a-fA-F]+) \\(the root window\\)"));
+    m_root = {m_display,
+              hexId(rootLine.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-root")})).captured(1))};
+    return m_root.second;
+}
+
+qulonglong AppDriver::topLevelOf(qulonglong window)
+{
+    const qulonglong root = rootWindow();
+    for (int depth = 0; root && window && depth < 8; ++depth) {
+        const qulonglong parent = frameOf(window);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+bool AppDriver::isViewable(qulonglong window)
+{
+    return window && run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+                         .contains(QLatin1String("Map State: IsViewable"));
 }
 
 bool AppDriver::xdotool(const QStringList& arguments, QString* output, int timeoutMs)

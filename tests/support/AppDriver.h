@@ -11,11 +11,21 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QDBusConnection;
 
 // A driver's step inside a test function; a failure says what was not reached.
 #define APP_VERIFY(driver, step) QVERIFY2((driver).step, qPrintable((driver).error()))
+
+// For initTestCase: the test is skipped where the journeys cannot run, saying why (see
+// AppDriver::ownDesktopMissing and AppDriver::testDesktopMissing).
+#define APP_SKIP_IF_MISSING(missing)                                                                         \
+    do {                                                                                                     \
+        const QString why_ = (missing);                                                                      \
+        if (!why_.isEmpty())                                                                                 \
+            QSKIP(qPrintable(why_));                                                                         \
+    } while (false)
 
 // The real program as a journey drives it: on an X server with openbox and a session bus,
 // under a home of its own, its state read through its test probe on the bus, keys and clicks
@@ -35,8 +45,19 @@ public:
     bool useTestDesktop(const QString& windowManager = QStringLiteral("openbox"));
     // Ends the running window manager and starts the one named on the same display.
     bool useWindowManager(const QString& windowManager);
+    // The test command's desktop with this window manager: the first call starts it there, a
+    // later one with another manager ends the running one and starts that.
+    bool useTestDesktopWith(const QString& windowManager);
     // Whether the tools a journey needs are installed; names the first missing one.
     static bool toolsInstalled(const QStringList& tools, QString* missing);
+    // Why journeys on a desktop of the driver's own cannot run here ("Xvfb is not installed");
+    // empty when they can.
+    static QString ownDesktopMissing();
+    // Why journeys on the test command's desktop under these window managers cannot run here;
+    // empty when they can.
+    static QString testDesktopMissing(const QStringList& windowManagers);
+    // An X window id as xwininfo and xprop write it ("0x1e00003"); 0 for anything else.
+    static qulonglong hexId(const QString& text);
 
     // A fresh, empty home; settings, data and the runtime folder live under it. The program
     // must not be running.
@@ -46,6 +67,9 @@ public:
     QString settingsFile() const;
     // Settings as a person's earlier runs left them.
     void seedSettings(const QVariantMap& values);
+    // The settings of a person who has used the program before: onboarding seen, and classic
+    // listening, which keeps the microphone out.
+    static QVariantMap returningUser();
     // Set for the program and the tools run beside it, on top of the driver's own.
     void setEnvironmentValue(const QString& name, const QString& value);
     QProcessEnvironment environment() const;
@@ -56,6 +80,8 @@ public:
     bool start(const QStringList& arguments = {});
     // Once the window manager shows the main window on the screen.
     bool waitForMainWindow(int timeoutMs = 20000);
+    // Starts the program and waits for its main window.
+    bool launch(const QStringList& arguments = {});
     // Another launch of the program, as from a link or the desktop's launcher, forwarded to
     // the running one; true when it ended with exit code 0, or with any when `exitCode` takes it.
     // It ends by itself, within its own limit for the running one's answer.
@@ -90,6 +116,13 @@ public:
     QPoint windowOrigin(qulonglong window);
     // The window manager's frame around the window.
     qulonglong frameOf(qulonglong window);
+    // The root window of the screen.
+    qulonglong rootWindow();
+    // The child of the root that holds the window (its frame when the manager gave it one); 0
+    // when there is none.
+    qulonglong topLevelOf(qulonglong window);
+    // The window is mapped and all its parents are.
+    bool isViewable(qulonglong window);
 
     bool xdotool(const QStringList& arguments, QString* output = nullptr, int timeoutMs = 10000);
     bool key(const QString& keys);
@@ -116,6 +149,10 @@ private:
     QProcess m_xserver;
     QProcess m_busDaemon;
     WindowManagerProcess m_windowManager;
+    // The manager running on the test command's desktop, once started there.
+    QString m_testDesktopManager;
+    // The root window of the display named.
+    std::pair<QString, qulonglong> m_root;
     std::unique_ptr<QTemporaryDir> m_home;
     QProcessEnvironment m_extra;
     std::function<void()> m_childModifier;

@@ -41,28 +41,16 @@ private:
     AppDriver m_app;
 };
 
-namespace {
-
-const QVariantMap returningUser{{QStringLiteral("orvale.hasSeenOnboarding"), true},
-                                {QStringLiteral("listeningMode"), QStringLiteral("classic")}};
-
-} // namespace
-
 void EditorJourneyTest::initTestCase()
 {
-    QString missing;
-    if (!AppDriver::toolsInstalled({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                    QStringLiteral("xdotool"), QStringLiteral("xprop"),
-                                    QStringLiteral("xwininfo"), QStringLiteral("dbus-daemon")},
-                                   &missing))
-        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    APP_SKIP_IF_MISSING(AppDriver::ownDesktopMissing());
     APP_VERIFY(m_app, startOwnDesktop());
 }
 
 void EditorJourneyTest::init()
 {
     APP_VERIFY(m_app, newHome());
-    m_app.seedSettings(returningUser);
+    m_app.seedSettings(AppDriver::returningUser());
 }
 
 void EditorJourneyTest::cleanup()
@@ -72,8 +60,7 @@ void EditorJourneyTest::cleanup()
 
 void EditorJourneyTest::startApp()
 {
-    APP_VERIFY(m_app, start());
-    APP_VERIFY(m_app, waitForMainWindow());
+    APP_VERIFY(m_app, launch());
 }
 
 void EditorJourneyTest::waitForEditor()

@@ -26,35 +26,16 @@ private:
     // Centred on the main window's frame, within a few pixels, and the main window's transient.
     bool centredOnMainWindow(qulonglong sheet);
     qulonglong transientFor(qulonglong window);
-    bool isViewable(qulonglong window);
+    bool isViewable(qulonglong window) { return m_app.isViewable(window); }
     QVariantMap probe() { return m_app.probe(); }
 
     AppDriver m_app;
-    QString m_windowManager;
     QString m_seen;
 };
 
-namespace {
-
-qulonglong hexId(const QString& text)
-{
-    bool ok = false;
-    const qulonglong id = text.toULongLong(&ok, 16);
-    return ok ? id : 0;
-}
-
-} // namespace
-
 void SheetJourneyTest::initTestCase()
 {
-    QString missing;
-    if (!AppDriver::toolsInstalled({QStringLiteral("xfwm4"), QStringLiteral("openbox"),
-                                    QStringLiteral("xdotool"), QStringLiteral("xprop"),
-                                    QStringLiteral("xwininfo")},
-                                   &missing))
-        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("no X server (run the tests under xvfb-run)");
+    APP_SKIP_IF_MISSING(AppDriver::testDesktopMissing({QStringLiteral("xfwm4"), QStringLiteral("openbox")}));
 }
 
 void SheetJourneyTest::managers()
@@ -72,34 +53,21 @@ void SheetJourneyTest::cleanup()
 void SheetJourneyTest::startApp(bool seenOnboarding)
 {
     QFETCH(QString, windowManager);
-    if (m_windowManager.isEmpty()) {
-        APP_VERIFY(m_app, useTestDesktop(windowManager));
-    } else if (m_windowManager != windowManager) {
-        APP_VERIFY(m_app, useWindowManager(windowManager));
-    }
-    m_windowManager = windowManager;
+    APP_VERIFY(m_app, useTestDesktopWith(windowManager));
     APP_VERIFY(m_app, newHome());
     if (seenOnboarding) {
         QFile settings(m_app.settingsFile());
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[General]\norvale.hasSeenOnboarding=true\n");
     }
-    APP_VERIFY(m_app, start());
-    APP_VERIFY(m_app, waitForMainWindow());
+    APP_VERIFY(m_app, launch());
 }
 
 QRect SheetJourneyTest::frameGeometry(qulonglong window)
 {
     // The frame is the child of the root that holds the window.
-    const QString root = m_app.run(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-    static const QRegularExpression rootLine(QStringLiteral("Window id: (0x[0-9a-fA-F]+)"));
-    const qulonglong rootId = hexId(rootLine.match(root).captured(1));
-    for (int depth = 0; window && depth < 8; ++depth) {
-        const qulonglong parent = m_app.frameOf(window);
-        if (parent == rootId)
-            break;
-        window = parent;
-    }
+    if (const qulonglong frame = m_app.topLevelOf(window))
+        window = frame;
     const QString info =
         m_app.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
     const auto value = [&info](const char* name) {
@@ -114,13 +82,7 @@ qulonglong SheetJourneyTest::transientFor(qulonglong window)
     const QString said = m_app.run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
                                                              QStringLiteral("WM_TRANSIENT_FOR")});
     static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-fA-F]+)"));
-    return hexId(id.match(said).captured(1));
-}
-
-bool SheetJourneyTest::isViewable(qulonglong window)
-{
-    return window && m_app.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
-                         .contains(QLatin1String("Map State: IsViewable"));
+    return AppDriver::hexId(id.match(said).captured(1));
 }
 
 bool SheetJourneyTest::centredOnMainWindow(qulonglong sheet)

@@ -32,21 +32,9 @@ private:
     AppDriver m_app;
 };
 
-namespace {
-
-const QVariantMap returningUser{{QStringLiteral("orvale.hasSeenOnboarding"), true},
-                                {QStringLiteral("listeningMode"), QStringLiteral("classic")}};
-
-} // namespace
-
 void WindowJourneyTest::initTestCase()
 {
-    QString missing;
-    if (!AppDriver::toolsInstalled({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                    QStringLiteral("xdotool"), QStringLiteral("xprop"),
-                                    QStringLiteral("xwininfo"), QStringLiteral("dbus-daemon")},
-                                   &missing))
-        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    APP_SKIP_IF_MISSING(AppDriver::ownDesktopMissing());
     APP_VERIFY(m_app, startOwnDesktop());
 }
 
@@ -62,8 +50,7 @@ void WindowJourneyTest::cleanup()
 
 void WindowJourneyTest::startApp()
 {
-    APP_VERIFY(m_app, start());
-    APP_VERIFY(m_app, waitForMainWindow());
+    APP_VERIFY(m_app, launch());
 }
 
 void WindowJourneyTest::pressCloseButton(qulonglong window)
@@ -94,7 +81,7 @@ void WindowJourneyTest::quitThroughDiscard()
 
 void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()
 {
-    m_app.seedSettings(returningUser);
+    m_app.seedSettings(AppDriver::returningUser());
     startApp();
     // Keys reach the window once the window manager has given it the focus, which it does a
     // moment after it shows the window.
@@ -158,7 +145,7 @@ void WindowJourneyTest::windowComesBackWhereItWasWithItsSheet()
 
 void WindowJourneyTest::shortcutsAndCloseButtonReachPastTheSettingsSheet()
 {
-    m_app.seedSettings(returningUser);
+    m_app.seedSettings(AppDriver::returningUser());
     startApp();
     typeIntoScript(QStringLiteral("Unsaved "));
     const auto openSettings = [this] {
