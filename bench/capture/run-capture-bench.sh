@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the capture benchmark on a private sound server, as the tests run PulseAudio:
-#   sh bench/capture/run-capture-bench.sh pulseaudio|pipewire BUILD_DIR [SECONDS [bench options]]
+#   bash bench/capture/run-capture-bench.sh pulseaudio|pipewire BUILD_DIR [SECONDS [bench options]]
 # pipewire needs the pipewire, wireplumber and pipewire-pulse packages.
 set -euo pipefail
 server="$1"
