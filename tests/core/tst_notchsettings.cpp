@@ -37,6 +37,7 @@ private slots:
     void onlyARegularFileIsRead();
     void writeThatDoesNotFitIsToldOnce();
     void fileTooLargeIsKeptAsideAndStoredAnew();
+    void fileTooLargeThatCannotBeKeptAsideStaysWhole();
 
 private:
     std::unique_ptr<NotchSettings> open();
@@ -424,6 +425,29 @@ void NotchSettingsTest::fileTooLargeIsKeptAsideAndStoredAnew()
     settings->backend().setNoticeHandler([&](const SettingsBackend::Notice& notice) { told.append(notice); });
     settings->setNotchWidth(420);
     QCOMPARE(told.size(), 1);
+}
+
+// Where the old file cannot be moved aside (a folder holds the name), nothing is stored over it:
+// the failure is told once, with its reason, and the file stays as it was.
+void NotchSettingsTest::fileTooLargeThatCannotBeKeptAsideStaysWhole()
+{
+    writeIni("notchWidth=500");
+    QVERIFY(QFile(m_path).resize(QSettingsBackend::maxFileBytes + 1));
+    QVERIFY(QDir().mkpath(m_path + QStringLiteral(".bak/inside")));
+    auto settings = open();
+    QList<SettingsBackend::Notice> told;
+    settings->backend().setNoticeHandler([&](const SettingsBackend::Notice& notice) { told.append(notice); });
+
+    settings->setNotchWidth(410);
+    settings->setScrollSpeed(4.5);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].kind, SettingsBackend::Notice::Kind::notStored);
+    QVERIFY2(told[0].description.contains(QStringLiteral("can't be kept aside")),
+             qPrintable(told[0].description));
+    QCOMPARE(QFileInfo(m_path).size(), QSettingsBackend::maxFileBytes + 1);
+    QVERIFY(QFileInfo(m_path + QStringLiteral(".bak/inside")).isDir());
+    // The changes last while the program runs.
+    QCOMPARE(settings->notchWidth(), 410.0);
 }
 
 QTEST_GUILESS_MAIN(NotchSettingsTest)
