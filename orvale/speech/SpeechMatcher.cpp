@@ -710,6 +710,9 @@ void SpeechMatcher::linedUpBehind(qint64 end, qint64 here, qsizetype spokenCount
 
 void SpeechMatcher::anchoredAt(qint64 position, qsizetype spokenCount)
 {
+    const qsizetype step = m_task.firstEndingAfter(position - m_task.offset) -
+                           m_task.firstEndingAfter(m_lastAnchored - m_task.offset);
+    m_followedWords = step >= 0 && step <= maxLeadWords ? m_followedWords + step : 0;
     m_lastAnchored = position;
     m_lastAnchoredSpokenWords = spokenCount;
 }
@@ -783,7 +786,8 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
         target - here <= nearAnchorLimit &&
         !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask) > maxLeadWords &&
           followsWordsJustRead(ahead, spokenWords, inTask));
-    const bool stalled = spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
+    const bool stalled =
+        m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
     return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || m_ahead.movesOn(target);
 }
 

@@ -111,6 +111,10 @@ public:
     // decoder guesses from the page a sentence on would pull the position there.
     static constexpr int nearReachWords = 25;
     static constexpr int stallWords = 8;
+    // Not while the reader has just been followed word by word over heardWellWords page words: a
+    // voice heard that well that stops lining up has left the page for an ad-lib, whose page-like
+    // words would otherwise be taken for the phrase ahead ("the shop hopes to sell more bread").
+    static constexpr int heardWellWords = 30;
     // The alignments leave the position only after a page word heard since the position last moved
     // (or the word before those; this many at most): a word not heard may be the first of a
     // stretch the reader left out.
@@ -244,6 +248,8 @@ private:
     bool m_holding = false;
     // How many words had been spoken when the position last moved.
     qsizetype m_movedSpokenWords = 0;
+    // Page words the anchors have passed a few at a time since they last moved further.
+    qsizetype m_followedWords = 0;
 };
 
 QString normalizedForMatching(const QString& text);

@@ -57,6 +57,7 @@ private slots:
     void phraseStandingTwiceTakesThePlaceItsWordsFit();
     void stallingStartTakesTheNearestPlace_data();
     void stallingStartTakesTheNearestPlace();
+    void adlibAfterReadingWellWaits();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1110,6 +1111,46 @@ void SpeechMatcherTest::stallingStartTakesTheNearestPlace()
         QVERIFY2(state.recognizedCharCount < first, qPrintable(QString::number(state.recognizedCharCount)));
     else
         QCOMPARE(state.recognizedCharCount, first);
+}
+
+// A reader heard word by word who then ad-libs: the decoder hears the ad-lib as page words, and a
+// phrase of them ("hopes to sell", a sentence on) must not pull the position over the sentence
+// between. Words as the decoder heard them in a reading.
+void SpeechMatcherTest::adlibAfterReadingWellWaits()
+{
+    const QString page =
+        splitTextIntoWords(
+            QStringLiteral("The bakery on the corner sells bread for $3 a loaf and cakes for $12 a cake. On "
+                           "the 14th of May it opened a second shop, and the second shop sells the same "
+                           "bread for $2 a loaf. Since 2019 the owner has hired 6 bakers, and 4 of those "
+                           "bakers start work at 5 every morning. A coffee costs 90 cents at the counter "
+                           "and 90 cents at the window. She says that the first 100 customers each week get "
+                           "a free roll, and the last 10 customers get whatever is left. In 2024 the shop "
+                           "sold 52000 loaves, and this year it hopes to sell 60000 loaves. That is about "
+                           "160 loaves a day, every day, for 365 days."))
+            .join(' ');
+    const QString read = page.left(page.indexOf(QStringLiteral(" In 2024")));
+    SpeechMatcher matcher;
+    MatchState state{page, 0, 0, {}};
+    QStringList spoken;
+    auto say = [&](const QStringList& words) {
+        for (const QString& w : words) {
+            spoken.append(w);
+            matcher.processSpokenText(state, spoken.join(' '));
+        }
+    };
+    QStringList readWords;
+    for (const QString& w : splitTextIntoWords(read))
+        readWords.append(matchKey(w).toLower());
+    say(readWords);
+    QCOMPARE(state.recognizedCharCount, graphemeCount(read));
+    say(QStringLiteral("and the owner cents at the window shop hopes to sell for bread for 2 a week those "
+                       "customers get the counter every morning and every day week get")
+            .split(' '));
+    QVERIFY2(state.recognizedCharCount <= graphemeCount(read) + 8,
+             qPrintable(page.left(state.recognizedCharCount).right(30)));
+    say(QStringLiteral("2024 the shop sold 52000 loaves and this year it hopes to sell 60000").split(' '));
+    QVERIFY(state.recognizedCharCount >= page.indexOf(QStringLiteral("to sell")));
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
