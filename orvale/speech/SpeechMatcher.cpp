@@ -778,7 +778,7 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
 {
     const qint64 target = m_task.offset + ahead.end;
     const qint64 inTask = here - m_task.offset;
-    if (wordsPassedUnheard(ahead, inTask) > 0 && heardBehind(tail, inTask)) {
+    if (wordsPassedUnheard(ahead, inTask) > 0 && heardBehind(tail, ahead, inTask)) {
         m_holding = true;
         return false;
     }
@@ -843,18 +843,30 @@ qsizetype SpeechMatcher::wordsPassedUnheard(const Anchor& anchor, qint64 here) c
 }
 
 // Whether the newest words line up behind the position too: the three of the tail within the
-// window a reader goes back over, or the newest two among the words just read.
-bool SpeechMatcher::heardBehind(const QVector<TailWord>& tail, qint64 here) const
+// window a reader goes back over, or the newest two among the words just read. Or the two before
+// the newest among the words just read, before the anchor's own: the phrase stands twice, and only
+// the newest word, the one the decoder most often takes back, tells the two places apart
+// ("something that flowers early, something that flowers late" with "early" heard as "and").
+bool SpeechMatcher::heardBehind(const QVector<TailWord>& tail, const Anchor& anchor, qint64 here) const
 {
     const qsizetype justRead = m_task.firstEndingAfter(here) - 1;
-    if (tail.size() < 2 || justRead < 1)
+    if (tail.size() < tailAnchorWords || justRead < 1)
         return false;
     if (findAnchor(tail, justRead - goneBackWindowWords, justRead).end >= 0)
         return true;
-    const QStringList& last = tail[tail.size() - 1].key;
-    const QStringList& before = tail[tail.size() - 2].key;
-    for (qsizetype e = std::max<qsizetype>(1, justRead - repeatReachWords + 1); e <= justRead; ++e)
-        if (m_task.keys[m_task.speakable[e]] == last && m_task.keys[m_task.speakable[e - 1]] == before)
+    const qsizetype n = tail.size();
+    const qsizetype beforeAnchor = std::min(justRead, m_task.firstEndingAfter(anchor.start) - 1);
+    return pairJustRead(tail[n - 2].key, tail[n - 1].key, justRead, justRead) ||
+           pairJustRead(tail[n - 3].key, tail[n - 2].key, justRead, beforeAnchor);
+}
+
+// Whether two words stand together, ending at one of the last repeatReachWords page words read and
+// at `last` at the latest.
+bool SpeechMatcher::pairJustRead(const QStringList& first, const QStringList& second, qsizetype justRead,
+                                 qsizetype last) const
+{
+    for (qsizetype e = std::max<qsizetype>(1, justRead - repeatReachWords + 1); e <= last; ++e)
+        if (m_task.keys[m_task.speakable[e]] == second && m_task.keys[m_task.speakable[e - 1]] == first)
             return true;
     return false;
 }

@@ -210,7 +210,9 @@ private:
     qint64 lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const;
     // How many page words the anchor passes over unheard: before its first word, and between its words.
     qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
-    bool heardBehind(const QVector<TailWord>& tail, qint64 here) const;
+    bool heardBehind(const QVector<TailWord>& tail, const Anchor& anchor, qint64 here) const;
+    bool pairJustRead(const QStringList& first, const QStringList& second, qsizetype justRead,
+                      qsizetype last) const;
     bool onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const;
     Anchor bestNearPlace(const Anchor& nearest, const QVector<TailWord>& tail, const QStringList& spokenWords,
                          qint64 here) const;

@@ -58,6 +58,7 @@ private slots:
     void stallingStartTakesTheNearestPlace_data();
     void stallingStartTakesTheNearestPlace();
     void adlibAfterReadingWellWaits();
+    void phraseStandingTwiceWaitsForItsNewestWord();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1151,6 +1152,37 @@ void SpeechMatcherTest::adlibAfterReadingWellWaits()
              qPrintable(page.left(state.recognizedCharCount).right(30)));
     say(QStringLiteral("2024 the shop sold 52000 loaves and this year it hopes to sell 60000").split(' '));
     QVERIFY(state.recognizedCharCount >= page.indexOf(QStringLiteral("to sell")));
+}
+
+// "something that flowers" stands twice, three words apart, and the decoder first hears the
+// first "early" as "and", which lines up at the second place only ("flowers late, and"): the
+// newest word alone would move the position five words on. Partials as a reading's decoder gave
+// them.
+void SpeechMatcherTest::phraseStandingTwiceWaitsForItsNewestWord()
+{
+    const QString page =
+        splitTextIntoWords(
+            QStringLiteral("If you want to help, you do not need a hive. Plant something that "
+                           "flowers early, something that flowers late, and let a corner of your "
+                           "garden grow a little wild."))
+            .join(' ');
+    const QString before =
+        QStringLiteral("if you want to help you do not need a hive plant something that flowers");
+    const qint64 firstEarly = page.indexOf(QStringLiteral("early,")) + 6;
+    SpeechMatcher matcher;
+    MatchState state{page, 0, 0, {}};
+    for (const QString& heard : {QString(), QStringLiteral(" early"), QStringLiteral(" and"),
+                                 QStringLiteral(" early"), QStringLiteral(" early still")}) {
+        matcher.processSpokenText(state, before + heard);
+        QVERIFY2(state.recognizedCharCount <= firstEarly,
+                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
+                                .arg(page.left(state.recognizedCharCount).right(20), heard)));
+    }
+    QCOMPARE(state.recognizedCharCount, firstEarly);
+    const QString second = before + QStringLiteral(" early something that flowers");
+    matcher.processSpokenText(state, second);
+    matcher.processSpokenText(state, second + QStringLiteral(" late and"));
+    QVERIFY(state.recognizedCharCount >= page.indexOf(QStringLiteral("late,")) + 5);
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
