@@ -794,7 +794,8 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
 // Target, unless it enters a page word that is none of the newest words heard, after the last one
 // that is: then the end of that last one (or here). The alignments match loosely and look a
 // few words ahead: after a skip they would pass the words the reader left out on the strength of
-// one word heard further on.
+// one word heard further on. A word heard that stands on the page ahead is that word and agrees with
+// no other ("school" is not "The schooner" of a stretch left out).
 qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const
 {
     // The words heard since the position last moved, and the one before them.
@@ -811,8 +812,9 @@ qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringLis
          e < m_task.speakable.size() && m_task.offset + m_task.words[m_task.speakable[e]].offset < target;
          ++e) {
         const QStringList& key = m_task.keys[m_task.speakable[e]];
-        const bool wasHeard =
-            std::any_of(heard.begin(), heard.end(), [&](const QStringList& h) { return keysAgree(key, h); });
+        const bool wasHeard = std::any_of(heard.begin(), heard.end(), [&](const QStringList& h) {
+            return h == key || (keysAgree(key, h) && !occurrencesOf(h));
+        });
         if (wasHeard)
             lastHeard = std::min(target, m_task.offset + m_task.speakableEnds[e]);
         unheardAfter = !wasHeard;

@@ -59,6 +59,7 @@ private slots:
     void stallingStartTakesTheNearestPlace();
     void adlibAfterReadingWellWaits();
     void phraseStandingTwiceWaitsForItsNewestWord();
+    void pageWordHeardIsNotTakenForAnother();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1183,6 +1184,44 @@ void SpeechMatcherTest::phraseStandingTwiceWaitsForItsNewestWord()
     matcher.processSpokenText(state, second);
     matcher.processSpokenText(state, second + QStringLiteral(" late and"));
     QVERIFY(state.recognizedCharCount >= page.indexOf(QStringLiteral("late,")) + 5);
+}
+
+// The decoder hears only page words, so a word it heard is that word: "school", heard at the new
+// place of a skip, does not show the skipped stretch's "The schooner" as read, however alike they are.
+// Partials as a reading's decoder gave them.
+void SpeechMatcherTest::pageWordHeardIsNotTakenForAnother()
+{
+    const QString text = page(QStringLiteral(
+        "Neither skill turned out to matter as much as learning when to keep out of the way. The schooner "
+        "was called the Petrel. She was slow, broad and heavy, built to carry timber, salt and mail. We ran "
+        "before the storm for two nights. Nobody slept. Maren gave the school a box of books."));
+    const qint64 skipFrom = text.indexOf(QStringLiteral("way.")) + 4;
+    const qint64 skipTo = text.indexOf(QStringLiteral("We ran"));
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    const QString read =
+        QStringLiteral("neither skill turned out to matter as much as learning when to keep out of the way");
+    QStringList spoken;
+    for (const QString& w : read.split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    QCOMPARE(state.recognizedCharCount, skipFrom);
+    const QStringList partials{"we",
+                               "we ran",
+                               "we ran before",
+                               "we ran before the",
+                               "we ran before the school",
+                               "we ran before the storm",
+                               "we ran before the storm for",
+                               "we ran before the storm for two"};
+    for (const QString& heard : partials) {
+        matcher.processSpokenText(state, read + QLatin1Char(' ') + heard);
+        QVERIFY2(state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
+                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
+                                .arg(text.left(state.recognizedCharCount).right(20), heard)));
+    }
+    QVERIFY(state.recognizedCharCount >= text.indexOf(QStringLiteral("storm")) + 5);
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
