@@ -8,14 +8,15 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr const char* anchoredProperty = "orvaleSheetAnchored";
-// Looked at once the sheet is on the screen and once more a moment later, for a manager that
-// moves it after mapping.
-constexpr int lateLookMs = 250;
-constexpr int maxCorrections = 2;
+// Looked at once the sheet is on the screen and again later, for a manager that moves it after
+// mapping, or that frames it late on a busy machine (xfwm4 left the frame where the sheet's
+// unframed size had put it, 12 px high, past the look at 250 ms).
+constexpr std::array lateLooksMs{0, 250, 1000, 2000};
 constexpr int closeEnough = 2;
 
 int centredWithin(int start, int length, int size, int availableStart, int availableLength)
@@ -71,16 +72,13 @@ bool SheetAnchor::eventFilter(QObject* watched, QEvent* event)
             handle->installEventFilter(this);
             m_watchedHandle = handle;
         }
-        m_corrections = 0;
+        m_lookedAfterMapping = false;
         place(false);
     } else if (event->type() == QEvent::Expose && watched == m_watchedHandle &&
-               m_watchedHandle->isExposed() && m_corrections == 0) {
-        m_corrections = 1;
-        QTimer::singleShot(0, this, [this] { place(true); });
-        QTimer::singleShot(lateLookMs, this, [this] {
-            m_corrections = maxCorrections;
-            place(true);
-        });
+               m_watchedHandle->isExposed() && !m_lookedAfterMapping) {
+        m_lookedAfterMapping = true;
+        for (const int ms : lateLooksMs)
+            QTimer::singleShot(ms, this, [this] { place(true); });
     }
     return QObject::eventFilter(watched, event);
 }

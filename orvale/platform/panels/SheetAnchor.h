@@ -35,7 +35,7 @@ private:
     // A QWidget pointer: the filter still sees events while the dialog's own destructor has run.
     QPointer<QWidget> m_sheet;
     QPointer<QWindow> m_watchedHandle;
-    // Moves of the window manager's own after the sheet mapped, put back; a person's drags later
-    // are left alone.
-    int m_corrections = 0;
+    // Moves of the window manager's own in the first seconds after the sheet mapped are put back;
+    // a person's drags later are left alone.
+    bool m_lookedAfterMapping = false;
 };
