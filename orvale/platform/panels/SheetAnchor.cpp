@@ -14,8 +14,7 @@ namespace {
 
 constexpr const char* anchoredProperty = "orvaleSheetAnchored";
 // Looked at once the sheet is on the screen and again later, for a manager that moves it after
-// mapping, or that frames it late on a busy machine (xfwm4 left the frame where the sheet's
-// unframed size had put it, 12 px high, past the look at 250 ms).
+// mapping, or frames it late on a busy machine.
 constexpr std::array lateLooksMs{0, 250, 1000, 2000};
 constexpr int closeEnough = 2;
 
@@ -89,12 +88,26 @@ void SheetAnchor::place(bool whenAway)
     if (!m_sheet || !owner || !owner->isVisible() || !m_sheet->isVisible())
         return;
     const QScreen* screen = owner->screen();
-    const QRect frame = m_sheet->frameGeometry();
+    const QRect bare = m_sheet->geometry();
+    const bool frameKnown = m_sheet->frameGeometry().size() != bare.size();
+    const QRect frame = frameKnown ? m_sheet->frameGeometry() : bare.marginsAdded(frameMarginsOf(owner));
     const QPoint target =
         centredOn(owner->frameGeometry(), frame.size(), screen ? screen->availableGeometry() : QRect());
     if (whenAway && (frame.topLeft() - target).manhattanLength() <= closeEnough)
         return;
-    m_sheet->move(target);
+    // Knowing no frame, Qt moves the bare sheet, and the manager frames it where it is.
+    m_sheet->move(frameKnown ? target : target + (bare.topLeft() - frame.topLeft()));
+}
+
+// Until Qt knows the sheet's frame (before the manager framed it, or when Qt never noticed: xfwm4
+// on a busy machine, which left the sheet 12 px high), the sheet is taken to be framed like its
+// window.
+QMargins SheetAnchor::frameMarginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect bare = window->geometry();
+    return {bare.left() - frame.left(), bare.top() - frame.top(), frame.right() - bare.right(),
+            frame.bottom() - bare.bottom()};
 }
 
 void SheetAnchor::focusMoved(QWindow* focus)
