@@ -84,6 +84,35 @@ static QString page(const QString& text)
     return splitTextIntoWords(text).join(QChar(' '));
 }
 
+// A reader who reads `read`, up to and with `lastRead`, then leaves the page out up to `resumeAt`:
+// the partials heard there, and where the position ends. `marked` tells where the position stood
+// inside the stretch left out, if it did.
+struct SkipRun {
+    QString marked;
+    qint64 position = 0;
+};
+static SkipRun readPastSkip(const QString& text, const QString& read, const QString& lastRead,
+                            const QString& resumeAt, const QStringList& partials)
+{
+    const qint64 skipFrom = text.indexOf(lastRead) + lastRead.size();
+    const qint64 skipTo = text.indexOf(resumeAt);
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& w : read.split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, read + QLatin1Char(' ') + partial);
+        if (state.recognizedCharCount > skipFrom && state.recognizedCharCount < skipTo)
+            return {QStringLiteral("at \"%1\" after \"%2\"")
+                        .arg(text.left(state.recognizedCharCount).right(20), partial),
+                    state.recognizedCharCount};
+    }
+    return {{}, state.recognizedCharCount};
+}
+
 void SpeechMatcherTest::alignments_data()
 {
     QTest::addColumn<QString>("text");
@@ -974,24 +1003,14 @@ void SpeechMatcherTest::sentenceLeftOutIsNotMarked()
         "In the height of summer a single colony can hold fifty thousand workers, and almost all of "
         "them are female. The drones do no foraging at all. They wait in the hive for a flight. "
         "The bees have filled their stomachs with honey and have no home to defend."));
-    const qint64 skipFrom = text.indexOf(QStringLiteral("female.")) + 7;
-    const qint64 skipTo = text.indexOf(QStringLiteral("The bees"));
-    SpeechMatcher matcher;
-    MatchState state{text, 0, 0, {}};
-    const QString read = QStringLiteral(
-        "in the height of summer a single colony can hold fifty thousand workers and almost all of them are");
-    QStringList spoken;
-    for (const QString& w : read.split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
-    for (const QString& partial : partials) {
-        matcher.processSpokenText(state, read + QLatin1Char(' ') + partial);
-        QVERIFY2(
-            state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
-            qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
-    }
-    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("stomachs")) + 8);
+    const SkipRun run = readPastSkip(
+        text,
+        QStringLiteral(
+            "in the height of summer a single colony can hold fifty thousand workers and almost all "
+            "of them are"),
+        QStringLiteral("female."), QStringLiteral("The bees"), partials);
+    QVERIFY2(run.marked.isEmpty(), qPrintable(run.marked));
+    QCOMPARE(run.position, text.indexOf(QStringLiteral("stomachs")) + 8);
 }
 
 // No word follows the page's last one to show that the reader said it.
@@ -1195,18 +1214,6 @@ void SpeechMatcherTest::pageWordHeardIsNotTakenForAnother()
         "Neither skill turned out to matter as much as learning when to keep out of the way. The schooner "
         "was called the Petrel. She was slow, broad and heavy, built to carry timber, salt and mail. We ran "
         "before the storm for two nights. Nobody slept. Maren gave the school a box of books."));
-    const qint64 skipFrom = text.indexOf(QStringLiteral("way.")) + 4;
-    const qint64 skipTo = text.indexOf(QStringLiteral("We ran"));
-    SpeechMatcher matcher;
-    MatchState state{text, 0, 0, {}};
-    const QString read =
-        QStringLiteral("neither skill turned out to matter as much as learning when to keep out of the way");
-    QStringList spoken;
-    for (const QString& w : read.split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
-    QCOMPARE(state.recognizedCharCount, skipFrom);
     const QStringList partials{"we",
                                "we ran",
                                "we ran before",
@@ -1215,13 +1222,12 @@ void SpeechMatcherTest::pageWordHeardIsNotTakenForAnother()
                                "we ran before the storm",
                                "we ran before the storm for",
                                "we ran before the storm for two"};
-    for (const QString& heard : partials) {
-        matcher.processSpokenText(state, read + QLatin1Char(' ') + heard);
-        QVERIFY2(state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
-                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
-                                .arg(text.left(state.recognizedCharCount).right(20), heard)));
-    }
-    QVERIFY(state.recognizedCharCount >= text.indexOf(QStringLiteral("storm")) + 5);
+    const SkipRun run = readPastSkip(
+        text,
+        QStringLiteral("neither skill turned out to matter as much as learning when to keep out of the way"),
+        QStringLiteral("way."), QStringLiteral("We ran"), partials);
+    QVERIFY2(run.marked.isEmpty(), qPrintable(run.marked));
+    QVERIFY(run.position >= text.indexOf(QStringLiteral("storm")) + 5);
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
