@@ -55,9 +55,9 @@ public:
     // most this many characters each time, with the transcriptions after it: the words after it
     // keep matching.
     static constexpr qint64 anchorExtensionLimit = 40;
-    // How many times in a row it must have moved on: a phrase of the page said in an ad-lib is
-    // rarely five words long.
-    static constexpr int anchorExtensionsNeeded = 2;
+    // How many times in a row it must have moved on: a phrase of the page said in an ad-lib, or
+    // written by the decoder from the page before the reader says it, is rarely six words long.
+    static constexpr int anchorExtensionsNeeded = 3;
     // A tail anchor this close ahead of the position is taken at once: after a few misheard words
     // the reader is rarely anywhere else, and the risk is a few words at most.
     static constexpr qint64 nearAnchorLimit = 50;

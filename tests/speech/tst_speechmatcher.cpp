@@ -60,6 +60,7 @@ private slots:
     void adlibAfterReadingWellWaits();
     void phraseStandingTwiceWaitsForItsNewestWord();
     void pageWordHeardIsNotTakenForAnother();
+    void pageGuessedAheadIsNotFollowed();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -659,20 +660,20 @@ void SpeechMatcherTest::wrongJumpIsTakenBack_data()
 {
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("readUpTo"); // empty: still at or past the jump
-    // The ad-lib says six words of a phrase further on, enough for a jump; the reader then goes
-    // on where they left the page, and once five words line up there the jump is taken back.
-    QTest::newRow("four words resumed: still ahead") << "and the fishermen mended" << QString();
-    QTest::newRow("five words resumed: taken back") << "and the fishermen mended their"
-                                                    << "their";
+    // The ad-lib says seven words of a phrase further on, enough for a jump; the reader then goes
+    // on where they left the page, and once six words line up there the jump is taken back.
+    QTest::newRow("five words resumed: still ahead") << "and the fishermen mended their" << QString();
+    QTest::newRow("six words resumed: taken back") << "and the fishermen mended their nets"
+                                                   << "nets";
     QTest::newRow("the whole sentence resumed") << "and the fishermen mended their nets in the pale light"
                                                 << "light";
-    // The words after the newest jump are watched for twenty spoken words; after thirteen more
-    // ad-lib words the five that line up behind it come one word too late.
-    QTest::newRow("twelve more ad-lib words, then resumed")
-        << QString("uh ").repeated(12) + "and the fishermen mended their"
-        << "their";
-    QTest::newRow("thirteen more ad-lib words: too late to take back")
-        << QString("uh ").repeated(13) + "and the fishermen mended their" << QString();
+    // The words after the newest jump are watched for twenty spoken words; after fourteen more
+    // ad-lib words the six that line up behind it come one word too late.
+    QTest::newRow("thirteen more ad-lib words, then resumed")
+        << QString("uh ").repeated(13) + "and the fishermen mended their nets"
+        << "nets";
+    QTest::newRow("fourteen more ad-lib words: too late to take back")
+        << QString("uh ").repeated(14) + "and the fishermen mended their nets" << QString();
     // A reader who really went on there is not taken back.
     QTest::newRow("reading on after the phrase") << "for scraps and one day when the storm"
                                                  << "storm";
@@ -780,12 +781,12 @@ void SpeechMatcherTest::farPlace_data()
     const QStringList rare = distinctWords().mid(0, 10);
     // The page's own words in an order it never has: each is common on the page.
     const QStringList common = QStringLiteral("dog the with shop the to went man the then").split(' ');
-    QTest::newRow("150 words ahead, six words") << QList<int>{154} << rare << 6 << false << true;
-    QTest::newRow("150 words ahead, five words") << QList<int>{154} << rare << 5 << false << false;
-    QTest::newRow("after a gap, six words") << QList<int>{154} << rare << 6 << true << true;
-    QTest::newRow("after a gap, five words") << QList<int>{154} << rare << 5 << true << false;
-    QTest::newRow("2,000 words ahead, eight words") << QList<int>{1980} << rare << 8 << false << true;
-    QTest::newRow("2,000 words ahead, seven words") << QList<int>{1980} << rare << 7 << false << false;
+    QTest::newRow("150 words ahead, seven words") << QList<int>{154} << rare << 7 << false << true;
+    QTest::newRow("150 words ahead, six words") << QList<int>{154} << rare << 6 << false << false;
+    QTest::newRow("after a gap, seven words") << QList<int>{154} << rare << 7 << true << true;
+    QTest::newRow("after a gap, six words") << QList<int>{154} << rare << 6 << true << false;
+    QTest::newRow("2,000 words ahead, nine words") << QList<int>{1980} << rare << 9 << false << true;
+    QTest::newRow("2,000 words ahead, eight words") << QList<int>{1980} << rare << 8 << false << false;
     QTest::newRow("150 words ahead, six common words") << QList<int>{154} << common << 6 << false << false;
     QTest::newRow("a phrase found in two places") << QList<int>{154, 406} << rare << 10 << false << false;
     // Words of one to three letters stand in any sentence: an ad-lib says "what we can do for
@@ -928,13 +929,15 @@ void SpeechMatcherTest::skippedStretchIsNotMarked_data()
                        "the children did",
                        "the children did not",
                        "the children did not believe",
-                       "the children did not believe him"};
+                       "the children did not believe him",
+                       "the children did not believe him but"};
     QTest::newRow("the reader's words alone") << QStringList{"the",
                                                              "the children",
                                                              "the children did",
                                                              "the children did not",
                                                              "the children did not believe",
-                                                             "the children did not believe him"};
+                                                             "the children did not believe him",
+                                                             "the children did not believe him but"};
 }
 
 // A reader who leaves out a sentence is followed to the next one without the position stopping
@@ -970,7 +973,7 @@ void SpeechMatcherTest::skippedStretchIsNotMarked()
             state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
             qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
     }
-    QCOMPARE(state.recognizedCharCount, page.indexOf(QStringLiteral("him,")) + 4);
+    QCOMPARE(state.recognizedCharCount, page.indexOf(QStringLiteral("but they")) + 3);
 }
 
 void SpeechMatcherTest::sentenceLeftOutIsNotMarked_data()
@@ -1054,7 +1057,8 @@ void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit_data()
     QTest::addColumn<int>("place");            // which of the phrase's two places, counted from 1
     QTest::newRow("the words before fit the second")
         << QStringList{"i address you the members of the", "i address you the members of the seventy-seventh",
-                       "i address you the members of the seventy-seventh congress"}
+                       "i address you the members of the seventy-seventh congress",
+                       "i address you the members of the seventy-seventh congress at"}
         << 2;
     QTest::newRow("nothing tells them apart: the nearest")
         << QStringList{"um members of the", "um members of the seventy-seventh",
@@ -1075,7 +1079,7 @@ void SpeechMatcherTest::phraseStandingTwiceTakesThePlaceItsWordsFit()
                            "a moment unprecedented in the history of the Union."))
             .join(' ');
     const qint64 firstEnd = page.indexOf(QStringLiteral("Congress:")) + 9;
-    const qint64 secondEnd = page.indexOf(QStringLiteral("Congress,")) + 9;
+    const qint64 secondEnd = page.indexOf(QStringLiteral("Congress, at")) + 12;
     SpeechMatcher matcher;
     MatchState state{page, 0, page.indexOf(QStringLiteral("Speaker,")) + 8, {}};
     const qint64 firstMembers = page.indexOf(QStringLiteral("Members")) + 7;
@@ -1228,6 +1232,62 @@ void SpeechMatcherTest::pageWordHeardIsNotTakenForAnother()
         QStringLiteral("way."), QStringLiteral("We ran"), partials);
     QVERIFY2(run.marked.isEmpty(), qPrintable(run.marked));
     QVERIFY(run.position >= text.indexOf(QStringLiteral("storm")) + 5);
+}
+
+// Guided by the page, the decoder writes its next words before the reader says them: "that we
+// will not" twelve words on while the reader says "interpret the will of the Congress", and keeps
+// it up for two partials more before the reader's words take over. Partials as a reading's
+// decoder gave them, for a voice it hears poorly.
+void SpeechMatcherTest::pageGuessedAheadIsNotFollowed()
+{
+    const QString text = page(QStringLiteral(
+        "No matter how long it may take us to overcome this premeditated invasion, the American people in "
+        "their righteous might will win through to absolute victory. I believe that I interpret the will "
+        "of the Congress and of the people when I assert that we will not only defend ourselves to the "
+        "uttermost but will make it very certain that this form of treachery shall never again endanger "
+        "us."));
+    const QString read = QStringLiteral(
+        "no matter how long it may take us to overcome this premeditated invasion the american people in "
+        "their righteous might will win through to");
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    QStringList spoken;
+    for (const QString& w : read.split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+    const QString guessed = QStringLiteral(" absolute the believe i believe that i that we that we will");
+    const QStringList partials{" absolute",
+                               " absolute the",
+                               " absolute victory",
+                               " absolute the believe",
+                               " absolute the believe i",
+                               " absolute the believe i believe",
+                               " absolute the believe i believe that i",
+                               " absolute the believe i believe that i the",
+                               " absolute the believe i believe that i that we",
+                               " absolute the believe i believe that i that we will",
+                               " absolute the believe i believe that i that we that we will",
+                               guessed + " not",
+                               guessed + " of",
+                               guessed + " not on",
+                               guessed + " congress",
+                               guessed + " not on with",
+                               guessed + " not on with of the",
+                               guessed + " not on with of the people",
+                               guessed + " not on with of the people when"};
+    const qint64 when = text.indexOf(QStringLiteral("when I")) + 4;
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, read + partial);
+        QVERIFY2(state.recognizedCharCount <= when,
+                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
+                                .arg(text.left(state.recognizedCharCount).right(20), partial)));
+    }
+    const QString reached =
+        guessed + QStringLiteral(" not on with of the people when i assert that we will not only");
+    matcher.processSpokenText(state, read + reached);
+    matcher.processSpokenText(state, read + reached + QStringLiteral(" defend"));
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("defend")) + 6);
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
