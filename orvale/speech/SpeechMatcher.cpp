@@ -782,10 +782,10 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
         m_holding = true;
         return false;
     }
-    const bool atOnce =
-        target - here <= nearAnchorLimit &&
-        !(m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask) > maxLeadWords &&
-          followsWordsJustRead(ahead, spokenWords, inTask));
+    const qsizetype lead = m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask);
+    const bool atOnce = target - here <= nearAnchorLimit &&
+                        !(ahead.words < tailAnchorWords && lead > maxPairLeadWords) &&
+                        !(lead > maxLeadWords && followsWordsJustRead(ahead, spokenWords, inTask));
     const bool stalled =
         m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
     return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || m_ahead.movesOn(target);

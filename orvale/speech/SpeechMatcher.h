@@ -74,6 +74,11 @@ public:
     // over a page and are heard in passing.
     static constexpr qint64 pairAnchorLimit = 40;
     static constexpr int pairAnchorLongestWord = 5;
+    // Taken at once, a pair passes at most this many page words not heard: the decoder writes a
+    // distinctive pair a few words on before a voice it hears poorly has said the words between
+    // ("remember the" while the reader says "will our whole Nation"). Further, it waits to move on
+    // with the next words as a far anchor does.
+    static constexpr int maxPairLeadWords = 2;
     // The alignments alone may lead the newest place where the tail anchored by this many words:
     // in an ad-lib they drift from one loosely matching page word to the next.
     static constexpr int alignmentLeadWords = 2;

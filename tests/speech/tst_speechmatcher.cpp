@@ -584,22 +584,28 @@ void SpeechMatcherTest::nearAnchorBoundary()
 
 void SpeechMatcherTest::pairAnchorBoundary_data()
 {
+    QTest::addColumn<QString>("between"); // page words between "hotel" and the pair
     QTest::addColumn<QString>("pair");
     QTest::addColumn<qint64>("ahead");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("forty characters ahead is taken") << "ox zebra" << qint64(40) << true;
-    QTest::newRow("forty-one ahead is not") << "ox zebra" << qint64(41) << false;
-    QTest::newRow("no word of five letters") << "owl yaks" << qint64(20) << false;
+    const QString longWords = QStringLiteral("extraordinarily misunderstanding ");
+    QTest::newRow("forty characters ahead is taken") << longWords << "ox zebra" << qint64(40) << true;
+    QTest::newRow("forty-one ahead is not") << longWords << "ox zebra" << qint64(41) << false;
+    // From the end of "foxtrot", then of "echo".
+    QTest::newRow("two words passed are") << QString() << "ox zebra" << qint64(20) << true;
+    QTest::newRow("three words passed wait") << QString() << "ox zebra" << qint64(28) << false;
+    QTest::newRow("no word of five letters") << QString() << "owl yaks" << qint64(20) << false;
 }
 
 // Two words that follow a misheard one, further on than the alignments look.
 void SpeechMatcherTest::pairAnchorBoundary()
 {
+    QFETCH(QString, between);
     QFETCH(QString, pair);
     QFETCH(qint64, ahead);
     QFETCH(bool, taken);
-    const QString text = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel ") + pair +
-                         QStringLiteral(" india juliet");
+    const QString text = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel ") + between +
+                         pair + QStringLiteral(" india juliet");
     const qint64 end = text.indexOf(pair) + pair.size();
     SpeechMatcher matcher;
     MatchState state{text, 0, end - ahead, {}};
