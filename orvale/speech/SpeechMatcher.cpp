@@ -803,17 +803,24 @@ qint64 SpeechMatcher::lastWordHeard(qint64 target, qint64 here, const QStringLis
         m_movedSpokenWords > spokenWords.size()
             ? heardReachWords
             : std::min<qsizetype>(spokenWords.size() - m_movedSpokenWords + 1, heardReachWords);
-    QVector<QStringList> heard;
-    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - since); i < spokenWords.size(); ++i)
-        heard.append(clustersOf(matchKey(spokenWords[i])));
+    struct Heard {
+        QStringList key;
+        bool onPage = false;
+    };
+    QVector<Heard> heard;
+    for (qsizetype i = std::max<qsizetype>(0, spokenWords.size() - since); i < spokenWords.size(); ++i) {
+        QStringList key = clustersOf(matchKey(spokenWords[i]));
+        const bool onPage = occurrencesOf(key) != nullptr;
+        heard.append({std::move(key), onPage});
+    }
     qint64 lastHeard = here;
     bool unheardAfter = false;
     for (qsizetype e = m_task.firstEndingAfter(here - m_task.offset);
          e < m_task.speakable.size() && m_task.offset + m_task.words[m_task.speakable[e]].offset < target;
          ++e) {
         const QStringList& key = m_task.keys[m_task.speakable[e]];
-        const bool wasHeard = std::any_of(heard.begin(), heard.end(), [&](const QStringList& h) {
-            return h == key || (keysAgree(key, h) && !occurrencesOf(h));
+        const bool wasHeard = std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
+            return h.key == key || (!h.onPage && keysAgree(key, h.key));
         });
         if (wasHeard)
             lastHeard = std::min(target, m_task.offset + m_task.speakableEnds[e]);
