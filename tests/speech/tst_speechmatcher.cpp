@@ -85,6 +85,16 @@ static QString page(const QString& text)
     return splitTextIntoWords(text).join(QChar(' '));
 }
 
+// Says `words` one at a time, each partial result holding all of them so far.
+static void sayOneByOne(SpeechMatcher& matcher, MatchState& state, const QString& words)
+{
+    QStringList spoken;
+    for (const QString& w : words.split(' ')) {
+        spoken.append(w);
+        matcher.processSpokenText(state, spoken.join(' '));
+    }
+}
+
 // A reader who reads `read`, up to and with `lastRead`, then leaves the page out up to `resumeAt`:
 // the partials heard there, and where the position ends. `marked` tells where the position stood
 // inside the stretch left out, if it did.
@@ -99,11 +109,7 @@ static SkipRun readPastSkip(const QString& text, const QString& read, const QStr
     const qint64 skipTo = text.indexOf(resumeAt);
     SpeechMatcher matcher;
     MatchState state{text, 0, 0, {}};
-    QStringList spoken;
-    for (const QString& w : read.split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
+    sayOneByOne(matcher, state, read);
     for (const QString& partial : partials) {
         matcher.processSpokenText(state, read + QLatin1Char(' ') + partial);
         if (state.recognizedCharCount > skipFrom && state.recognizedCharCount < skipTo)
@@ -964,17 +970,13 @@ void SpeechMatcherTest::skippedStretchIsNotMarked()
     const qint64 skipTo = page.indexOf(QStringLiteral("The children"));
     SpeechMatcher matcher;
     MatchState state{page, 0, 0, {}};
-    QStringList spoken;
-    for (const QString& w :
-         QStringLiteral("later the children came down to the water with bread for the gulls and "
-                        "the old captain told them stories about the islands to the north")
-             .split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
+    const QString read =
+        QStringLiteral("later the children came down to the water with bread for the gulls and "
+                       "the old captain told them stories about the islands to the north");
+    sayOneByOne(matcher, state, read);
     QCOMPARE(state.recognizedCharCount, skipFrom);
     for (const QString& partial : partials) {
-        matcher.processSpokenText(state, spoken.join(' ') + QLatin1Char(' ') + partial);
+        matcher.processSpokenText(state, read + QLatin1Char(' ') + partial);
         QVERIFY2(
             state.recognizedCharCount <= skipFrom || state.recognizedCharCount >= skipTo,
             qPrintable(QStringLiteral("at %1 after \"%2\"").arg(state.recognizedCharCount).arg(partial)));
@@ -1028,11 +1030,7 @@ void SpeechMatcherTest::shortLastSentenceFinishesThePage()
     const QString text = page(QStringLiteral("The kettle is on the stove and the tea is ready. Go."));
     SpeechMatcher matcher;
     MatchState state{text, 0, 0, {}};
-    QStringList spoken;
-    for (const QString& w : QStringLiteral("the kettle is on the stove and the tea is ready go").split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
+    sayOneByOne(matcher, state, QStringLiteral("the kettle is on the stove and the tea is ready go"));
     QCOMPARE(state.recognizedCharCount, graphemeCount(text));
 }
 
@@ -1045,15 +1043,10 @@ void SpeechMatcherTest::sentenceAfterOneEndingLikeItBeginsIsFollowed()
         "every person to worship in his own way everywhere in the world."));
     SpeechMatcher matcher;
     MatchState state{text, 0, 0, {}};
-    QStringList spoken;
     // The decoder hears "world" as "will".
-    for (const QString& w :
-         QStringLiteral("the first is freedom of speech and expression everywhere in the will "
-                        "the second is")
-             .split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
+    sayOneByOne(matcher, state,
+                QStringLiteral("the first is freedom of speech and expression everywhere in the will "
+                               "the second is"));
     QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("second is")) + 9);
 }
 
@@ -1130,12 +1123,7 @@ void SpeechMatcherTest::stallingStartTakesTheNearestPlace()
     const QString page = splitTextIntoWords(text + rest).join(' ');
     SpeechMatcher matcher;
     MatchState state{page, 0, 0, {}};
-    QStringList spoken;
-    for (const QString& w :
-         QStringLiteral("so what freedom fought are the seventy-seventh congress").split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
+    sayOneByOne(matcher, state, QStringLiteral("so what freedom fought are the seventy-seventh congress"));
     const qint64 first =
         graphemeCount(splitTextIntoWords(text.section(QLatin1Char(':'), 0, 0)).join(' ')) + 1;
     if (!nearest)
@@ -1257,11 +1245,7 @@ void SpeechMatcherTest::pageGuessedAheadIsNotFollowed()
         "their righteous might will win through to");
     SpeechMatcher matcher;
     MatchState state{text, 0, 0, {}};
-    QStringList spoken;
-    for (const QString& w : read.split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
-    }
+    sayOneByOne(matcher, state, read);
     const QString guessed = QStringLiteral(" absolute the believe i believe that i that we that we will");
     const QStringList partials{" absolute",
                                " absolute the",
