@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMargins>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -27,6 +28,17 @@ int centredWithin(int start, int length, int size, int availableStart, int avail
     if (size > availableLength)
         return availableStart;
     return std::clamp(at, availableStart, availableStart + availableLength - size);
+}
+
+// Until Qt knows the sheet's frame (before the manager framed it, or when Qt never noticed: xfwm4
+// on a busy machine, which left the sheet 12 px high), the sheet is taken to be framed like its
+// window.
+QMargins frameMarginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect bare = window->geometry();
+    return {bare.left() - frame.left(), bare.top() - frame.top(), frame.right() - bare.right(),
+            frame.bottom() - bare.bottom()};
 }
 
 } // namespace
@@ -97,17 +109,6 @@ void SheetAnchor::place(bool whenAway)
         return;
     // Knowing no frame, Qt moves the bare sheet, and the manager frames it where it is.
     m_sheet->move(frameKnown ? target : target + (bare.topLeft() - frame.topLeft()));
-}
-
-// Until Qt knows the sheet's frame (before the manager framed it, or when Qt never noticed: xfwm4
-// on a busy machine, which left the sheet 12 px high), the sheet is taken to be framed like its
-// window.
-QMargins SheetAnchor::frameMarginsOf(const QWidget* window)
-{
-    const QRect frame = window->frameGeometry();
-    const QRect bare = window->geometry();
-    return {bare.left() - frame.left(), bare.top() - frame.top(), frame.right() - bare.right(),
-            frame.bottom() - bare.bottom()};
 }
 
 void SheetAnchor::focusMoved(QWindow* focus)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -31,7 +30,6 @@ private:
     QWidget* window() const;
     // Moves the sheet to the centre of its window; with `whenAway`, only when it is not there.
     void place(bool whenAway);
-    static QMargins frameMarginsOf(const QWidget* window);
     void focusMoved(QWindow* focus);
 
     // A QWidget pointer: the filter still sees events while the dialog's own destructor has run.
