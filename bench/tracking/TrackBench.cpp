@@ -66,6 +66,7 @@ int main(int argc, char** argv)
          {"noise-floor", "Noise floor in dBFS to try (tuning only).", "dB"},
          {"beam", "Search beam to try (tuning only).", "b"},
          {"backpointer-table", "Back-pointer table size to try (tuning only).", "n"},
+         {"top-gaussians", "Gaussians scored per mixture to try (tuning only).", "n"},
          {"show-deviations", "List the moments the position is more than two words off."},
          {"show-lags", "List the words passed more than half a second after they end."}});
     parser.process(app);
@@ -162,6 +163,8 @@ int main(int argc, char** argv)
         decoder.beam = parser.value("beam").toDouble();
     if (parser.isSet("backpointer-table"))
         decoder.backpointerTableSize = parser.value("backpointer-table").toInt();
+    if (parser.isSet("top-gaussians"))
+        decoder.topGaussians = parser.value("top-gaussians").toInt();
     auto speech = std::make_shared<PocketSphinxBackend>(
         QStringLiteral("bench"), PocketSphinxBackend::defaultModelRoot(), recipe, decoder);
     auto clock = std::make_shared<ManualScheduler>();

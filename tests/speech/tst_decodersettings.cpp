@@ -11,6 +11,7 @@ private slots:
     void utteranceEnds_data();
     void utteranceEnds();
     void backPointersOutlastUtterances();
+    void keyNamesEverySetting();
 };
 
 void DecoderSettingsTest::utteranceEnds_data()
@@ -48,6 +49,19 @@ void DecoderSettingsTest::backPointersOutlastUtterances()
     for (const DecoderSettings& settings : {DecoderSettings::page(), DecoderSettings::dictation()})
         QVERIFY2(settings.backpointerTableSize >= settings.utteranceLimitSeconds * entriesPerSecond * 1.5,
                  qPrintable(settings.key()));
+}
+
+// Decoders are shared by key: two settings that differ must never share one.
+void DecoderSettingsTest::keyNamesEverySetting()
+{
+    const DecoderSettings page = DecoderSettings::page();
+    DecoderSettings moreGaussians = page;
+    ++moreGaussians.topGaussians;
+    DecoderSettings widerBeam = page;
+    widerBeam.beam *= 1e-10;
+    QVERIFY(moreGaussians.key() != page.key());
+    QVERIFY(widerBeam.key() != page.key());
+    QVERIFY(DecoderSettings::dictation().key() != page.key());
 }
 
 QTEST_APPLESS_MAIN(DecoderSettingsTest)

@@ -255,11 +255,12 @@ private:
         const char* bestpath = m_settings.bestpath ? "yes" : "no";
         const QByteArray beam = QByteArray::number(m_settings.beam, 'g', 3);
         const QByteArray tableSize = QByteArray::number(m_settings.backpointerTableSize);
-        ConfigHandle config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
-                                        dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath,
-                                        "-lw", weight.constData(), "-vad_postspeech", postSpeech.constData(),
-                                        "-beam", beam.constData(), "-pbeam", beam.constData(), "-latsize",
-                                        tableSize.constData(), "-logfn", "/dev/null", nullptr));
+        const QByteArray topGaussians = QByteArray::number(m_settings.topGaussians);
+        ConfigHandle config(cmd_ln_init(
+            nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dictionary.constData(), "-fwdflat",
+            fwdflat, "-bestpath", bestpath, "-lw", weight.constData(), "-vad_postspeech",
+            postSpeech.constData(), "-beam", beam.constData(), "-pbeam", beam.constData(), "-latsize",
+            tableSize.constData(), "-topn", topGaussians.constData(), "-logfn", "/dev/null", nullptr));
         if (config && !languageModel.isEmpty())
             cmd_ln_set_str_r(config.get(), "-lm", languageModel.constData());
         return config ? DecoderHandle(ps_init(config.get())) : DecoderHandle();
@@ -604,12 +605,13 @@ DecoderSettings DecoderSettings::dictation()
             .noiseFloorDbfs = -60.0,
             .vadPostSpeech = 15,
             .utteranceLimitSeconds = 30,
-            .beam = 1e-48};
+            .beam = 1e-48,
+            .topGaussians = 4};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9")
+    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9/%10")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
@@ -618,7 +620,8 @@ QString DecoderSettings::key() const
         .arg(noiseFloorDbfs)
         .arg(utteranceLimitSeconds)
         .arg(beam)
-        .arg(backpointerTableSize);
+        .arg(backpointerTableSize)
+        .arg(topGaussians);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,
