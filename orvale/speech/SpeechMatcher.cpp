@@ -638,15 +638,23 @@ qint64 SpeechMatcher::takeCandidate(MatchState& state, qint64 target, qint64 win
     return pos;
 }
 
-bool SpeechMatcher::AnchorTrail::movesOn(qint64 target)
+bool SpeechMatcher::AnchorTrail::movesOn(qint64 target, bool continues)
 {
-    const bool extends = last >= 0 && target > last && target - last <= anchorExtensionLimit;
+    const bool extends = last >= 0 && continues && target > last && target - last <= anchorExtensionLimit;
     if (extends)
         ++extensions;
     else if (target != last)
         extensions = 0;
     last = target;
     return extensions >= anchorExtensionsNeeded;
+}
+
+// A reader who is really at a far place says its words one after another: an ad-lib that says a
+// sentence further on in other words hits page phrases with words between them not heard.
+bool SpeechMatcher::continuesTrail(const AnchorTrail& trail, const Anchor& anchor) const
+{
+    return trail.last < 0 ||
+           m_task.firstEndingAfter(anchor.start) <= m_task.firstEndingAfter(trail.last - m_task.offset);
 }
 
 void SpeechMatcher::startTask(const MatchState& state)
@@ -788,7 +796,8 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
                         !(lead > maxLeadWords && followsWordsJustRead(ahead, spokenWords, inTask));
     const bool stalled =
         m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
-    return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || m_ahead.movesOn(target);
+    return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) ||
+           m_ahead.movesOn(target, continuesTrail(m_ahead, ahead));
 }
 
 // Target, unless it enters a page word that is none of the newest words heard, after the last one
@@ -924,7 +933,7 @@ qint64 SpeechMatcher::takeBack(MatchState& state, const QVector<TailWord>& tail,
 {
     const qint64 start = state.matchStartOffset;
     const Anchor behind = anchorBehind(tail, m_jumpFrom - start, m_jumpTo - start - jumpGuard);
-    if (behind.end < 0 || !m_behind.movesOn(start + behind.end))
+    if (behind.end < 0 || !m_behind.movesOn(start + behind.end, continuesTrail(m_behind, behind)))
         return -1;
     rebase(state, behind);
     m_jumpFrom = -1;

@@ -180,7 +180,8 @@ private:
     struct AnchorTrail {
         qint64 last = -1;
         int extensions = 0;
-        bool movesOn(qint64 target);
+        // continues: no page word between the last place and the anchor's first word went unheard.
+        bool movesOn(qint64 target, bool continues);
     };
 
     // The alignments from `from` in r's text; the result counts from there.
@@ -204,6 +205,7 @@ private:
     bool followsWordsJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     bool beginsWithWordJustRead(const Anchor& anchor, const QStringList& spokenWords, qint64 here) const;
     Anchor anchorBehind(const QVector<TailWord>& tail, qint64 from, qint64 to) const;
+    bool continuesTrail(const AnchorTrail& trail, const Anchor& anchor) const;
     void startTask(const MatchState& state);
     qint64 alignmentTarget(const MatchState& state, const QStringList& spokenWords);
     Anchor placeAhead(const QVector<TailWord>& tail, const QStringList& spokenWords, qint64 here) const;

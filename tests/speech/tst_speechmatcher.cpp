@@ -61,6 +61,7 @@ private slots:
     void phraseStandingTwiceWaitsForItsNewestWord();
     void pageWordHeardIsNotTakenForAnother();
     void pageGuessedAheadIsNotFollowed();
+    void adlibSayingWhatFollowsIsNotFollowed();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1278,6 +1279,53 @@ void SpeechMatcherTest::pageGuessedAheadIsNotFollowed()
     matcher.processSpokenText(state, read + reached);
     matcher.processSpokenText(state, read + reached + QStringLiteral(" defend"));
     QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("defend")) + 6);
+}
+
+// An ad-lib that tells what the page says further on, in other words: the decoder hears page
+// phrases of it ("and in autumn", "out of the door") with the words between them not said.
+void SpeechMatcherTest::adlibSayingWhatFollowsIsNotFollowed()
+{
+    const QString text = page(QStringLiteral(
+        "Bees are not as fierce as people think. A worker that stings you will die, so she only does it "
+        "when she believes the hive is in danger. Most of the time she is far too busy. In the height of "
+        "summer a single colony can hold fifty thousand workers, and almost all of them are female. The "
+        "drones do no foraging at all. They wait for a chance to mate with a young queen, and in autumn "
+        "the workers push them out of the door. The queen is the mother of the whole colony. On a good "
+        "day she lays more eggs than her own weight. She does not rule, though. The workers decide when "
+        "to build new comb, when to raise another queen, and when half of them should leave with the old "
+        "one in a swarm."));
+    const QString read = QStringLiteral(
+        "bees are not as fierce as people think a worker that stings you will die so she only does it "
+        "when she believes the hive is in danger most of the time she is far too busy");
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    sayOneByOne(matcher, state, read);
+    const QString adlib =
+        QStringLiteral(" on all when to people autumn dry when to with the old does weight own the queen");
+    const QStringList partials{adlib,
+                               adlib + " and",
+                               adlib + " and in",
+                               adlib + " and in the",
+                               adlib + " and in autumn",
+                               adlib + " and in autumn the",
+                               adlib + " and in autumn the cloth",
+                               adlib + " and in autumn the cloth out a",
+                               adlib + " and in autumn the cloth out of the",
+                               adlib + " and in autumn the cloth out of the door",
+                               adlib + " and in autumn the cloth out of the door the"};
+    const qint64 limit = text.indexOf(QStringLiteral("of summer"));
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, read + partial);
+        QVERIFY2(state.recognizedCharCount <= limit,
+                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
+                                .arg(text.left(state.recognizedCharCount).right(20), partial)));
+    }
+    QString resumed = read + partials.last();
+    for (const QString& w : QStringLiteral("in the height of summer a single colony can hold").split(' ')) {
+        resumed += QLatin1Char(' ') + w;
+        matcher.processSpokenText(state, resumed);
+    }
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("can hold")) + 8);
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
