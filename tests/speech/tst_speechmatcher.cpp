@@ -96,6 +96,22 @@ static void sayOneByOne(SpeechMatcher& matcher, MatchState& state, const QString
     }
 }
 
+// Each of `partials` heard after `read` leaves the position at `limit` at the furthest.
+static bool staysWithin(SpeechMatcher& matcher, MatchState& state, const QString& read,
+                        const QStringList& partials, qint64 limit)
+{
+    for (const QString& partial : partials) {
+        matcher.processSpokenText(state, read + partial);
+        if (state.recognizedCharCount > limit) {
+            qWarning("at \"%s\" after \"%s\"",
+                     qPrintable(state.sourceText.left(state.recognizedCharCount).right(20)),
+                     qPrintable(partial));
+            return false;
+        }
+    }
+    return true;
+}
+
 // A reader who reads `read`, up to and with `lastRead`, then leaves the page out up to `resumeAt`:
 // the partials heard there, and where the position ends. `marked` tells where the position stood
 // inside the stretch left out, if it did.
@@ -1267,13 +1283,7 @@ void SpeechMatcherTest::pageGuessedAheadIsNotFollowed()
                                guessed + " not on with of the",
                                guessed + " not on with of the people",
                                guessed + " not on with of the people when"};
-    const qint64 when = text.indexOf(QStringLiteral("when I")) + 4;
-    for (const QString& partial : partials) {
-        matcher.processSpokenText(state, read + partial);
-        QVERIFY2(state.recognizedCharCount <= when,
-                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
-                                .arg(text.left(state.recognizedCharCount).right(20), partial)));
-    }
+    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral("when I")) + 4));
     const QString reached =
         guessed + QStringLiteral(" not on with of the people when i assert that we will not only");
     matcher.processSpokenText(state, read + reached);
@@ -1313,13 +1323,7 @@ void SpeechMatcherTest::adlibSayingWhatFollowsIsNotFollowed()
                                adlib + " and in autumn the cloth out of the",
                                adlib + " and in autumn the cloth out of the door",
                                adlib + " and in autumn the cloth out of the door the"};
-    const qint64 limit = text.indexOf(QStringLiteral("of summer"));
-    for (const QString& partial : partials) {
-        matcher.processSpokenText(state, read + partial);
-        QVERIFY2(state.recognizedCharCount <= limit,
-                 qPrintable(QStringLiteral("at \"%1\" after \"%2\"")
-                                .arg(text.left(state.recognizedCharCount).right(20), partial)));
-    }
+    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral("of summer"))));
     QString resumed = read + partials.last();
     for (const QString& w : QStringLiteral("in the height of summer a single colony can hold").split(' ')) {
         resumed += QLatin1Char(' ') + w;
