@@ -39,9 +39,9 @@ struct DecoderSettings {
     // wider than the decoder's own (1e-48) costs nothing measurable and keeps paths that a
     // misheard word would otherwise prune; the general model keeps the decoder's own.
     double beam = 1e-80;
-    // Gaussians of each mixture scored per frame. One more than the decoder's own 4 hears a voice
-    // it hears poorly (an accent, noise) better, for about a tenth more of the decoder's time; more
-    // let ad-libs be heard as page words. Chosen on the tracking benchmark's tuning half.
+    // Gaussians of each mixture scored per frame. One more than the decoder's own 4 recognises a
+    // voice that is hard to hear (an accent, noise) better, for about a tenth more of the decoder's
+    // time; more let ad-libs be heard as page words. Chosen on the tracking benchmark's tuning half.
     int topGaussians = 5;
     // Entries of the decoder's back-pointer table at the start. The library aborts (a failed
     // assertion) when a partial result is asked for just as the table has filled up to a size
