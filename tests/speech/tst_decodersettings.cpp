@@ -11,7 +11,7 @@ private slots:
     void utteranceEnds_data();
     void utteranceEnds();
     void backPointersOutlastUtterances();
-    void keyNamesEverySetting();
+    void keysTellSettingsApart();
 };
 
 void DecoderSettingsTest::utteranceEnds_data()
@@ -52,7 +52,7 @@ void DecoderSettingsTest::backPointersOutlastUtterances()
 }
 
 // Decoders are shared by key: two settings that differ must never share one.
-void DecoderSettingsTest::keyNamesEverySetting()
+void DecoderSettingsTest::keysTellSettingsApart()
 {
     const DecoderSettings page = DecoderSettings::page();
     DecoderSettings moreGaussians = page;

@@ -86,13 +86,16 @@ static QString page(const QString& text)
     return splitTextIntoWords(text).join(QChar(' '));
 }
 
-// Says `words` one at a time, each partial result holding all of them so far.
-static void sayOneByOne(SpeechMatcher& matcher, MatchState& state, const QString& words)
+// Says `words` one at a time after `heardBefore`, each partial result holding all of them so far.
+static void sayOneByOne(SpeechMatcher& matcher, MatchState& state, const QString& words,
+                        const QString& heardBefore = {})
 {
-    QStringList spoken;
+    QString spoken = heardBefore;
     for (const QString& w : words.split(' ')) {
-        spoken.append(w);
-        matcher.processSpokenText(state, spoken.join(' '));
+        if (!spoken.isEmpty())
+            spoken += QLatin1Char(' ');
+        spoken += w;
+        matcher.processSpokenText(state, spoken);
     }
 }
 
@@ -1324,11 +1327,8 @@ void SpeechMatcherTest::adlibSayingWhatFollowsIsNotFollowed()
                                adlib + " and in autumn the cloth out of the door",
                                adlib + " and in autumn the cloth out of the door the"};
     QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral("of summer"))));
-    QString resumed = read + partials.last();
-    for (const QString& w : QStringLiteral("in the height of summer a single colony can hold").split(' ')) {
-        resumed += QLatin1Char(' ') + w;
-        matcher.processSpokenText(state, resumed);
-    }
+    sayOneByOne(matcher, state, QStringLiteral("in the height of summer a single colony can hold"),
+                read + partials.last());
     QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("can hold")) + 8);
 }
 
