@@ -672,6 +672,7 @@ void SpeechMatcher::startTask(const MatchState& state)
     m_jumpFrom = -1;
     m_goneBack = false;
     m_holding = false;
+    m_inAdLib = false;
     m_movedSpokenWords = 0;
 }
 
@@ -791,13 +792,17 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
         return false;
     }
     const qsizetype lead = m_task.firstEndingAfter(ahead.start) - m_task.firstEndingAfter(inTask);
+    const bool adLib = saidOtherWordsBefore(ahead);
     const bool atOnce = target - here <= nearAnchorLimit &&
                         !(ahead.words < tailAnchorWords && lead > maxPairLeadWords) &&
-                        !(lead > maxLeadWords && followsWordsJustRead(ahead, spokenWords, inTask));
+                        !(lead > maxLeadWords && followsWordsJustRead(ahead, spokenWords, inTask)) && !adLib;
     const bool stalled =
         m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
-    return atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) ||
-           m_ahead.movesOn(target, continuesTrail(m_ahead, ahead));
+    const bool takes = atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) ||
+                       m_ahead.movesOn(target, continuesTrail(m_ahead, ahead));
+    if (!takes && adLib)
+        m_inAdLib = true;
+    return takes;
 }
 
 // Target, unless it enters a page word that is none of the newest words heard, after the last one
@@ -850,6 +855,22 @@ qint64 SpeechMatcher::beforeShortSentenceStart(qint64 pos) const
         !endsSentence(m_task.words[m_task.speakable[e - 1]].text))
         return pos;
     return m_task.offset + m_task.speakableEnds[e - 1];
+}
+
+// The alignments match loosely: that they have drifted as far as an anchor after words of an
+// ad-lib is no evidence for it.
+bool SpeechMatcher::leadsAlignments(const Anchor& ahead, qint64 target, qint64 here) const
+{
+    const qint64 end = m_task.offset + ahead.end;
+    return ahead.end >= 0 && end > here && (end > target || saidOtherWordsBefore(ahead));
+}
+
+bool SpeechMatcher::saidOtherWordsBefore(const Anchor& anchor) const
+{
+    const qsizetype pageWords =
+        m_task.firstEndingAfter(anchor.start) - m_task.firstEndingAfter(m_lastAnchored - m_task.offset);
+    const qsizetype said = anchor.spokenIndex - m_lastAnchoredSpokenWords;
+    return pageWords > 0 && said > pageWords + adLibWords;
 }
 
 qsizetype SpeechMatcher::wordsPassedUnheard(const Anchor& anchor, qint64 here) const
@@ -951,7 +972,7 @@ qint64 SpeechMatcher::takeBack(MatchState& state, const QVector<TailWord>& tail,
 qint64 SpeechMatcher::limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const
 {
     target = std::min(target, afterWords(m_lastAnchored, alignmentLeadWords));
-    if ((m_goneBack || m_holding) && target > here)
+    if ((m_goneBack || m_holding || m_inAdLib) && target > here)
         target = here;
     if (target > here)
         target = std::max(
@@ -989,14 +1010,16 @@ qint64 SpeechMatcher::processSpokenText(MatchState& state, const QString& spoken
         m_goneBack = true;
     else if (ahead.end >= 0)
         m_goneBack = false;
-    if (ahead.end >= 0 && start + ahead.end > target && start + ahead.end > here) {
+    if (leadsAlignments(ahead, target, here)) {
         if (takesAnchor(ahead, tail, spokenWords, here)) {
             rebase(state, ahead);
+            m_inAdLib = false;
             anchoredAt(start + ahead.end, spokenWords.size());
             return moveTo(state, std::max(here, beforeShortSentenceStart(start + ahead.end)),
                           spokenWords.size());
         }
     } else if (ahead.end >= 0) {
+        m_inAdLib = false;
         linedUpBehind(start + ahead.end, here, spokenWords.size());
     } else if (m_jumpFrom >= 0) {
         const qint64 back = takeBack(state, tail, spokenWords.size());

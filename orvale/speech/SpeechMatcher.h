@@ -65,6 +65,11 @@ public:
     // the position: that is a skip, or the decoder guessing the page's next words, and waits to
     // move on with the next words as a far anchor does. The position leads the reader by no more.
     static constexpr int maxLeadWords = 3;
+    // ... or unless more words were said since the reader was last placed than the page has between
+    // there and the anchor, by more than adLibWords: the reader said something else, and then words
+    // of the page a little ahead, as an ad-lib about the next lines does ("the owner says the shop
+    // sold out" before "In 2024 the shop sold"). Misheard words stand for page words one for one.
+    static constexpr int adLibWords = 3;
     // After a jump, this many further spoken words may show that the reader is still behind it;
     // the anchored place behind must move on as often as a far jump's must.
     static constexpr int takeBackWatchWords = 20;
@@ -217,6 +222,11 @@ private:
     qint64 lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const;
     // How many page words the anchor passes over unheard: before its first word, and between its words.
     qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
+    // Whether more words were said since the reader was last placed than the page has between
+    // there and the anchor, by more than adLibWords.
+    bool saidOtherWordsBefore(const Anchor& anchor) const;
+    // Whether an anchor ahead of the position is evidence the alignments do not already hold.
+    bool leadsAlignments(const Anchor& ahead, qint64 target, qint64 here) const;
     bool heardBehind(const QVector<TailWord>& tail, const Anchor& anchor, qint64 here) const;
     bool pairJustRead(const QStringList& first, const QStringList& second, qsizetype justRead,
                       qsizetype last) const;
@@ -255,6 +265,9 @@ private:
     bool m_goneBack = false;
     // This partial's anchor ahead waits for words that place it: the alignments wait with it.
     bool m_holding = false;
+    // An anchor ahead waits because other words were said before it: the alignments wait until
+    // the newest words line up again.
+    bool m_inAdLib = false;
     // How many words had been spoken when the position last moved.
     qsizetype m_movedSpokenWords = 0;
     // Page words the anchors have passed a few at a time since they last moved further.

@@ -62,6 +62,8 @@ private slots:
     void pageWordHeardIsNotTakenForAnother();
     void pageGuessedAheadIsNotFollowed();
     void adlibSayingWhatFollowsIsNotFollowed();
+    void adlibNamingTheNextLinesIsNotFollowed();
+    void adlibTheAlignmentsDriftWithIsNotFollowed();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1330,6 +1332,81 @@ void SpeechMatcherTest::adlibSayingWhatFollowsIsNotFollowed()
     sayOneByOne(matcher, state, QStringLiteral("in the height of summer a single colony can hold"),
                 read + partials.last());
     QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("can hold")) + 8);
+}
+
+// The reader tells the next lines in other words ("the owner says that the shop sold ..."), and
+// three of them stand on the page two words on: they follow other words said, not the page's.
+// The partial results are those the decoder gave.
+void SpeechMatcherTest::adlibNamingTheNextLinesIsNotFollowed()
+{
+    const QString text = page(QStringLiteral(
+        "The bakery on the corner sells bread for $3 a loaf and cakes for $12 a cake. On the 14th of May "
+        "it opened a second shop, and the second shop sells the same bread for $2 a loaf. Since 2019 the "
+        "owner has hired 6 bakers, and 4 of those bakers start work at 5 every morning. A coffee costs 90 "
+        "cents at the counter and 90 cents at the window. She says that the first 100 customers each week "
+        "get a free roll, and the last 10 customers get whatever is left. In 2024 the shop sold 52000 "
+        "loaves, and this year it hopes to sell 60000 loaves. That is about 160 loaves a day, every day, "
+        "for 365 days."));
+    const QString read = QStringLiteral(
+        "the bakery on the corner sells bread for 2 a 3 a loaf and cakes for 12 a cake on the 14th on the "
+        "opened a second shop and the second shop sells the same bread for 2 a loaf since 2019 the owner "
+        "has hired 6 bakers and 4 of those bakers start work at 5 every morning a coffee costs 90 cents "
+        "at the counter and 90 cents at the window she says that the first 100 customers each week get a "
+        "free roll and the last 10 customers get whatever is left");
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    sayOneByOne(matcher, state, read);
+    const QString owner = QStringLiteral(" and the owner says that the the shop");
+    const QString sold = owner + QStringLiteral(" sold that for bread");
+    const QStringList partials{QStringLiteral(" in"),
+                               QStringLiteral(" and"),
+                               QStringLiteral(" and the owner"),
+                               QStringLiteral(" and the owner has"),
+                               QStringLiteral(" and the owner says that the"),
+                               owner,
+                               owner + QStringLiteral(" sold"),
+                               owner + QStringLiteral(" sold that"),
+                               owner + QStringLiteral(" sold that for 3 a"),
+                               sold,
+                               sold + QStringLiteral(" owner week those"),
+                               sold + QStringLiteral(" owner week those customers the")};
+    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral(" the shop"))));
+    sayOneByOne(matcher, state, QStringLiteral("in 2024 the shop sold 52000 loaves and this year it hopes"),
+                read + partials.last());
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral(" to sell")));
+}
+
+// The alignments, which match loosely, drift through an ad-lib's page-like words; the page's words
+// it ends on ("all us begin anew" before "So let us begin anew") are not taken for the reader's
+// place because the alignments have passed them. The partial results are those the decoder gave.
+void SpeechMatcherTest::adlibTheAlignmentsDriftWithIsNotFollowed()
+{
+    const QString text = page(QStringLiteral(
+        "Let every nation know, whether it wishes us well or ill, that we shall pay any price, bear any "
+        "burden, meet any hardship, support any friend, oppose any foe, in order to assure the survival and "
+        "the success of liberty. This much we pledge, and more.\n\nSo let us begin anew, remembering on "
+        "both sides that civility is not a sign of weakness, and sincerity is always subject to proof. Let "
+        "us never negotiate out of fear. But let us never fear to negotiate."));
+    const QString read = QStringLiteral(
+        "let every nation know whether it wishes us well or ill that we shall pay any price bear any burden "
+        "meet any hardship support any friend oppose any foe in order to assure the survival and the "
+        "success of liberty this much we pledge and more");
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    sayOneByOne(matcher, state, read);
+    const QString adlib =
+        QStringLiteral(" and what us explore the fear to the let both serious we what and the world will do "
+                       "what we can do for nations and for all us");
+    QStringList partials;
+    for (const QString& more :
+         {QString(), QStringLiteral(" and"), QStringLiteral(" and the"), QStringLiteral(" begin"),
+          QStringLiteral(" begin anew"), QStringLiteral(" begin anew fellow"),
+          QStringLiteral(" begin anew fellow we"), QStringLiteral(" begin anew fellow we world its")})
+        partials.append(adlib + more);
+    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral(" So let"))));
+    sayOneByOne(matcher, state, QStringLiteral("so let us begin anew remembering on both sides"),
+                read + partials.last());
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral(" that civility")));
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
