@@ -67,6 +67,7 @@ int main(int argc, char** argv)
          {"beam", "Search beam to try (tuning only).", "b"},
          {"backpointer-table", "Back-pointer table size to try (tuning only).", "n"},
          {"top-gaussians", "Gaussians scored per mixture to try (tuning only).", "n"},
+         {"noise-suppression", "Noise suppression in dB to try, 0 for none (tuning only).", "db"},
          {"show-deviations", "List the moments the position is more than two words off."},
          {"show-lags", "List the words passed more than half a second after they end."}});
     parser.process(app);
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
         decoder.backpointerTableSize = parser.value("backpointer-table").toInt();
     if (parser.isSet("top-gaussians"))
         decoder.topGaussians = parser.value("top-gaussians").toInt();
+    if (parser.isSet("noise-suppression"))
+        decoder.noiseSuppressionDb = parser.value("noise-suppression").toInt();
     auto speech = std::make_shared<PocketSphinxBackend>(
         QStringLiteral("bench"), PocketSphinxBackend::defaultModelRoot(), recipe, decoder);
     auto clock = std::make_shared<ManualScheduler>();

@@ -59,8 +59,11 @@ void DecoderSettingsTest::keysTellSettingsApart()
     ++moreGaussians.topGaussians;
     DecoderSettings widerBeam = page;
     widerBeam.beam *= 1e-10;
+    DecoderSettings noisier = page;
+    noisier.noiseSuppressionDb = 0;
     QVERIFY(moreGaussians.key() != page.key());
     QVERIFY(widerBeam.key() != page.key());
+    QVERIFY(noisier.key() != page.key());
     QVERIFY(DecoderSettings::dictation().key() != page.key());
 }
 

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
+
 // Audio from a file through the production decoder and the matcher, in lockstep with a fake clock.
 class SpeechEndToEndTest : public QObject {
     Q_OBJECT
@@ -20,6 +22,8 @@ private slots:
     void initTestCase();
     void renderedReadingReachesPageEnd();
     void quietRoomBeforeReadingDoesNotDerail();
+    void readingInLoudNoiseReachesPageEnd_data();
+    void readingInLoudNoiseReachesPageEnd();
     void numbersAreHeardAsPeopleSayThem_data();
     void numbersAreHeardAsPeopleSayThem();
     void cancelledTaskAndIdleTaskStaySilent();
@@ -27,8 +31,10 @@ private slots:
     void staleBacklogReportsRecoverableError();
 
 private:
-    std::shared_ptr<WavAudio> render(const QString& text, int leadingSilenceMs = 0);
+    std::shared_ptr<WavAudio> render(const QString& text, int leadingSilenceMs = 0,
+                                     const QString& voice = QStringLiteral("en-us"));
     qint64 track(const QString& page, std::shared_ptr<WavAudio> audio);
+    static void addNoise(WavAudio& audio, double belowVoiceDb);
 
     QTemporaryDir m_dir;
 };
@@ -41,13 +47,13 @@ void SpeechEndToEndTest::initTestCase()
         QSKIP("no English PocketSphinx model is installed");
 }
 
-std::shared_ptr<WavAudio> SpeechEndToEndTest::render(const QString& text, int leadingSilenceMs)
+std::shared_ptr<WavAudio> SpeechEndToEndTest::render(const QString& text, int leadingSilenceMs,
+                                                     const QString& voice)
 {
     const QString path = m_dir.filePath(QStringLiteral("reading.wav"));
     SpawnedProcess espeak;
-    if (!espeak.start(QStringLiteral("espeak-ng"),
-                      {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
-                       QStringLiteral("150"), QStringLiteral("-w"), path, text}))
+    if (!espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-s"),
+                                                    QStringLiteral("150"), QStringLiteral("-w"), path, text}))
         return nullptr;
     if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
         return nullptr;
@@ -100,6 +106,58 @@ void SpeechEndToEndTest::quietRoomBeforeReadingDoesNotDerail()
     const QString page = QStringLiteral("The lighthouse keeper climbed the stairs every night at nine.");
     auto audio = render(page, 1500);
     QVERIFY(audio);
+    QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
+}
+
+// Pink noise (a room's hum and hiss) `belowVoiceDb` under the voice's loudness while it speaks;
+// deterministic.
+void SpeechEndToEndTest::addNoise(WavAudio& audio, double belowVoiceDb)
+{
+    const auto rms = [](const std::vector<float>& samples, float above) {
+        double sum = 0;
+        size_t count = 0;
+        for (float s : samples)
+            if (std::abs(s) > above) {
+                sum += double(s) * double(s);
+                ++count;
+            }
+        return std::sqrt(sum / double(std::max<size_t>(count, 1)));
+    };
+    std::vector<float> noise(audio.samples.size());
+    uint32_t seed = 5;
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (float& n : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = double(seed >> 8) / double(1u << 24) - 0.5;
+        // Paul Kellet's economy filter: -3 dB an octave.
+        b0 = 0.99765 * b0 + white * 0.0990460;
+        b1 = 0.96300 * b1 + white * 0.2965164;
+        b2 = 0.57000 * b2 + white * 1.0526913;
+        n = float(b0 + b1 + b2 + white * 0.1848);
+    }
+    const double gain = rms(audio.samples, 1e-3f) * std::pow(10.0, -belowVoiceDb / 20.0) / rms(noise, 0);
+    for (size_t i = 0; i < noise.size(); ++i)
+        audio.samples[i] += float(noise[i] * gain);
+}
+
+void SpeechEndToEndTest::readingInLoudNoiseReachesPageEnd_data()
+{
+    QTest::addColumn<QString>("voice");
+    QTest::newRow("West Midlands") << "en-gb-x-gbcwmd";
+    QTest::newRow("Caribbean") << "en-029";
+}
+
+// A room as loud as 10 dB under the voice, and accents the decoder hears poorly at the best of
+// times: the reader is followed through the noise.
+void SpeechEndToEndTest::readingInLoudNoiseReachesPageEnd()
+{
+    QFETCH(QString, voice);
+    const QString page =
+        QStringLiteral("The lighthouse keeper climbed the stairs every night at nine. He wound the clock, "
+                       "trimmed the wick and watched the ships go by until the morning came.");
+    auto audio = render(page, 1000, voice);
+    QVERIFY(audio);
+    addNoise(*audio, 10);
     QCOMPARE(track(page, audio), graphemeCount(splitTextIntoWords(page).join(' ')));
 }
 

@@ -1,6 +1,7 @@
 #include "orvale/platform/speech/PocketSphinxEngine.h"
 
 #include "orvale/platform/speech/DecoderBacklog.h"
+#include "orvale/platform/speech/NoiseSuppressor.h"
 #include "orvale/platform/speech/PageLanguageModel.h"
 #include "orvale/platform/speech/PronunciationLexicon.h"
 #include "orvale/platform/speech/Resampler.h"
@@ -132,7 +133,7 @@ class PocketSphinxDecoder : public std::enable_shared_from_this<PocketSphinxDeco
 public:
     PocketSphinxDecoder(SpeechModelPaths paths, PageLanguageModelRecipe recipe, DecoderSettings settings)
         : m_paths(std::move(paths)), m_recipe(recipe), m_settings(settings),
-          m_resampler(settings.noiseFloorDbfs)
+          m_resampler(settings.noiseFloorDbfs), m_suppressor(settings.noiseSuppressionDb)
     {
         m_worker = std::thread([this]() { run(); });
     }
@@ -392,6 +393,7 @@ private:
     bool begin(TaskRun& run)
     {
         m_resampler.reset(0);
+        m_suppressor.restart();
         return prepareSearch(run.request) && ps_start_utt(m_ps.get()) >= 0;
     }
 
@@ -452,6 +454,7 @@ private:
                 m_resampler.reset(chunk.sampleRate);
             m_pcm.clear();
             m_resampler.process(chunk.samples.data(), int(chunk.samples.size()), m_pcm);
+            m_suppressor.process(m_pcm);
             if (m_pcm.empty())
                 continue;
             if (ps_process_raw(m_ps.get(), m_pcm.data(), m_pcm.size(), FALSE, FALSE) < 0)
@@ -507,6 +510,7 @@ private:
     DecoderHandle m_ps;
     PronunciationLexicon m_lexicon;
     Resampler m_resampler;
+    NoiseSuppressor m_suppressor;
     std::vector<int16_t> m_pcm;
     QString m_languageKey;
     bool m_hasLanguage = false;
@@ -603,6 +607,7 @@ DecoderSettings DecoderSettings::dictation()
             .bestpath = true,
             .languageWeight = 8,
             .noiseFloorDbfs = -60.0,
+            .noiseSuppressionDb = 0,
             .vadPostSpeech = 15,
             .utteranceLimitSeconds = 30,
             .beam = 1e-48,
@@ -611,7 +616,7 @@ DecoderSettings DecoderSettings::dictation()
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9/%10")
+    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9/%10/%11")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
@@ -621,7 +626,8 @@ QString DecoderSettings::key() const
         .arg(utteranceLimitSeconds)
         .arg(beam)
         .arg(backpointerTableSize)
-        .arg(topGaussians);
+        .arg(topGaussians)
+        .arg(noiseSuppressionDb);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,

@@ -29,6 +29,10 @@ struct DecoderSettings {
     // benchmark's tuning half, in the middle of the range where every reading tracks to its end.
     double languageWeight = 12;
     double noiseFloorDbfs = -55.0;
+    // How far steady background noise is lowered before decoding, while it is loud, in dB (0: not
+    // at all). A voice 10 dB above noise is heard far better; more suppression hears it a little
+    // better still but clean speech worse. Chosen on the tracking benchmark's tuning half.
+    int noiseSuppressionDb = 10;
     // Frames of 10 ms of silence that end an utterance; its final passes run then.
     int vadPostSpeech = 50;
     // Unbroken speech ends an utterance after this long, to bound the decoder's memory. A page's
