@@ -61,9 +61,8 @@ private slots:
     void phraseStandingTwiceWaitsForItsNewestWord();
     void pageWordHeardIsNotTakenForAnother();
     void pageGuessedAheadIsNotFollowed();
-    void adlibSayingWhatFollowsIsNotFollowed();
-    void adlibNamingTheNextLinesIsNotFollowed();
-    void adlibTheAlignmentsDriftWithIsNotFollowed();
+    void adlibIsNotFollowed_data();
+    void adlibIsNotFollowed();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1296,117 +1295,128 @@ void SpeechMatcherTest::pageGuessedAheadIsNotFollowed()
     QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("defend")) + 6);
 }
 
-// An ad-lib that tells what the page says further on, in other words: the decoder hears page
-// phrases of it ("and in autumn", "out of the door") with the words between them not said.
-void SpeechMatcherTest::adlibSayingWhatFollowsIsNotFollowed()
+// Ad-lib partial results as the decoder gave them, after a page read as far as `read`: none takes the
+// position to `limit`, and once the reader resumes with `resumed`, the position follows to the end of
+// `reached`.
+void SpeechMatcherTest::adlibIsNotFollowed_data()
 {
-    const QString text = page(QStringLiteral(
-        "Bees are not as fierce as people think. A worker that stings you will die, so she only does it "
-        "when she believes the hive is in danger. Most of the time she is far too busy. In the height of "
-        "summer a single colony can hold fifty thousand workers, and almost all of them are female. The "
-        "drones do no foraging at all. They wait for a chance to mate with a young queen, and in autumn "
-        "the workers push them out of the door. The queen is the mother of the whole colony. On a good "
-        "day she lays more eggs than her own weight. She does not rule, though. The workers decide when "
-        "to build new comb, when to raise another queen, and when half of them should leave with the old "
-        "one in a swarm."));
-    const QString read = QStringLiteral(
-        "bees are not as fierce as people think a worker that stings you will die so she only does it "
-        "when she believes the hive is in danger most of the time she is far too busy");
-    SpeechMatcher matcher;
-    MatchState state{text, 0, 0, {}};
-    sayOneByOne(matcher, state, read);
-    const QString adlib =
-        QStringLiteral(" on all when to people autumn dry when to with the old does weight own the queen");
-    const QStringList partials{adlib,
-                               adlib + " and",
-                               adlib + " and in",
-                               adlib + " and in the",
-                               adlib + " and in autumn",
-                               adlib + " and in autumn the",
-                               adlib + " and in autumn the cloth",
-                               adlib + " and in autumn the cloth out a",
-                               adlib + " and in autumn the cloth out of the",
-                               adlib + " and in autumn the cloth out of the door",
-                               adlib + " and in autumn the cloth out of the door the"};
-    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral("of summer"))));
-    sayOneByOne(matcher, state, QStringLiteral("in the height of summer a single colony can hold"),
-                read + partials.last());
-    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral("can hold")) + 8);
-}
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QStringList>("partials");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("resumed");
+    QTest::addColumn<QString>("reached");
 
-// The reader tells the next lines in other words ("the owner says that the shop sold ..."), and
-// three of them stand on the page two words on: they follow other words said, not the page's.
-// The partial results are those the decoder gave.
-void SpeechMatcherTest::adlibNamingTheNextLinesIsNotFollowed()
-{
-    const QString text = page(QStringLiteral(
-        "The bakery on the corner sells bread for $3 a loaf and cakes for $12 a cake. On the 14th of May "
-        "it opened a second shop, and the second shop sells the same bread for $2 a loaf. Since 2019 the "
-        "owner has hired 6 bakers, and 4 of those bakers start work at 5 every morning. A coffee costs 90 "
-        "cents at the counter and 90 cents at the window. She says that the first 100 customers each week "
-        "get a free roll, and the last 10 customers get whatever is left. In 2024 the shop sold 52000 "
-        "loaves, and this year it hopes to sell 60000 loaves. That is about 160 loaves a day, every day, "
-        "for 365 days."));
-    const QString read = QStringLiteral(
-        "the bakery on the corner sells bread for 2 a 3 a loaf and cakes for 12 a cake on the 14th on the "
-        "opened a second shop and the second shop sells the same bread for 2 a loaf since 2019 the owner "
-        "has hired 6 bakers and 4 of those bakers start work at 5 every morning a coffee costs 90 cents "
-        "at the counter and 90 cents at the window she says that the first 100 customers each week get a "
-        "free roll and the last 10 customers get whatever is left");
-    SpeechMatcher matcher;
-    MatchState state{text, 0, 0, {}};
-    sayOneByOne(matcher, state, read);
+    // It tells what the page says further on, in other words: the decoder hears page phrases of it
+    // ("and in autumn", "out of the door") with the words between them not said.
+    const QString queen =
+        QStringLiteral(" on all when to people autumn dry when to with the old does weight own the queen");
+    const QString bees = queen + QStringLiteral(" and in autumn");
+    QTest::newRow("what follows, told again")
+        << page(QStringLiteral(
+               "Bees are not as fierce as people think. A worker that stings you will die, so she only does "
+               "it when she believes the hive is in danger. Most of the time she is far too busy. In the "
+               "height of summer a single colony can hold fifty thousand workers, and almost all of them are "
+               "female. The drones do no foraging at all. They wait for a chance to mate with a young queen, "
+               "and in autumn the workers push them out of the door. The queen is the mother of the whole "
+               "colony. On a good day she lays more eggs than her own weight. She does not rule, though. The "
+               "workers decide when to build new comb, when to raise another queen, and when half of them "
+               "should leave with the old one in a swarm."))
+        << QStringLiteral(
+               "bees are not as fierce as people think a worker that stings you will die so she only "
+               "does it when she believes the hive is in danger most of the time she is far too busy")
+        << QStringList{queen,
+                       queen + QStringLiteral(" and"),
+                       queen + QStringLiteral(" and in"),
+                       queen + QStringLiteral(" and in the"),
+                       bees,
+                       bees + QStringLiteral(" the"),
+                       bees + QStringLiteral(" the cloth"),
+                       bees + QStringLiteral(" the cloth out a"),
+                       bees + QStringLiteral(" the cloth out of the"),
+                       bees + QStringLiteral(" the cloth out of the door"),
+                       bees + QStringLiteral(" the cloth out of the door the")}
+        << QStringLiteral("of summer") << QStringLiteral("in the height of summer a single colony can hold")
+        << QStringLiteral("can hold");
+
+    // Three of its words stand on the page two words on ("the owner says that the shop sold" before
+    // "In 2024 the shop sold"): they follow other words said, not the page's.
     const QString owner = QStringLiteral(" and the owner says that the the shop");
     const QString sold = owner + QStringLiteral(" sold that for bread");
-    const QStringList partials{QStringLiteral(" in"),
-                               QStringLiteral(" and"),
-                               QStringLiteral(" and the owner"),
-                               QStringLiteral(" and the owner has"),
-                               QStringLiteral(" and the owner says that the"),
-                               owner,
-                               owner + QStringLiteral(" sold"),
-                               owner + QStringLiteral(" sold that"),
-                               owner + QStringLiteral(" sold that for 3 a"),
-                               sold,
-                               sold + QStringLiteral(" owner week those"),
-                               sold + QStringLiteral(" owner week those customers the")};
-    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral(" the shop"))));
-    sayOneByOne(matcher, state, QStringLiteral("in 2024 the shop sold 52000 loaves and this year it hopes"),
-                read + partials.last());
-    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral(" to sell")));
-}
+    QTest::newRow("the next lines named")
+        << page(QStringLiteral(
+               "The bakery on the corner sells bread for $3 a loaf and cakes for $12 a cake. On the 14th of "
+               "May it opened a second shop, and the second shop sells the same bread for $2 a loaf. Since "
+               "2019 the owner has hired 6 bakers, and 4 of those bakers start work at 5 every morning. A "
+               "coffee costs 90 cents at the counter and 90 cents at the window. She says that the first 100 "
+               "customers each week get a free roll, and the last 10 customers get whatever is left. In 2024 "
+               "the shop sold 52000 loaves, and this year it hopes to sell 60000 loaves. That is about 160 "
+               "loaves a day, every day, for 365 days."))
+        << QStringLiteral(
+               "the bakery on the corner sells bread for 2 a 3 a loaf and cakes for 12 a cake on the "
+               "14th on the opened a second shop and the second shop sells the same bread for 2 a "
+               "loaf since 2019 the owner has hired 6 bakers and 4 of those bakers start work at 5 "
+               "every morning a coffee costs 90 cents at the counter and 90 cents at the window she "
+               "says that the first 100 customers each week get a free roll and the last 10 "
+               "customers get whatever is left")
+        << QStringList{QStringLiteral(" in"),
+                       QStringLiteral(" and"),
+                       QStringLiteral(" and the owner"),
+                       QStringLiteral(" and the owner has"),
+                       QStringLiteral(" and the owner says that the"),
+                       owner,
+                       owner + QStringLiteral(" sold"),
+                       owner + QStringLiteral(" sold that"),
+                       owner + QStringLiteral(" sold that for 3 a"),
+                       sold,
+                       sold + QStringLiteral(" owner week those"),
+                       sold + QStringLiteral(" owner week those customers the")}
+        << QStringLiteral(" the shop")
+        << QStringLiteral("in 2024 the shop sold 52000 loaves and this year it hopes")
+        << QStringLiteral("it hopes");
 
-// The alignments, which match loosely, drift through an ad-lib's page-like words; the page's words
-// it ends on ("all us begin anew" before "So let us begin anew") are not taken for the reader's
-// place because the alignments have passed them. The partial results are those the decoder gave.
-void SpeechMatcherTest::adlibTheAlignmentsDriftWithIsNotFollowed()
-{
-    const QString text = page(QStringLiteral(
-        "Let every nation know, whether it wishes us well or ill, that we shall pay any price, bear any "
-        "burden, meet any hardship, support any friend, oppose any foe, in order to assure the survival and "
-        "the success of liberty. This much we pledge, and more.\n\nSo let us begin anew, remembering on "
-        "both sides that civility is not a sign of weakness, and sincerity is always subject to proof. Let "
-        "us never negotiate out of fear. But let us never fear to negotiate."));
-    const QString read = QStringLiteral(
-        "let every nation know whether it wishes us well or ill that we shall pay any price bear any burden "
-        "meet any hardship support any friend oppose any foe in order to assure the survival and the "
-        "success of liberty this much we pledge and more");
-    SpeechMatcher matcher;
-    MatchState state{text, 0, 0, {}};
-    sayOneByOne(matcher, state, read);
-    const QString adlib =
+    // The alignments, which match loosely, drift through its page-like words; the page's words it
+    // ends on ("all us begin anew" before "So let us begin anew") are not the reader's place because
+    // the alignments have passed them.
+    const QString nations =
         QStringLiteral(" and what us explore the fear to the let both serious we what and the world will do "
                        "what we can do for nations and for all us");
-    QStringList partials;
+    QStringList drifted;
     for (const QString& more :
          {QString(), QStringLiteral(" and"), QStringLiteral(" and the"), QStringLiteral(" begin"),
           QStringLiteral(" begin anew"), QStringLiteral(" begin anew fellow"),
           QStringLiteral(" begin anew fellow we"), QStringLiteral(" begin anew fellow we world its")})
-        partials.append(adlib + more);
-    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(QStringLiteral(" So let"))));
-    sayOneByOne(matcher, state, QStringLiteral("so let us begin anew remembering on both sides"),
-                read + partials.last());
-    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral(" that civility")));
+        drifted.append(nations + more);
+    QTest::newRow("alignments drifting with it")
+        << page(QStringLiteral(
+               "Let every nation know, whether it wishes us well or ill, that we shall pay any price, bear "
+               "any "
+               "burden, meet any hardship, support any friend, oppose any foe, in order to assure the "
+               "survival and the success of liberty. This much we pledge, and more.\n\nSo let us begin anew, "
+               "remembering on both sides that civility is not a sign of weakness, and sincerity is always "
+               "subject to proof. Let us never negotiate out of fear. But let us never fear to negotiate."))
+        << QStringLiteral(
+               "let every nation know whether it wishes us well or ill that we shall pay any price "
+               "bear any burden meet any hardship support any friend oppose any foe in order to "
+               "assure the survival and the success of liberty this much we pledge and more")
+        << drifted << QStringLiteral(" So let")
+        << QStringLiteral("so let us begin anew remembering on both sides") << QStringLiteral("both sides");
+}
+
+void SpeechMatcherTest::adlibIsNotFollowed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    QFETCH(QStringList, partials);
+    QFETCH(QString, limit);
+    QFETCH(QString, resumed);
+    QFETCH(QString, reached);
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    sayOneByOne(matcher, state, read);
+    QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(limit)));
+    sayOneByOne(matcher, state, resumed, read + partials.last());
+    QCOMPARE(state.recognizedCharCount, text.indexOf(reached) + reached.size());
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
