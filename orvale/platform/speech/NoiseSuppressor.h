@@ -8,8 +8,8 @@
 struct SpeexPreprocessState_;
 
 // Lowers steady background noise (hiss, a fan, a room's hum) in the decoder's 16 kHz input while
-// the noise is loud: the decoder's own noise removal alone leaves a voice 10 dB above noise mostly
-// unheard. Suppression delays the sound by a frame and changes clean speech a little, so input
+// the noise is loud: with its own noise removal alone the decoder hears a voice 10 dB above noise
+// poorly. Suppression delays the sound by a frame and changes clean speech a little, so input
 // whose noise lies far below the voice passes untouched and at once.
 //
 // Every input sample comes out once, in order, suppressed or not: when suppression starts, the
