@@ -55,6 +55,12 @@ double pausesDb(const std::vector<int16_t>& pcm, double from, double to = 1e9)
     return 10.0 * std::log10(sum / double(std::max<size_t>(count, 1)) + 1e-9);
 }
 
+// Samples [at, at + n) of pcm, fewer at its end.
+std::vector<int16_t> slice(const std::vector<int16_t>& pcm, size_t at, size_t n)
+{
+    return {pcm.begin() + std::ptrdiff_t(at), pcm.begin() + std::ptrdiff_t(std::min(at + n, pcm.size()))};
+}
+
 // Feeds pcm in chunks of the given sizes in turn; returns what came out.
 std::vector<int16_t> feed(NoiseSuppressor& suppressor, const std::vector<int16_t>& pcm,
                           std::vector<size_t> chunks = {1600})
@@ -63,7 +69,7 @@ std::vector<int16_t> feed(NoiseSuppressor& suppressor, const std::vector<int16_t
     size_t at = 0;
     for (size_t k = 0; at < pcm.size(); ++k) {
         const size_t n = std::min(chunks[k % chunks.size()], pcm.size() - at);
-        std::vector<int16_t> chunk(pcm.begin() + std::ptrdiff_t(at), pcm.begin() + std::ptrdiff_t(at + n));
+        std::vector<int16_t> chunk = slice(pcm, at, n);
         suppressor.process(chunk);
         out.insert(out.end(), chunk.begin(), chunk.end());
         at += n;
@@ -95,8 +101,7 @@ void NoiseSuppressorTest::quietRoomPassesUntouchedAtOnce()
     size_t at = 0;
     for (size_t n : {37, 1600, 160, 3, 4410, 999}) {
         for (int k = 0; k < 40 && at < in.size(); ++k) {
-            std::vector<int16_t> chunk(in.begin() + std::ptrdiff_t(at),
-                                       in.begin() + std::ptrdiff_t(std::min(at + n, in.size())));
+            std::vector<int16_t> chunk = slice(in, at, n);
             const std::vector<int16_t> expected = chunk;
             suppressor.process(chunk);
             at += expected.size();
@@ -119,9 +124,8 @@ void NoiseSuppressorTest::loudNoiseIsLowered()
     // A frame of the suppressor, and at most one not yet full, wait.
     QVERIFY(in.size() - out.size() >= size_t(NoiseSuppressor::frameSamples));
     QVERIFY(in.size() - out.size() < size_t(2 * NoiseSuppressor::frameSamples));
-    std::vector<int16_t> aligned(out.size());
     // The output starts with what the input did: compare like with like.
-    std::copy(in.begin(), in.begin() + std::ptrdiff_t(out.size()), aligned.begin());
+    const std::vector<int16_t> aligned = slice(in, 0, out.size());
     const double lowered = pausesDb(aligned, 3) - pausesDb(out, 3);
     QVERIFY2(lowered > 6, qPrintable(QString::number(lowered)));
 }
@@ -140,8 +144,7 @@ void NoiseSuppressorTest::everySampleComesOutOnceAcrossSwitches()
     std::vector<size_t> switches; // output sizes when suppression stopped or started
     bool on = suppressor.suppressing();
     for (size_t at = 0; at < in.size(); at += 1000) {
-        std::vector<int16_t> chunk(in.begin() + std::ptrdiff_t(at),
-                                   in.begin() + std::ptrdiff_t(std::min(at + 1000, in.size())));
+        std::vector<int16_t> chunk = slice(in, at, 1000);
         suppressor.process(chunk);
         out.insert(out.end(), chunk.begin(), chunk.end());
         const size_t inSoFar = std::min(at + 1000, in.size());
@@ -170,7 +173,7 @@ void NoiseSuppressorTest::restartMeasuresTheRoomAgain()
     const std::vector<int16_t> in = voiceInNoise(3, 10, 21);
     const std::vector<int16_t> out = feed(suppressor, in, {333});
     QVERIFY(suppressor.suppressing());
-    std::vector<int16_t> aligned(in.begin(), in.begin() + std::ptrdiff_t(out.size()));
+    const std::vector<int16_t> aligned = slice(in, 0, out.size());
     // From the first measure on, a second in.
     const double lowered = pausesDb(aligned, 1, 2) - pausesDb(out, 1, 2);
     QVERIFY2(lowered > 6, qPrintable(QString::number(lowered)));
