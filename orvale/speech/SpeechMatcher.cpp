@@ -780,8 +780,9 @@ SpeechMatcher::Anchor SpeechMatcher::placeAhead(const QVector<TailWord>& tail, c
 }
 
 // Page words heard during an ad-lib anchor once and then stop matching; a reader who is really
-// there goes on, so a far anchored place must move on with the next words. Words that mean a place
-// the reader has read as well hold it until the next words tell the two apart.
+// there goes on, so a far anchored place must move on with the next words, the newest each time
+// standing right after the word heard before it. Words that mean a place the reader has read as
+// well hold it until the next words tell the two apart.
 bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& tail,
                                 const QStringList& spokenWords, qint64 here)
 {
@@ -798,8 +799,7 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
                         !(lead > maxLeadWords && followsWordsJustRead(ahead, spokenWords, inTask)) && !adLib;
     const bool stalled =
         m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
-    const bool takes = atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) ||
-                       m_ahead.movesOn(target, continuesTrail(m_ahead, ahead));
+    const bool takes = atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || movesOnAhead(ahead, tail);
     if (!takes && adLib)
         m_inAdLib = true;
     return takes;
@@ -871,6 +871,21 @@ bool SpeechMatcher::saidOtherWordsBefore(const Anchor& anchor) const
         m_task.firstEndingAfter(anchor.start) - m_task.firstEndingAfter(m_lastAnchored - m_task.offset);
     const qsizetype said = anchor.spokenIndex - m_lastAnchoredSpokenWords;
     return pageWords > 0 && said > pageWords + adLibWords;
+}
+
+bool SpeechMatcher::movesOnAhead(const Anchor& ahead, const QVector<TailWord>& tail)
+{
+    return m_ahead.movesOn(m_task.offset + ahead.end,
+                           continuesTrail(m_ahead, ahead) && endsOnPair(ahead, tail));
+}
+
+// Whether the anchor's newest two words stand together on the page. After a word left out, the
+// newest word alone is weak: a lone "and" follows any phrase of an ad-lib.
+bool SpeechMatcher::endsOnPair(const Anchor& anchor, const QVector<TailWord>& tail) const
+{
+    const qsizetype e = m_task.firstEndingAfter(anchor.end - 1);
+    return tail.size() >= 2 && e >= 1 &&
+           keysAgree(m_task.keys[m_task.speakable[e - 1]], tail[tail.size() - 2].key);
 }
 
 qsizetype SpeechMatcher::wordsPassedUnheard(const Anchor& anchor, qint64 here) const

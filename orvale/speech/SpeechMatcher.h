@@ -220,6 +220,8 @@ private:
     qint64 limitAlignment(qint64 target, qint64 here, const QStringList& spokenWords) const;
     qint64 beforeShortSentenceStart(qint64 pos) const;
     qint64 lastWordHeard(qint64 target, qint64 here, const QStringList& spokenWords) const;
+    bool movesOnAhead(const Anchor& ahead, const QVector<TailWord>& tail);
+    bool endsOnPair(const Anchor& anchor, const QVector<TailWord>& tail) const;
     // How many page words the anchor passes over unheard: before its first word, and between its words.
     qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
     // Whether more words were said since the reader was last placed than the page has between

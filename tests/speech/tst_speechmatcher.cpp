@@ -1401,6 +1401,41 @@ void SpeechMatcherTest::adlibIsNotFollowed_data()
                "assure the survival and the success of liberty this much we pledge and more")
         << drifted << QStringLiteral(" So let")
         << QStringLiteral("so let us begin anew remembering on both sides") << QStringLiteral("both sides");
+
+    // Its words are heard as the page's last sentence, with that sentence's "table" left out ("the
+    // dinner may need a bigger and" for "... a bigger table and"): the word after the one left out
+    // ends a sentence's next phrase on the page's "and" alone.
+    const QString bigger = QStringLiteral(" and my mother and the dinner year the dinner may need a bigger");
+    QStringList heardAsLastLine;
+    for (const QString& more :
+         {QStringLiteral(" and"), QStringLiteral(" and my"), QStringLiteral(" and my mother"),
+          QStringLiteral(" and my mother and the dinner"),
+          QStringLiteral(" and my mother and the dinner year"),
+          QStringLiteral(" and my mother and the dinner year the"),
+          QStringLiteral(" and my mother and the dinner you're getting a"),
+          QStringLiteral(" and my mother and the dinner year the dinner may"),
+          QStringLiteral(" and my mother and the dinner year the dinner may need"),
+          QStringLiteral(" and my mother and the dinner year the dinner may need a"),
+          QStringLiteral(" and my mother and the dinner year the dinner may need 3"), bigger,
+          bigger + QStringLiteral(" and"), bigger + QStringLiteral(" and my"),
+          bigger + QStringLiteral(" and my brother"),
+          bigger + QStringLiteral(" and my brother and my sister")})
+        heardAsLastLine.append(more);
+    QTest::newRow("heard as a phrase further on")
+        << page(QStringLiteral(
+               "When my brother married Ana in 2016, our father told her, you're not just getting a wife. "
+               "You're getting our whole family, all 23 of us. He meant it, too. On the 3rd of July every "
+               "year we hold a dinner for 40 people, and every year the dinner costs about $600. My mother "
+               "cooks for 3 days before the dinner, and my sister bakes 12 pies. The 12 pies are gone in 20 "
+               "minutes. By 2030 there may be 50 of us, and the dinner may need a bigger table and a bigger "
+               "kitchen."))
+        << QStringLiteral(
+               "when my brother married ana in 2016 our father told that you're not just getting a wife "
+               "you're getting our whole family all 23 of us he meant it too on the 3rd of july every "
+               "year we hold a dinner for 40 people and every year the dinner costs about ana 600")
+        << heardAsLastLine << QStringLiteral(" for 3 days")
+        << QStringLiteral("my mother cooks for 3 days before the dinner and my sister bakes 12 pies")
+        << QStringLiteral("12 pies.");
 }
 
 void SpeechMatcherTest::adlibIsNotFollowed()
