@@ -67,6 +67,7 @@ int main(int argc, char** argv)
          {"beam", "Search beam to try (tuning only).", "b"},
          {"backpointer-table", "Back-pointer table size to try (tuning only).", "n"},
          {"top-gaussians", "Gaussians scored per mixture to try (tuning only).", "n"},
+         {"phone-lookahead", "Phone lookahead frames to try (tuning only).", "n"},
          {"noise-suppression", "Noise suppression in dB to try, 0 for none (tuning only).", "db"},
          {"show-deviations", "List the moments the position is more than two words off."},
          {"show-lags", "List the words passed more than half a second after they end."}});
@@ -168,6 +169,8 @@ int main(int argc, char** argv)
         decoder.topGaussians = parser.value("top-gaussians").toInt();
     if (parser.isSet("noise-suppression"))
         decoder.noiseSuppressionDb = parser.value("noise-suppression").toInt();
+    if (parser.isSet("phone-lookahead"))
+        decoder.phoneLookaheadFrames = parser.value("phone-lookahead").toInt();
     auto speech = std::make_shared<PocketSphinxBackend>(
         QStringLiteral("bench"), PocketSphinxBackend::defaultModelRoot(), recipe, decoder);
     auto clock = std::make_shared<ManualScheduler>();
@@ -176,6 +179,7 @@ int main(int argc, char** argv)
                                    : MatcherRules::resynchronising;
     SpeechRecognizer recognizer(settings, {speech, files, clock, rules});
 
+    double t = 0; // seconds of the reading fed so far
     QFile traceFile;
     QTextStream trace;
     if (parser.isSet("trace")) {
@@ -185,11 +189,10 @@ int main(int argc, char** argv)
     }
     QObject::connect(&recognizer, &SpeechRecognizer::recognitionTaskStarted, &recognizer, [&]() {
         if (trace.device())
-            trace << "task\n";
+            trace << "task " << QString::number(t, 'f', 1) << '\n';
     });
     // The moment the recogniser first hears a phrase of the reading right: three spoken words in a
     // row that are three script words in a row, all said by then (or being said).
-    double t = 0;
     double firstHeard = -1;
     int firstHeardWord = -1; // the script word the phrase begins with
     QStringList scriptKeys;
@@ -217,7 +220,7 @@ int main(int argc, char** argv)
     };
     QObject::connect(&recognizer, &SpeechRecognizer::lastSpokenTextChanged, &recognizer, [&]() {
         if (trace.device())
-            trace << "partial " << recognizer.lastSpokenText() << '\n';
+            trace << "partial " << QString::number(t, 'f', 1) << ' ' << recognizer.lastSpokenText() << '\n';
         if (firstHeard < 0 && haveTruth) {
             firstHeardWord = heardRight(recognizer.lastSpokenText());
             if (firstHeardWord >= 0)

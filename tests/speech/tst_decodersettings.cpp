@@ -61,9 +61,12 @@ void DecoderSettingsTest::keysTellSettingsApart()
     widerBeam.beam *= 1e-10;
     DecoderSettings noisier = page;
     noisier.noiseSuppressionDb = 0;
+    DecoderSettings lookingAhead = page;
+    lookingAhead.phoneLookaheadFrames = 5;
     QVERIFY(moreGaussians.key() != page.key());
     QVERIFY(widerBeam.key() != page.key());
     QVERIFY(noisier.key() != page.key());
+    QVERIFY(lookingAhead.key() != page.key());
     QVERIFY(DecoderSettings::dictation().key() != page.key());
 }
 

@@ -257,11 +257,13 @@ private:
         const QByteArray beam = QByteArray::number(m_settings.beam, 'g', 3);
         const QByteArray tableSize = QByteArray::number(m_settings.backpointerTableSize);
         const QByteArray topGaussians = QByteArray::number(m_settings.topGaussians);
-        ConfigHandle config(cmd_ln_init(
-            nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dictionary.constData(), "-fwdflat",
-            fwdflat, "-bestpath", bestpath, "-lw", weight.constData(), "-vad_postspeech",
-            postSpeech.constData(), "-beam", beam.constData(), "-pbeam", beam.constData(), "-latsize",
-            tableSize.constData(), "-topn", topGaussians.constData(), "-logfn", "/dev/null", nullptr));
+        const QByteArray lookahead = QByteArray::number(m_settings.phoneLookaheadFrames);
+        ConfigHandle config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                        dictionary.constData(), "-fwdflat", fwdflat, "-bestpath", bestpath,
+                                        "-lw", weight.constData(), "-vad_postspeech", postSpeech.constData(),
+                                        "-beam", beam.constData(), "-pbeam", beam.constData(), "-latsize",
+                                        tableSize.constData(), "-topn", topGaussians.constData(),
+                                        "-pl_window", lookahead.constData(), "-logfn", "/dev/null", nullptr));
         if (config && !languageModel.isEmpty())
             cmd_ln_set_str_r(config.get(), "-lm", languageModel.constData());
         return config ? DecoderHandle(ps_init(config.get())) : DecoderHandle();
@@ -611,12 +613,13 @@ DecoderSettings DecoderSettings::dictation()
             .vadPostSpeech = 15,
             .utteranceLimitSeconds = 30,
             .beam = 1e-48,
-            .topGaussians = 4};
+            .topGaussians = 4,
+            .phoneLookaheadFrames = 5};
 }
 
 QString DecoderSettings::key() const
 {
-    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9/%10/%11")
+    return QStringLiteral("%1%2%3/%4/%5/%6/%7/%8/%9/%10/%11/%12")
         .arg(generalModel ? 'g' : 'p')
         .arg(fwdflat ? 'f' : '-')
         .arg(bestpath ? 'b' : '-')
@@ -627,7 +630,8 @@ QString DecoderSettings::key() const
         .arg(beam)
         .arg(backpointerTableSize)
         .arg(topGaussians)
-        .arg(noiseSuppressionDb);
+        .arg(noiseSuppressionDb)
+        .arg(phoneLookaheadFrames);
 }
 
 PocketSphinxBackend::PocketSphinxBackend(QString owner, QString modelRoot, PageLanguageModelRecipe recipe,
