@@ -797,9 +797,8 @@ bool SpeechMatcher::takesAnchor(const Anchor& ahead, const QVector<TailWord>& ta
     const bool atOnce = target - here <= nearAnchorLimit &&
                         !(ahead.words < tailAnchorWords && lead > maxPairLeadWords) &&
                         !(lead > maxLeadWords && followsWordsJustRead(ahead, spokenWords, inTask)) && !adLib;
-    const bool stalled =
-        m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
-    const bool takes = atOnce || (stalled && onlyNearPlace(ahead, tail, inTask)) || movesOnAhead(ahead, tail);
+    const bool takes =
+        atOnce || takesOnlyNearPlace(ahead, tail, spokenWords, inTask) || movesOnAhead(ahead, tail);
     if (!takes && adLib)
         m_inAdLib = true;
     return takes;
@@ -865,12 +864,23 @@ bool SpeechMatcher::leadsAlignments(const Anchor& ahead, qint64 target, qint64 h
     return ahead.end >= 0 && end > here && (end > target || saidOtherWordsBefore(ahead));
 }
 
+SpeechMatcher::SinceAnchored SpeechMatcher::sinceAnchored(const Anchor& anchor) const
+{
+    return {.pageWords = m_task.firstEndingAfter(anchor.start) -
+                         m_task.firstEndingAfter(m_lastAnchored - m_task.offset),
+            .said = anchor.spokenIndex - m_lastAnchoredSpokenWords};
+}
+
 bool SpeechMatcher::saidOtherWordsBefore(const Anchor& anchor) const
 {
-    const qsizetype pageWords =
-        m_task.firstEndingAfter(anchor.start) - m_task.firstEndingAfter(m_lastAnchored - m_task.offset);
-    const qsizetype said = anchor.spokenIndex - m_lastAnchoredSpokenWords;
-    return pageWords > 0 && said > pageWords + adLibWords;
+    const SinceAnchored since = sinceAnchored(anchor);
+    return since.pageWords > 0 && since.said > since.pageWords + adLibWords;
+}
+
+bool SpeechMatcher::misheardOneForOne(const Anchor& anchor) const
+{
+    const SinceAnchored since = sinceAnchored(anchor);
+    return since.pageWords > 0 && std::abs(since.said - since.pageWords) <= misheardSlackWords;
 }
 
 bool SpeechMatcher::movesOnAhead(const Anchor& ahead, const QVector<TailWord>& tail)
@@ -947,6 +957,16 @@ SpeechMatcher::Anchor SpeechMatcher::bestNearPlace(const Anchor& nearest, const 
         }
     }
     return best;
+}
+
+// A phrase at its only place a little way ahead is taken at once while the position stalls, or
+// right after misheard words that stand for the page's.
+bool SpeechMatcher::takesOnlyNearPlace(const Anchor& ahead, const QVector<TailWord>& tail,
+                                       const QStringList& spokenWords, qint64 here) const
+{
+    const bool stalled =
+        m_followedWords < heardWellWords && spokenWords.size() - m_lastAnchoredSpokenWords >= stallWords;
+    return (stalled || misheardOneForOne(ahead)) && onlyNearPlace(ahead, tail, here);
 }
 
 bool SpeechMatcher::onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const

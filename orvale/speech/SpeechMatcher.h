@@ -125,6 +125,11 @@ public:
     // voice heard that well that stops lining up has left the page for an ad-lib, whose page-like
     // words would otherwise be taken for the phrase ahead ("the shop hopes to sell more bread").
     static constexpr int heardWellWords = 30;
+    // Unless as many words were said since the reader was last placed as the page has up to the
+    // phrase, give or take misheardSlackWords: the reader read them and the decoder misheard them
+    // ("lost of obvious will win of" for "after Japanese air squadrons had"). An ad-lib's words
+    // and a skip's do not match the page's count. Chosen on the tracking benchmark's tuning half.
+    static constexpr int misheardSlackWords = 1;
     // The alignments leave the position only after a page word heard since the position last moved
     // (or the word before those; this many at most): a word not heard may be the first of a
     // stretch the reader left out.
@@ -224,14 +229,24 @@ private:
     bool endsOnPair(const Anchor& anchor, const QVector<TailWord>& tail) const;
     // How many page words the anchor passes over unheard: before its first word, and between its words.
     qsizetype wordsPassedUnheard(const Anchor& anchor, qint64 here) const;
+    struct SinceAnchored {
+        qsizetype pageWords = 0; // from the last placed word to the anchor's first
+        qsizetype said = 0;      // spoken words before the anchor's first since then
+    };
+    SinceAnchored sinceAnchored(const Anchor& anchor) const;
     // Whether more words were said since the reader was last placed than the page has between
     // there and the anchor, by more than adLibWords.
     bool saidOtherWordsBefore(const Anchor& anchor) const;
+    // Whether as many words were said since the reader was last placed as the page has up to the
+    // anchor, give or take misheardSlackWords.
+    bool misheardOneForOne(const Anchor& anchor) const;
     // Whether an anchor ahead of the position is evidence the alignments do not already hold.
     bool leadsAlignments(const Anchor& ahead, qint64 target, qint64 here) const;
     bool heardBehind(const QVector<TailWord>& tail, const Anchor& anchor, qint64 here) const;
     bool pairJustRead(const QStringList& first, const QStringList& second, qsizetype justRead,
                       qsizetype last) const;
+    bool takesOnlyNearPlace(const Anchor& ahead, const QVector<TailWord>& tail,
+                            const QStringList& spokenWords, qint64 here) const;
     bool onlyNearPlace(const Anchor& anchor, const QVector<TailWord>& tail, qint64 here) const;
     Anchor bestNearPlace(const Anchor& nearest, const QVector<TailWord>& tail, const QStringList& spokenWords,
                          qint64 here) const;

@@ -63,6 +63,8 @@ private slots:
     void pageGuessedAheadIsNotFollowed();
     void adlibIsNotFollowed_data();
     void adlibIsNotFollowed();
+    void misheardWordsOneForOne_data();
+    void misheardWordsOneForOne();
     void goingBackHoldsThePosition_data();
     void goingBackHoldsThePosition();
 };
@@ -1452,6 +1454,53 @@ void SpeechMatcherTest::adlibIsNotFollowed()
     QVERIFY(staysWithin(matcher, state, read, partials, text.indexOf(limit)));
     sayOneByOne(matcher, state, resumed, read + partials.last());
     QCOMPARE(state.recognizedCharCount, text.indexOf(reached) + reached.size());
+}
+
+void SpeechMatcherTest::misheardWordsOneForOne_data()
+{
+    QTest::addColumn<QString>("misheard"); // heard for "after Japanese air squadrons had"
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("one for one") << QStringLiteral("lost of obvious will win") << true;
+    QTest::newRow("one word more") << QStringLiteral("lost of obvious will win of") << true;
+    QTest::newRow("one word fewer") << QStringLiteral("lost of obvious will") << true;
+    // Too few for the words passed, as after a skip; too many, as in an ad-lib.
+    QTest::newRow("two words fewer") << QStringLiteral("lost of obvious") << false;
+    QTest::newRow("two words more") << QStringLiteral("lost of obvious will win of the") << false;
+}
+
+// A voice the decoder hears poorly but that was followed well so far: the words of a phrase it
+// mishears stand for the page's one for one, so a rare phrase right after them, at its only place
+// a few words on, is the reader's. Words as the decoder heard them in a reading.
+void SpeechMatcherTest::misheardWordsOneForOne()
+{
+    QFETCH(QString, misheard);
+    QFETCH(bool, atOnce);
+    const QString text = page(QStringLiteral(
+        "Mr. Vice President, Mr. Speaker, Members of the Senate, and of the House of Representatives: "
+        "Yesterday, December 7th, 1941, a date which will live in infamy, the United States of America was "
+        "suddenly and deliberately attacked by naval and air forces of the Empire of Japan. The United "
+        "States was at peace with that nation and, at the solicitation of Japan, was still in conversation "
+        "with its Government and its Emperor looking toward the maintenance of peace in the Pacific. "
+        "Indeed, one hour after Japanese air squadrons had commenced bombing in the American island of "
+        "Oahu, the Japanese Ambassador to the United States and his colleague delivered to our Secretary "
+        "of State a formal reply to a recent American message."));
+    const QString read = QStringLiteral(
+        "the vice president mr speaker members of the senate and of the house of representatives "
+        "yesterday december 7th 1941 a date which will live in infamy the united states of america was "
+        "suddenly and deliberately sought might naval on the false infamy empire of japan the united "
+        "states was at peace with that nation and at the solicitation of japan was still in "
+        "conversation with its government and its emperor looking toward the maintenance of peace in "
+        "the pacific indeed one hour");
+    SpeechMatcher matcher;
+    MatchState state{text, 0, 0, {}};
+    sayOneByOne(matcher, state, read);
+    QCOMPARE(state.recognizedCharCount, text.indexOf(QStringLiteral(" after")));
+    sayOneByOne(matcher, state, misheard + QStringLiteral(" commenced bombing in"), read);
+    const qint64 heard = text.indexOf(QStringLiteral(" the American"));
+    if (atOnce)
+        QCOMPARE(state.recognizedCharCount, heard);
+    else
+        QVERIFY2(state.recognizedCharCount < heard, qPrintable(QString::number(state.recognizedCharCount)));
 }
 
 void SpeechMatcherTest::goingBackHoldsThePosition_data()
