@@ -48,8 +48,8 @@ struct DecoderSettings {
     // time; more let ad-libs be heard as page words. Chosen on the tracking benchmark's tuning half.
     int topGaussians = 5;
     // Frames of 10 ms that the search's phone lookahead runs ahead of it, which delays every partial
-    // result by as long. Without it each word is placed about 0.05 s sooner, at no measurable cost
-    // in speed or in words heard. Chosen on the tracking benchmark's tuning half.
+    // result by as long. Without it each word is placed about 0.05 s sooner at the same speed.
+    // Chosen on the tracking benchmark's tuning half.
     int phoneLookaheadFrames = 0;
     // Entries of the decoder's back-pointer table at the start. The library aborts (a failed
     // assertion) when a partial result is asked for just as the table has filled up to a size
